@@ -1,0 +1,57 @@
+// The 32-bit bitmap every picture, map and frame uses: rows stored from the top
+// down, each pixel one 0xAARRGGBB word. Sizes are capped so that a size read
+// from a file can never ask for an unbounded allocation.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace veldra {
+
+// Largest width or height accepted, and largest pixel count (256 MiB of pixels).
+inline constexpr int32_t kMaxBitmapDimension = 32768;
+inline constexpr int64_t kMaxBitmapPixels = int64_t{1} << 26;
+
+class EBitmapSize : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TBitmap32 {
+ public:
+  TBitmap32() = default;
+  TBitmap32(int32_t width, int32_t height) { SetSize(width, height); }
+
+  // Resizes and clears every pixel to 0. Throws EBitmapSize for a negative or
+  // oversized request, leaving the bitmap as it was.
+  void SetSize(int32_t width, int32_t height);
+  void Clear(uint32_t color);
+
+  int32_t Width() const { return FWidth; }
+  int32_t Height() const { return FHeight; }
+  bool Empty() const { return FWidth == 0 || FHeight == 0; }
+
+  uint32_t* Row(int32_t y) { return FBits.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth); }
+  const uint32_t* Row(int32_t y) const {
+    return FBits.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+  }
+  uint32_t Pixel(int32_t x, int32_t y) const { return Row(y)[x]; }
+  void SetPixel(int32_t x, int32_t y, uint32_t c) { Row(y)[x] = c; }
+
+  uint32_t* Bits() { return FBits.data(); }
+  const uint32_t* Bits() const { return FBits.data(); }
+  size_t PixelCount() const { return FBits.size(); }
+
+  bool operator==(const TBitmap32&) const = default;
+
+ private:
+  int32_t FWidth = 0;
+  int32_t FHeight = 0;
+  std::vector<uint32_t> FBits;
+};
+
+// True when a width and height are within the caps above.
+bool BitmapSizeAllowed(int64_t width, int64_t height);
+
+}  // namespace veldra

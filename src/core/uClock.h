@@ -1,0 +1,31 @@
+// The tick clock: a 32-bit millisecond counter that wraps, and a sleep. The
+// players pass the system clock; renders and tests drive a manual one.
+#pragma once
+
+#include <cstdint>
+
+namespace veldra {
+
+class TTickClock {
+ public:
+  virtual ~TTickClock() = default;
+  virtual uint32_t GetTickCount() = 0;
+  virtual void Sleep(uint32_t ms) = 0;
+};
+
+// Time moves only when told to; Sleep advances it by the time asked.
+class TManualClock : public TTickClock {
+ public:
+  explicit TManualClock(uint32_t start = 0) : FTick(start) {}
+  uint32_t GetTickCount() override { return FTick; }
+  void Sleep(uint32_t ms) override { FTick += ms; }
+  void Advance(uint32_t ms) { FTick += ms; }
+
+ private:
+  uint32_t FTick;
+};
+
+// Elapsed milliseconds from an earlier tick, correct across a wrap of the counter.
+inline uint32_t TicksSince(uint32_t earlier, uint32_t now) { return now - earlier; }
+
+}  // namespace veldra

@@ -1,0 +1,64 @@
+// File operations whose safety depends on the system: folders made private to
+// the user, files written without following a link that someone else planted,
+// files replaced whole. Implemented per platform under src/platform/.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace veldra {
+
+// An open file for writing; closes on destruction.
+class TWriteFile {
+ public:
+  TWriteFile() = default;
+  explicit TWriteFile(std::FILE* f) : FFile(f) {}
+  TWriteFile(TWriteFile&& o) noexcept : FFile(o.FFile) { o.FFile = nullptr; }
+  TWriteFile& operator=(TWriteFile&& o) noexcept;
+  TWriteFile(const TWriteFile&) = delete;
+  TWriteFile& operator=(const TWriteFile&) = delete;
+  ~TWriteFile();
+  bool IsOpen() const { return FFile != nullptr; }
+  bool Write(const void* data, size_t size);
+  // Flushes and closes; false when any write or the close failed.
+  bool Close();
+
+ private:
+  std::FILE* FFile = nullptr;
+  bool FFailed = false;
+};
+
+// The user's temporary folder for this program, ending in a separator. On
+// systems whose temporary folder is shared between users this is a private
+// per-user folder inside it, made on first use.
+std::string TempFolder();
+
+// Makes the folder private to the user, or checks that an existing one is a
+// real folder (not a link) owned by the user and closed to others. Throws
+// std::runtime_error naming the path when it cannot.
+void ForcePrivateFolder(const std::string& path);
+
+// Creates or truncates a file for writing, owner-only, refusing to follow a
+// link at the last path component. An empty TWriteFile when it cannot.
+TWriteFile CreateFileForWrite(const std::string& path);
+
+// Replaces a file whole: the data goes to a new file beside it, which is then
+// renamed over the old one, so a crash or a full disk never leaves it cut short.
+bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> data);
+
+bool FileExists(const std::string& path);
+bool DeleteFileAt(const std::string& path);
+bool RemoveEmptyFolder(const std::string& path);
+
+// Reads a whole file of at most maxBytes; no value when it cannot be opened,
+// is not a regular file or is larger.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t maxBytes);
+
+// The running program's own file.
+std::string ProgramFilePath();
+
+}  // namespace veldra

@@ -1,0 +1,150 @@
+#include "core/uJpegCodec.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <jpeglib.h>
+
+namespace veldra {
+namespace {
+
+// libjpeg reports fatal errors through error_exit, which must not return; we
+// jump back to the decoding function. Only plain C data lives across setjmp.
+struct TJpegErrorMgr {
+  jpeg_error_mgr Pub;
+  jmp_buf Jump;
+  char Message[JMSG_LENGTH_MAX];
+};
+
+void OnError(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<TJpegErrorMgr*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->Message);
+  std::longjmp(err->Jump, 1);
+}
+
+void OnMessage(j_common_ptr) {}  // warnings (e.g. a stream cut short) are not printed
+
+// Decoding in two steps keeps every C++ object out of the setjmp frame: the
+// first pass reads the header, the second writes into a buffer that was sized
+// by the caller from that header.
+enum class TPass { Header, Pixels };
+
+bool RunDecode(std::span<const uint8_t> data, TPass pass, int32_t* width, int32_t* height, uint32_t* out,
+               char* message) {
+  jpeg_decompress_struct cinfo;
+  TJpegErrorMgr jerr;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  cinfo.err = jpeg_std_error(&jerr.Pub);
+  jerr.Pub.error_exit = OnError;
+  jerr.Pub.output_message = OnMessage;
+  jerr.Message[0] = '\0';
+  JSAMPLE* row = nullptr;
+  if (setjmp(jerr.Jump)) {
+    std::strcpy(message, jerr.Message);
+    std::free(row);
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  // Bound libjpeg's own working memory, whatever the stream claims.
+  cinfo.mem->max_memory_to_use = 512L << 20;
+  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  *width = static_cast<int32_t>(cinfo.image_width);
+  *height = static_cast<int32_t>(cinfo.image_height);
+  if (pass == TPass::Header) {
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+  }
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  const JDIMENSION w = cinfo.output_width;
+  row = static_cast<JSAMPLE*>(std::malloc(static_cast<size_t>(w) * 3));
+  if (!row) {
+    std::strcpy(message, "out of memory");
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  while (cinfo.output_scanline < cinfo.output_height) {
+    uint32_t* dst = out + static_cast<size_t>(cinfo.output_scanline) * w;
+    JSAMPROW rows[1] = {row};
+    jpeg_read_scanlines(&cinfo, rows, 1);
+    for (JDIMENSION x = 0; x < w; ++x)
+      dst[x] = 0xFF000000u | (uint32_t{row[3 * x]} << 16) | (uint32_t{row[3 * x + 1]} << 8) | row[3 * x + 2];
+  }
+  jpeg_finish_decompress(&cinfo);
+  std::free(row);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+void ReadJpegSize(std::span<const uint8_t> data, int32_t& width, int32_t& height) {
+  char message[JMSG_LENGTH_MAX] = {};
+  int32_t w = 0, h = 0;
+  if (data.empty() || !RunDecode(data, TPass::Header, &w, &h, nullptr, message))
+    throw EJpegError(std::string("JPEG error: ") + (data.empty() ? "empty data" : message));
+  width = w;
+  height = h;
+}
+
+void DecodeJpeg(std::span<const uint8_t> data, TBitmap32& bitmap) {
+  int32_t w = 0, h = 0;
+  ReadJpegSize(data, w, h);
+  if (!BitmapSizeAllowed(w, h) || w == 0 || h == 0)
+    throw EJpegError("JPEG picture with bad dimensions (" + std::to_string(w) + "x" + std::to_string(h) + ")");
+  TBitmap32 decoded(w, h);
+  char message[JMSG_LENGTH_MAX] = {};
+  int32_t w2 = 0, h2 = 0;
+  if (!RunDecode(data, TPass::Pixels, &w2, &h2, decoded.Bits(), message) || w2 != w || h2 != h)
+    throw EJpegError(std::string("JPEG error: ") + message);
+  bitmap = std::move(decoded);
+}
+
+std::vector<uint8_t> EncodeJpeg(const TBitmap32& bitmap, int quality) {
+  if (bitmap.Empty()) throw EJpegError("cannot encode an empty picture as JPEG");
+  jpeg_compress_struct cinfo;
+  TJpegErrorMgr jerr;
+  cinfo.err = jpeg_std_error(&jerr.Pub);
+  jerr.Pub.error_exit = OnError;
+  jerr.Pub.output_message = OnMessage;
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  std::vector<JSAMPLE> row(static_cast<size_t>(bitmap.Width()) * 3);
+  JSAMPLE* rowData = row.data();
+  if (setjmp(jerr.Jump)) {
+    jpeg_destroy_compress(&cinfo);
+    std::free(mem);
+    throw EJpegError(std::string("JPEG encoder error: ") + jerr.Message);
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, &mem, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(bitmap.Width());
+  cinfo.image_height = static_cast<JDIMENSION>(bitmap.Height());
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const uint32_t* src = bitmap.Row(static_cast<int32_t>(cinfo.next_scanline));
+    for (int32_t x = 0; x < bitmap.Width(); ++x) {
+      rowData[3 * x] = static_cast<JSAMPLE>(src[x] >> 16);
+      rowData[3 * x + 1] = static_cast<JSAMPLE>(src[x] >> 8);
+      rowData[3 * x + 2] = static_cast<JSAMPLE>(src[x]);
+    }
+    JSAMPROW rows[1] = {rowData};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<uint8_t> out(mem, mem + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(mem);
+  return out;
+}
+
+}  // namespace veldra

@@ -1,0 +1,16 @@
+// Packing a scene folder (docs/scene-format.md) into a package: the project
+// file is built by the project-file writer, resources are named as the player
+// derives them, and the package writer lays everything out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace veldra {
+
+// Builds the whole package for the scene folder. Throws std::runtime_error
+// with a message naming the file, section or key at fault.
+std::vector<uint8_t> PackSceneFolder(const std::string& sceneDir);
+
+}  // namespace veldra
