@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The developer entry point: ./do run | test | bench | fuzz | clean
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+JOBS=${JOBS:-$(nproc)}
+
+PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+          libjpeg-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
+          nlohmann-json3-dev)
+
+# Installs only what is missing, so a second run does not touch apt at all.
+deps() {
+  local missing=() p
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# The optimised build with the host compiler: the tools, the demo scene, the benchmarks.
+build_release() {
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELDRA_TESTS=OFF "$@" >/dev/null
+  cmake --build build/release -j "$JOBS"
+}
+
+# The test build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz entries.
+build_test() {
+  CC=clang CXX=clang++ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DVELDRA_SANITIZE=ON -DVELDRA_FUZZ=ON -DVELDRA_FUZZ_SECONDS="${FUZZ_SECONDS:-20}" >/dev/null
+  cmake --build build/test -j "$JOBS"
+}
+
+cmd=${1:-}
+case "$cmd" in
+  run)
+    deps
+    build_release
+    scene=build/release/demo/Lake.scn
+    echo "Demo scene: $ROOT/$scene"
+    build/release/tools/veldra info "$scene"
+    ;;
+  test)
+    deps
+    build_release
+    build_test
+    mkdir -p build/test/tmp
+    cd build/test
+    TMPDIR=$ROOT/build/test/tmp ctest -j "$JOBS" --output-on-failure
+    ;;
+  bench)
+    deps
+    build_release -DVELDRA_BENCH=ON
+    for b in build/release/bench/bench_*; do
+      [ -x "$b" ] && "$b" --benchmark_min_time=0.2
+    done
+    ;;
+  fuzz)
+    deps
+    FUZZ_SECONDS=${FUZZ_SECONDS:-300} build_test
+    cd build/test
+    ctest -j "$JOBS" -L fuzz --output-on-failure
+    ;;
+  clean)
+    rm -rf build
+    ;;
+  *)
+    echo "usage: ./do run | test | bench | fuzz | clean" >&2
+    exit 2
+    ;;
+esac

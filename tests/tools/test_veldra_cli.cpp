@@ -1,0 +1,240 @@
+// End-to-end tests of the `veldra` tool: it is run as a program on packages
+// built by the writers, and its output is checked field by field.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/uFileSys.h"
+#include "core/uJpegCodec.h"
+#include "package/uProjectExtractor.h"
+#include "package/uProjectWriter.h"
+
+namespace veldra {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct TRun {
+  int ExitCode = -1;
+  std::string Out;
+};
+
+TRun RunTool(const std::string& args) {
+  TRun r;
+  const std::string cmd = std::string(VELDRA_TOOL_PATH) + " " + args + " 2>&1";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
+  const int status = ::pclose(p);
+  r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+class TToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/veldra-cli-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    Dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+  std::string Path(const std::string& name) const { return Dir + "/" + name; }
+  void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    ASSERT_TRUE(ReplaceFileAtomically(path, bytes));
+  }
+  std::string Dir;
+};
+
+std::vector<uint8_t> Jpeg(int w, int h) {
+  TBitmap32 b(w, h);
+  b.Clear(0xFF336699);
+  return EncodeJpeg(b, 80);
+}
+
+// A scene with a bit of everything: a Windows-1252 title, a 4x2 area map with
+// two wave areas and a stray code, snow without opacity, two sounds, two
+// objects and build settings; the package sits behind a fake player.
+std::vector<uint8_t> FullScene() {
+  TProjectFileData d;
+  d.Title = "Caf\xE9 at night";  // é in Windows-1252
+  d.Description = "Two lines\r\nof text";
+  d.ThumbnailJpeg = Jpeg(2, 1);
+  d.PictureJpeg = Jpeg(4, 2);
+  // 4x2 map: 3 pixels of code 1, 1 pixel of code 7 (no wave), 4 pixels of code 3.
+  d.AreaMapData = {4, 2, 31, 17, 43};
+  d.Waves[2].Amplitude = 9;
+  d.Waves[2].Reflection = 1;
+  d.Weather = {1, 250, 4, 0, 0, 0};
+  d.Sounds[0] = {"C:\\Sounds\\bell.WAV", 1, 5, 30};
+  d.Sounds[1] = {"C:\\Sounds\\wind.wav", 0, 0, 0};
+  d.ObjectsText =
+      "[Obj0]\r\nObjType=GIF\r\nFilename=C:\\Pics\\bird.gif\r\nMotion=3\r\nmotion=9\r\n\r\n"
+      "[Obj1]\r\nObjType=IMG\r\nFilename=boat\r\nOpacity = 5\r\n";
+  d.BuildSettingsText = "[BuildScr],\"Filename=C:\\My Savers\\Lake.scr\",MusicFile=,Music=1,Sound=0,,"
+                        "[BuildExe],Filename=,MusicFile=,Music=0,Sound=0,";
+  const auto project = WriteProjectFile(d);
+  std::vector<uint8_t> bytes(5000, 0xCC);  // stands in for the player program
+  const auto pkg = WritePackage({{"QVTemp.qvp", project}, {"obj0.gif", {1, 2, 3}}, {"obj1", {4}},
+                                 {"sound0.WAV", {5, 6}}, {"sound1.wav", {}}, {"music.mid", {7, 8, 9}}},
+                                true, "C:\\Music\\theme.mid", true);
+  bytes.insert(bytes.end(), pkg.begin(), pkg.end());
+  return bytes;
+}
+
+TEST_F(TToolTest, InfoJsonShowsEveryFieldOfTheScene) {
+  WriteFile(Path("Lake.scr"), FullScene());
+  const TRun r = RunTool("info " + Path("Lake.scr") + " --json");
+  ASSERT_EQ(r.ExitCode, 0) << r.Out;
+  const json j = json::parse(r.Out);
+
+  ASSERT_EQ(j["entries"].size(), 7u);
+  EXPECT_EQ(j["entries"][0]["name"], "QVHeader.dat");
+  EXPECT_EQ(j["entries"][2]["name"], "obj0.gif");
+  EXPECT_EQ(j["entries"][2]["size"], 3);
+  EXPECT_EQ(j["entries"][5]["size"], 0);
+  EXPECT_EQ(j["music"]["flag"], true);
+  EXPECT_EQ(j["music"]["file"], "C:\\Music\\theme.mid");
+  EXPECT_EQ(j["loaded"], true);
+  EXPECT_EQ(j["title"], "Caf\xC3\xA9 at night");
+  EXPECT_EQ(j["description"], "Two lines\r\nof text");
+  EXPECT_EQ(j["picture"], json({{"width", 4}, {"height", 2}}));
+  EXPECT_EQ(j["thumbnail"], json({{"width", 2}, {"height", 1}}));
+  EXPECT_EQ(j["areaMap"]["width"], 4);
+  EXPECT_EQ(j["areaMap"]["areas"], json({{"1", 3}, {"2", 0}, {"3", 4}, {"4", 0}, {"5", 0}, {"6", 0}}));
+  ASSERT_EQ(j["waves"].size(), 8u);
+  EXPECT_EQ(j["waves"][2]["Amplitude"], 9);
+  EXPECT_EQ(j["waves"][2]["Reflection"], 1);
+  EXPECT_EQ(j["waves"][7], json({{"Amplitude", 6}, {"WaveCount", 17}, {"Speed", 15}, {"Direction", 1},
+                                 {"Horizontal", 0}, {"Vertical", 1}, {"Perspective", 1}, {"Period", 360},
+                                 {"Jitter", 0}, {"Reflection", 0}}));
+  EXPECT_EQ(j["weather"], json({{"Kind", 1}, {"Count", 250}, {"Speed", 4}, {"Angle", 0}, {"Length", 0},
+                                {"Opacity", 9}}));  // snow without opacity gets 9
+  EXPECT_EQ(j["soundCount"], 2);
+  EXPECT_EQ(j["sounds"][0]["FileName"], "C:\\Sounds\\bell.WAV");
+  EXPECT_EQ(j["sounds"][0]["PackageFile"], "sound0.WAV");
+  EXPECT_EQ(j["sounds"][0]["PlayMode"], 1);
+  EXPECT_EQ(j["sounds"][0]["Interval"], 5);
+  EXPECT_EQ(j["sounds"][0]["MaxInterval"], 30);
+  ASSERT_EQ(j["objects"].size(), 2u);
+  EXPECT_EQ(j["objects"][0]["class"], "TGifObject");
+  EXPECT_EQ(j["objects"][0]["packageFile"], "obj0.gif");
+  EXPECT_EQ(j["objects"][0]["keys"]["Motion"], "3");  // the first occurrence counts
+  EXPECT_EQ(j["objects"][1]["class"], "TImgObject");
+  EXPECT_EQ(j["objects"][1]["packageFile"], "obj1");
+  EXPECT_EQ(j["objects"][1]["keys"]["Opacity"], "5");
+  EXPECT_EQ(j["extraInfo"]["ScrFileName"], "C:\\My Savers\\Lake.scr");
+  EXPECT_EQ(j["extraInfo"]["ScrMusic"], true);
+  EXPECT_EQ(j["extraInfo"]["ScrSound"], false);
+  EXPECT_EQ(j["extraInfo"]["ExeSound"], false);
+  EXPECT_EQ(j["extraInfo"]["ExeFileName"], "");
+}
+
+TEST_F(TToolTest, InfoOfTheDemoSceneLoadsAndHasWater) {
+  const TRun r = RunTool(std::string("info ") + VELDRA_DEMO_SCENE + " --json");
+  ASSERT_EQ(r.ExitCode, 0) << r.Out;
+  const json j = json::parse(r.Out);
+  EXPECT_EQ(j["loaded"], true);
+  EXPECT_GT(j["picture"]["width"].get<int>(), 0);
+  EXPECT_EQ(j["areaMap"]["width"], j["picture"]["width"]);
+  EXPECT_GT(j["areaMap"]["areas"]["1"].get<int>(), 0);
+  const TRun text = RunTool(std::string("info ") + VELDRA_DEMO_SCENE);
+  ASSERT_EQ(text.ExitCode, 0);
+  EXPECT_NE(text.Out.find("Loaded:      yes"), std::string::npos) << text.Out;
+}
+
+TEST_F(TToolTest, InfoOfAFileWithoutPackageFails) {
+  WriteFile(Path("plain.bin"), std::vector<uint8_t>(3000, 1));
+  const TRun r = RunTool("info " + Path("plain.bin"));
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Out.find("no scene package"), std::string::npos) << r.Out;
+  EXPECT_EQ(RunTool("info " + Path("missing.scr")).ExitCode, 1);
+}
+
+TEST_F(TToolTest, InfoLeavesNoScratchFilesBehind) {
+  WriteFile(Path("Lake.scr"), FullScene());
+  const std::string temp = TempFolder();
+  auto count = [&] { return std::distance(fs::directory_iterator(temp), fs::directory_iterator{}); };
+  const auto before = count();
+  ASSERT_EQ(RunTool("info " + Path("Lake.scr")).ExitCode, 0);
+  EXPECT_EQ(count(), before);
+}
+
+TEST_F(TToolTest, ExtractWritesOnlyInsideTheFolder) {
+  const std::string header =
+      "[Header]\r\nResCount=4\r\nRes0=QVHeader.dat\r\nRes1=QVTemp.qvp\r\nRes2=..\\..\\evil.txt\r\nRes3=..\r\n";
+  WriteFile(Path("odd.scn"), WritePackageBytes({std::vector<uint8_t>(header.begin(), header.end()),
+                                                {'p'},
+                                                {'e', 'v'},
+                                                {'x'}}));
+  const TRun r = RunTool("extract " + Path("odd.scn") + " " + Path("out"));
+  ASSERT_EQ(r.ExitCode, 0) << r.Out;
+  EXPECT_TRUE(fs::exists(Path("out/QVHeader.dat")));
+  EXPECT_EQ(fs::file_size(Path("out/QVTemp.qvp")), 1u);
+  EXPECT_EQ(fs::file_size(Path("out/evil.txt")), 2u);
+  EXPECT_EQ(fs::file_size(Path("out/entry3")), 1u);
+  EXPECT_FALSE(fs::exists(Path("evil.txt")));
+  EXPECT_NE(r.Out.find(Path("out/evil.txt")), std::string::npos);
+}
+
+TEST_F(TToolTest, HelpAndUsageErrors) {
+  for (const char* args : {"--help", "info --help", "extract --help", "pack --help"}) {
+    const TRun r = RunTool(args);
+    EXPECT_EQ(r.ExitCode, 0) << args;
+    EXPECT_NE(r.Out.find("Usage: veldra"), std::string::npos) << args;
+  }
+  for (const char* args : {"", "frobnicate", "info", "extract onlyone", "pack dir", "info a b"})
+    EXPECT_EQ(RunTool(args).ExitCode, 2) << args;
+}
+
+TEST_F(TToolTest, PackWithPlayerRefusesAPlayerThatCarriesAScene) {
+  WriteFile(Path("Lake.scr"), FullScene());
+  const TRun r = RunTool(std::string("pack ") + VELDRA_DEMO_SCENE + "-missing -o " + Path("x.scr") + " --player " +
+                         Path("Lake.scr"));
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Out.find("already carries a scene package"), std::string::npos) << r.Out;
+}
+
+TEST_F(TToolTest, PackWithPlayerMakesARunnableSaverCopy) {
+  const std::vector<uint8_t> player(7000, 0x5A);
+  WriteFile(Path("player"), player);
+  const TRun r = RunTool(std::string("pack ") + VELDRA_DEMO_SCENE_DIR + " -o " + Path("Demo.scr") + " --player " +
+                         Path("player"));
+  ASSERT_EQ(r.ExitCode, 0) << r.Out;
+  const auto bytes = ReadWholeFile(Path("Demo.scr"), size_t{1} << 30);
+  ASSERT_TRUE(bytes);
+  EXPECT_TRUE(std::equal(player.begin(), player.end(), bytes->begin()));
+  const auto loc = LocatePackage(Path("Demo.scr"));
+  ASSERT_TRUE(loc);
+  EXPECT_EQ(loc->CountOffset, 7000 + 13);
+  EXPECT_NE(fs::status(Path("Demo.scr")).permissions() & fs::perms::owner_exec, fs::perms::none);
+  const json j = json::parse(RunTool("info " + Path("Demo.scr") + " --json").Out);
+  EXPECT_EQ(j["loaded"], true);
+}
+
+// The marker is held only as plain text, so a scan of a built saver never
+// stops inside the player's own code.
+TEST(TBinaries, DoNotContainTheStoredMarker) {
+  const auto marker = PackageMarker();
+  for (const std::string path : {std::string(VELDRA_TOOL_PATH), std::string(VELDRA_DEMO_TOOL_PATH),
+                                 std::string("/proc/self/exe")}) {
+    const auto bytes = ReadWholeFile(path, size_t{1} << 30);
+    ASSERT_TRUE(bytes.has_value()) << path;
+    EXPECT_EQ(std::search(bytes->begin(), bytes->end(), marker.begin(), marker.end()), bytes->end()) << path;
+    EXPECT_FALSE(LocatePackage(path).has_value()) << path;
+  }
+}
+
+}  // namespace
+}  // namespace veldra
