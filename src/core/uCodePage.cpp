@@ -69,6 +69,8 @@ std::string Utf8ToWin1252(std::string_view text) {
     char mapped = '?';
     if (ok) {
       if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) mapped = static_cast<char>(cp);
+      // The C1 controls that stand for the undefined bytes go back to those bytes.
+      if (cp >= 0x80 && cp < 0xA0 && kHigh[cp - 0x80] == 0) mapped = static_cast<char>(cp);
       for (int k = 0; k < 32; ++k)
         if (kHigh[k] != 0 && kHigh[k] == cp) mapped = static_cast<char>(0x80 + k);
     }
