@@ -65,6 +65,10 @@ std::string Utf8ToWin1252(std::string_view text) {
       if ((c & 0xC0) != 0x80) ok = false;
       cp = (cp << 6) | (c & 0x3F);
     }
+    // An overlong form is malformed: taken as its value it would let "/" or NUL
+    // through as a plain character.
+    static constexpr uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ok && cp < kSmallest[len]) ok = false;
     i += ok ? len : 1;
     char mapped = '?';
     if (ok) {
