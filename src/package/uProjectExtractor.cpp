@@ -153,10 +153,13 @@ TExtractResult ExtractPackage(const std::string& programPath, TProject& project,
   ForcePrivateFolder(r.PackageFolder);
 
   const std::string headerPath = r.PackageFolder + kHeaderFileName;
-  if (ExtractEntries(programPath, {headerPath})[0]) r.CreatedFiles.push_back(headerPath);
+  const bool headerWritten = ExtractEntries(programPath, {headerPath})[0];
+  if (headerWritten) r.CreatedFiles.push_back(headerPath);
 
+  // Only a header this run wrote counts: one left by an earlier run that ended
+  // without cleaning up must not name entries of a package that is not there.
   TIniText header;
-  if (auto text = ReadWholeFile(headerPath, kMaxHeaderBytes))
+  if (auto text = headerWritten ? ReadWholeFile(headerPath, kMaxHeaderBytes) : std::nullopt)
     header.Parse(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), TQuoteRule::StripOuterPair);
   int32_t resCount = header.ReadInteger("Header", "ResCount", 0);
   if (resCount < 0) resCount = 0;
