@@ -61,4 +61,12 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_
 // The running program's own file.
 std::string ProgramFilePath();
 
+// A text value under HKEY_LOCAL_MACHINE, read without creating the key; no
+// value where the key or value is missing, or on systems without a registry.
+std::optional<std::string> ReadMachineRegistryString(const std::string& key, const std::string& value);
+
+// Tells the user something in the system's standard message box (standard
+// error where there is none). Safe to call from any thread.
+void ShowMessage(const std::string& text);
+
 }  // namespace veldra

@@ -128,7 +128,15 @@ std::string ProgramFilesFolderRule(const std::optional<std::string>& registryVal
   return folder;
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+std::string ProgramFilesFolder() {
+  return ProgramFilesFolderRule(
+      ReadMachineRegistryString("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir"),
+      ProgramFilePath(), ShowMessage);
+}
+
+std::string CommonFolder() { return ProgramFilesFolder() + "Orvane\\Common\\"; }
+#else
 // Without a registry, shared program data lives under /usr/share; the common
 // folder can be moved with $VELDRA_COMMON.
 std::string ProgramFilesFolder() { return "/usr/share/"; }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -13,32 +14,6 @@
 #include "core/uFileSys.h"
 
 namespace veldra {
-
-TWriteFile& TWriteFile::operator=(TWriteFile&& o) noexcept {
-  if (this != &o) {
-    Close();
-    FFile = o.FFile;
-    FFailed = o.FFailed;
-    o.FFile = nullptr;
-  }
-  return *this;
-}
-
-TWriteFile::~TWriteFile() { Close(); }
-
-bool TWriteFile::Write(const void* data, size_t size) {
-  if (!FFile) return false;
-  if (size > 0 && std::fwrite(data, 1, size, FFile) != size) FFailed = true;
-  return !FFailed;
-}
-
-bool TWriteFile::Close() {
-  if (!FFile) return !FFailed;
-  if (std::fflush(FFile) != 0) FFailed = true;
-  if (std::fclose(FFile) != 0) FFailed = true;
-  FFile = nullptr;
-  return !FFailed;
-}
 
 namespace {
 
@@ -141,5 +116,9 @@ std::string ProgramFilePath() {
   buf.resize(static_cast<size_t>(n));
   return buf;
 }
+
+std::optional<std::string> ReadMachineRegistryString(const std::string&, const std::string&) { return std::nullopt; }
+
+void ShowMessage(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
 }  // namespace veldra
