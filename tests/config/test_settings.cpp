@@ -1,0 +1,166 @@
+// The per-program settings file: where it lives, how its values read, and
+// how a write keeps everything else in the file.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "config/uSettings.h"
+
+namespace veldra {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  SettingsTest() {
+    std::string pattern = (fs::temp_directory_path() / "veldra-settings-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+    path = dir + "/Lake.ini";
+  }
+  ~SettingsTest() override {
+    ::chmod(dir.c_str(), 0700);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+  std::string Read() const {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string dir;
+  std::string path;
+};
+
+TEST(SettingsPath, NamedAfterTheProgramInItsFolder) {
+  struct TCase {
+    const char* Program;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"C:\\Scenes\\Lake.scr", "C:\\Scenes\\Lake.ini"},
+      {"C:\\Scenes\\Lake.night.scr", "C:\\Scenes\\Lake.night.ini"},
+      {"C:\\Scenes\\Lake", "C:\\Scenes\\.ini"},  // no dot: nothing is left of the name
+      {"C:\\My.Scenes\\Lake", "C:\\My.Scenes\\.ini"},
+      {"C:\\Windows\\Scene.EXE", "C:\\Windows\\Scene.ini"},
+      {"/home/ann/savers/Lake.scr", "/home/ann/savers/Lake.ini"},
+      {"Lake.scr", "Lake.ini"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SettingsPath(c.Program), c.Expected) << c.Program;
+}
+
+TEST_F(SettingsTest, NoFileGivesTheDefaultsAndTheGivenMusicDefault) {
+  for (bool music : {false, true}) {
+    const TSettings s = ReadSettings(path, music);
+    EXPECT_EQ(s.Speed, 100);
+    EXPECT_TRUE(s.Stretch);
+    EXPECT_FALSE(s.Proportional);
+    EXPECT_TRUE(s.Sound);
+    EXPECT_EQ(s.Music, music);
+  }
+  Write("[Other]\r\nSpeed=20\r\n");  // a file without the section reads the same
+  EXPECT_EQ(ReadSettings(path, false), (TSettings{100, true, false, true, false}));
+}
+
+TEST_F(SettingsTest, ValueSyntax) {
+  struct TCase {
+    const char* Lines;
+    TSettings Expected;
+  };
+  const TCase cases[] = {
+      {"Speed=0x64", {100, true, false, true, false}},
+      {"Speed=fast", {100, true, false, true, false}},
+      {"Speed=250", {250, true, false, true, false}},
+      {"Speed=$1E", {30, true, false, true, false}},
+      {"Speed=-5", {-5, true, false, true, false}},  // used as read
+      {"Speed=\"45\"", {45, true, false, true, false}},
+      {"Sound=2", {100, true, false, true, false}},
+      {"Sound=0", {100, true, false, false, false}},
+      {"Sound=yes", {100, true, false, true, false}},
+      {"Stretch=no", {100, true, false, true, false}},
+      {"Stretch=0\r\nProportional=1\r\nMusic=1", {100, false, true, true, true}},
+      {"  speed = 60 \r\nSTRETCH=0", {60, false, false, true, false}},
+  };
+  for (const auto& c : cases) {
+    Write(std::string("[Config]\r\n") + c.Lines + "\r\n");
+    EXPECT_EQ(ReadSettings(path, false), c.Expected) << c.Lines;
+  }
+}
+
+TEST_F(SettingsTest, WritingANewFileGivesTheFiveKeysInOrder) {
+  WriteSettings(path, {240, false, true, true, false});
+  EXPECT_EQ(Read(), "[Config]\r\nSpeed=240\r\nStretch=0\r\nProportional=1\r\nSound=1\r\nMusic=0\r\n");
+  EXPECT_EQ(ReadSettings(path, true), (TSettings{240, false, true, true, false}));
+  EXPECT_EQ(Names(), std::vector<std::string>{"Lake.ini"});  // no temporary file is left behind
+}
+
+TEST_F(SettingsTest, WritingKeepsOtherSectionsAndKeys) {
+  Write(
+      "; written by hand\r\n"
+      "[Before]\r\nSpeed=1\r\n"
+      "[config]\r\nMusic=1\r\nExtra=keep me\r\nspeed=10\r\n"
+      "\r\n"
+      "[After]\r\nx=y\r\n");
+  WriteSettings(path, {500, true, false, false, false});
+  EXPECT_EQ(Read(),
+            "; written by hand\r\n"
+            "[Before]\r\nSpeed=1\r\n"
+            "[config]\r\nMusic=0\r\nExtra=keep me\r\nSpeed=500\r\nStretch=1\r\nProportional=0\r\nSound=0\r\n"
+            "\r\n"
+            "[After]\r\nx=y\r\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"Lake.ini"});
+}
+
+TEST_F(SettingsTest, AFailedWriteNamesTheFile) {
+  const std::string missing = dir + "/no-such-folder/Lake.ini";
+  try {
+    WriteSettings(missing, TSettings{});
+    ADD_FAILURE() << "no error";
+  } catch (const ESettingsWrite& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + missing);
+  }
+
+  // A folder in the file's place cannot be replaced; nothing is left beside it.
+  ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+  EXPECT_THROW(WriteSettings(path, TSettings{}), ESettingsWrite);
+  EXPECT_EQ(Names(), std::vector<std::string>{"Lake.ini"});
+  EXPECT_TRUE(fs::is_directory(path));
+}
+
+TEST_F(SettingsTest, AReadOnlyFolderRefusesTheWriteAndKeepsTheFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  Write("[Config]\r\nSpeed=20\r\n");
+  ASSERT_EQ(::chmod(dir.c_str(), 0500), 0);
+  EXPECT_THROW(WriteSettings(path, {100, true, true, true, true}), ESettingsWrite);
+  EXPECT_EQ(Read(), "[Config]\r\nSpeed=20\r\n");
+}
+
+TEST_F(SettingsTest, AnUnreadableFileIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  Write("[Config]\r\nSpeed=20\r\n[Mine]\r\nk=v\r\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+  EXPECT_THROW(WriteSettings(path, TSettings{}), ESettingsWrite);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  EXPECT_EQ(Read(), "[Config]\r\nSpeed=20\r\n[Mine]\r\nk=v\r\n");
+}
+
+}  // namespace
+}  // namespace veldra
