@@ -1,0 +1,556 @@
+// Packing a scene folder: scene.ini says what the scene holds, the files next
+// to it are its pictures, sounds and music. The folder is outside input, so
+// every section, key, value and file is checked, with a message that names it,
+// before anything is built; nothing is written on the way.
+#include "uScenePack.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+#include "core/uBitmap32.h"
+#include "core/uCodePage.h"
+#include "core/uCommaText.h"
+#include "core/uFileSys.h"
+#include "core/uIniText.h"
+#include "core/uJpegCodec.h"
+#include "core/uPaths.h"
+#include "package/uProjectWriter.h"
+#include "uPngData.h"
+
+namespace veldra {
+namespace {
+
+constexpr char kSceneIniName[] = "scene.ini";
+constexpr size_t kMaxSceneIniBytes = size_t{1} << 20;
+constexpr uintmax_t kMaxResourceBytes = uintmax_t{64} << 20;
+constexpr size_t kMaxPackageBytes = size_t{512} << 20;
+constexpr int kMaxObjects = 1000;
+constexpr int32_t kThumbnailWidth = 80;
+constexpr int32_t kThumbnailHeight = 60;
+constexpr int kJpegQuality = 90;
+// The project file's entry name; the player writes it under this name and
+// looks no further at it.
+constexpr char kProjectEntryName[] = "QVTemp.qvp";
+
+using TSection = TIniText::TSection;
+
+[[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
+
+std::string Where(const TSection& section) { return std::string(kSceneIniName) + " [" + section.Name + "]"; }
+std::string Where(const TSection& section, std::string_view key) { return Where(section) + " " + std::string(key); }
+
+std::string LowerCase(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::optional<std::string> FindValue(const TSection& section, std::string_view key) {
+  for (const auto& k : section.Keys)
+    if (SameTextIgnoringCase(k.Name, key)) return k.Value;
+  return std::nullopt;
+}
+
+// A section the packer reads takes only the keys it knows, each once, so a
+// misspelt key is reported rather than silently left at its default. An empty
+// list lets any key through (object sections carry keys the packer copies).
+void CheckKeys(const TSection& section, std::initializer_list<std::string_view> known) {
+  for (size_t i = 0; i < section.Keys.size(); ++i) {
+    const std::string& name = section.Keys[i].Name;
+    if (known.size() != 0 &&
+        std::none_of(known.begin(), known.end(), [&](std::string_view k) { return SameTextIgnoringCase(k, name); }))
+      Fail(Where(section) + ": unknown key " + name);
+    for (size_t j = 0; j < i; ++j)
+      if (SameTextIgnoringCase(section.Keys[j].Name, name)) Fail(Where(section) + ": key " + name + " appears twice");
+  }
+}
+
+int32_t IntValue(const TSection& section, std::string_view key, int32_t def, int32_t lo, int32_t hi) {
+  const auto text = FindValue(section, key);
+  if (!text) return def;
+  const auto value = ParseIniInt(*text);
+  if (!value) Fail(Where(section, key) + ": '" + *text + "' is not a whole number");
+  if (*value < lo || *value > hi)
+    Fail(Where(section, key) + ": " + *text + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
+  return *value;
+}
+
+int32_t IntValue(const TSection& section, std::string_view key, int32_t def) {
+  return IntValue(section, key, def, INT32_MIN, INT32_MAX);
+}
+
+uint8_t FlagValue(const TSection& section, std::string_view key, uint8_t def) {
+  return IntValue(section, key, def) != 0 ? 1 : 0;
+}
+
+// "\n" stands for a line break (stored as CR LF) and "\\" for one backslash;
+// any other backslash is kept as written.
+std::string UnescapeLineBreaks(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == '\\')) {
+      out += text[i + 1] == 'n' ? "\r\n" : "\\";
+      ++i;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+// The number after a section's prefix ("Wave3" gives 3), written without
+// leading zeros so that each section has exactly one spelling.
+std::optional<int> NumberedSection(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || !SameTextIgnoringCase(name.substr(0, prefix.size()), prefix)) return std::nullopt;
+  const std::string_view digits = name.substr(prefix.size());
+  if (digits.size() > 6 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+  int n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+struct TPicture {
+  TBitmap32 Bitmap;
+  std::vector<uint8_t> Jpeg;
+};
+
+class TScenePacker {
+ public:
+  explicit TScenePacker(std::string dir) : FDir(std::move(dir)) {}
+  std::vector<uint8_t> Pack();
+
+ private:
+  void ReadIni();
+  void SortSections();
+  void ReadScene();
+  void CheckForm();
+  void ReadWaves();
+  void ReadWeather();
+  void ReadSounds();
+  void ReadSingleSound();
+  void ReadMusic();
+  void ReadObjects();
+  void ReadBuildSettings();
+
+  std::vector<uint8_t> ReadResource(const std::string& name, const std::string& where) const;
+  TPicture ReadPicture(const std::string& name, const std::string& where) const;
+  const std::string& SafeName(const TSection& section, std::string_view key) const;
+
+  std::string FDir;
+  TIniText FIni;
+  const TSection* FScene = nullptr;
+  std::array<const TSection*, kWaveCount> FWaves{};
+  const TSection* FWeather = nullptr;
+  std::array<const TSection*, kSoundCount> FSounds{};
+  const TSection* FMusic = nullptr;
+  std::map<int, const TSection*> FObjects;
+  const TSection* FBuildScr = nullptr;
+  const TSection* FBuildExe = nullptr;
+
+  TProjectFileData FData;
+  TBitmap32 FPicture;
+  int FSoundEntries = 0;
+  std::vector<TPackageEntry> FObjectEntries;
+  std::vector<TPackageEntry> FSoundEntryFiles;
+  std::optional<TPackageEntry> FMusicEntry;
+  bool FMusicFlag = false;
+  std::string FMusicFile;
+};
+
+void TScenePacker::ReadIni() {
+  const std::string path = IncludeTrailingDelimiter(FDir) + kSceneIniName;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) Fail("Cannot read " + path + ": " + ec.message());
+  if (size > kMaxSceneIniBytes)
+    Fail(path + " is too large (" + std::to_string(size) + " bytes, limit " + std::to_string(kMaxSceneIniBytes) + ")");
+  const auto bytes = ReadWholeFile(path, kMaxSceneIniBytes);
+  if (!bytes) Fail("Cannot read " + path);
+  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // editors may start UTF-8 with a byte-order mark
+  FIni.Parse(text);
+}
+
+void TScenePacker::SortSections() {
+  auto claim = [](const TSection*& slot, const TSection& s) {
+    if (slot) Fail(std::string(kSceneIniName) + ": section [" + s.Name + "] appears twice");
+    slot = &s;
+  };
+  for (const TSection& s : FIni.Sections()) {
+    if (SameTextIgnoringCase(s.Name, "Scene"))
+      claim(FScene, s);
+    else if (SameTextIgnoringCase(s.Name, "Weather"))
+      claim(FWeather, s);
+    else if (SameTextIgnoringCase(s.Name, "Music"))
+      claim(FMusic, s);
+    else if (SameTextIgnoringCase(s.Name, "BuildScr"))
+      claim(FBuildScr, s);
+    else if (SameTextIgnoringCase(s.Name, "BuildExe"))
+      claim(FBuildExe, s);
+    else if (auto n = NumberedSection(s.Name, "Wave"); n && *n < kWaveCount)
+      claim(FWaves[*n], s);
+    else if (auto n = NumberedSection(s.Name, "Sound"); n && *n < kSoundCount)
+      claim(FSounds[*n], s);
+    else if (auto n = NumberedSection(s.Name, "Obj"); n && *n < kMaxObjects)
+      claim(FObjects[*n], s);
+    else
+      Fail(std::string(kSceneIniName) + ": unknown section [" + s.Name + "]");
+  }
+  if (!FScene) Fail(std::string(kSceneIniName) + " in " + FDir + " has no [Scene] section");
+}
+
+const std::string& TScenePacker::SafeName(const TSection& section, std::string_view key) const {
+  for (const auto& k : section.Keys) {
+    if (!SameTextIgnoringCase(k.Name, key)) continue;
+    if (!IsSafeBareName(k.Value))
+      Fail(Where(section, key) + ": '" + k.Value + "' must be the name of a file inside the scene folder");
+    return k.Value;
+  }
+  Fail(Where(section) + " has no " + std::string(key));
+}
+
+std::vector<uint8_t> TScenePacker::ReadResource(const std::string& name, const std::string& where) const {
+  const std::string path = IncludeTrailingDelimiter(FDir) + name;
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) Fail(where + ": file " + name + " not found in " + FDir);
+  if (!std::filesystem::is_regular_file(status)) Fail(where + ": " + name + " is not a regular file");
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) Fail(where + ": cannot read " + name + ": " + ec.message());
+  if (size > kMaxResourceBytes)
+    Fail(where + ": " + name + " is too large (" + std::to_string(size) + " bytes, limit " +
+         std::to_string(kMaxResourceBytes) + ")");
+  auto bytes = ReadWholeFile(path, kMaxResourceBytes);
+  if (!bytes) Fail(where + ": cannot read " + name);
+  return std::move(*bytes);
+}
+
+// A JPEG travels as it is, once it is known to decode; a PNG is encoded.
+TPicture TScenePacker::ReadPicture(const std::string& name, const std::string& where) const {
+  const std::string ext = LowerCase(ExtractFileExt(name));
+  if (ext != ".png" && ext != ".jpg" && ext != ".jpeg")
+    Fail(where + ": " + name + " must be a .png, .jpg or .jpeg picture");
+  TPicture picture;
+  std::vector<uint8_t> bytes = ReadResource(name, where);
+  try {
+    if (ext == ".png") {
+      picture.Bitmap = DecodePngData(bytes, name);
+      picture.Jpeg = EncodeJpeg(picture.Bitmap, kJpegQuality);
+    } else {
+      DecodeJpeg(bytes, picture.Bitmap);
+      picture.Jpeg = std::move(bytes);
+    }
+  } catch (const std::exception& e) {
+    Fail(where + ": " + name + " is not a readable picture: " + e.what());
+  }
+  return picture;
+}
+
+// The picture reduced to fit the thumbnail size, never enlarged; each
+// thumbnail pixel is the average of the block of picture pixels it covers.
+TBitmap32 MakeThumbnail(const TBitmap32& picture) {
+  const int64_t w = picture.Width(), h = picture.Height();
+  int64_t tw, th;
+  if (w * kThumbnailHeight >= h * kThumbnailWidth) {
+    tw = std::min<int64_t>(w, kThumbnailWidth);
+    th = std::max<int64_t>(1, (h * tw + w / 2) / w);
+  } else {
+    th = std::min<int64_t>(h, kThumbnailHeight);
+    tw = std::max<int64_t>(1, (w * th + h / 2) / h);
+  }
+  TBitmap32 thumb(static_cast<int32_t>(tw), static_cast<int32_t>(th));
+  for (int64_t ty = 0; ty < th; ++ty) {
+    const int64_t y0 = ty * h / th, y1 = (ty + 1) * h / th;
+    uint32_t* out = thumb.Row(static_cast<int32_t>(ty));
+    for (int64_t tx = 0; tx < tw; ++tx) {
+      const int64_t x0 = tx * w / tw, x1 = (tx + 1) * w / tw;
+      uint64_t r = 0, g = 0, b = 0;
+      for (int64_t y = y0; y < y1; ++y) {
+        const uint32_t* row = picture.Row(static_cast<int32_t>(y));
+        for (int64_t x = x0; x < x1; ++x) {
+          r += (row[x] >> 16) & 0xFF;
+          g += (row[x] >> 8) & 0xFF;
+          b += row[x] & 0xFF;
+        }
+      }
+      const uint64_t n = static_cast<uint64_t>((y1 - y0) * (x1 - x0));
+      out[tx] = 0xFF000000u | static_cast<uint32_t>(((r + n / 2) / n) << 16) |
+                static_cast<uint32_t>(((g + n / 2) / n) << 8) | static_cast<uint32_t>((b + n / 2) / n);
+    }
+  }
+  return thumb;
+}
+
+void TScenePacker::ReadScene() {
+  const TSection& s = *FScene;
+  CheckKeys(s, {"Title", "Description", "Picture", "Thumbnail", "AreaMap", "SingleSound", "Form"});
+  FData.Title = Utf8ToWin1252(FindValue(s, "Title").value_or(""));
+  FData.Description = Utf8ToWin1252(UnescapeLineBreaks(FindValue(s, "Description").value_or("")));
+
+  TPicture picture = ReadPicture(SafeName(s, "Picture"), Where(s, "Picture"));
+  FPicture = std::move(picture.Bitmap);
+  FData.PictureJpeg = std::move(picture.Jpeg);
+  const int32_t w = FPicture.Width(), h = FPicture.Height();
+
+  if (FindValue(s, "Thumbnail"))
+    FData.ThumbnailJpeg = ReadPicture(SafeName(s, "Thumbnail"), Where(s, "Thumbnail")).Jpeg;
+  else
+    FData.ThumbnailJpeg = EncodeJpeg(MakeThumbnail(FPicture), kJpegQuality);
+
+  if (!FindValue(s, "AreaMap")) {
+    FData.AreaMapData = {w, h};  // the picture's size and no runs: no water
+  } else {
+    const std::string& name = SafeName(s, "AreaMap");
+    const std::string where = Where(s, "AreaMap");
+    if (LowerCase(ExtractFileExt(name)) != ".png")
+      Fail(where + ": " + name + " must be a .png picture (area colours must stay exact)");
+    const std::vector<uint8_t> bytes = ReadResource(name, where);
+    TBitmap32 map;
+    try {
+      map = DecodePngData(bytes, name);
+    } catch (const std::runtime_error& e) {
+      Fail(where + ": " + e.what());
+    }
+    if (map.Width() != w || map.Height() != h)
+      Fail(where + ": " + name + " is " + std::to_string(map.Width()) + "x" + std::to_string(map.Height()) +
+           " but the picture is " + std::to_string(w) + "x" + std::to_string(h));
+    std::vector<uint8_t> codes(map.PixelCount());
+    for (size_t i = 0; i < codes.size(); ++i)
+      codes[i] = static_cast<uint8_t>(AreaCodeOfImageColor(map.Bits()[i] & 0xFFFFFFu));
+    FData.AreaMapData = EncodeAreaMap(w, h, codes);
+  }
+
+  static const std::pair<std::string_view, TProjectForm> kForms[] = {
+      {"current", TProjectForm::Current},
+      {"after-weather", TProjectForm::EndAfterWeather},
+      {"after-sounds", TProjectForm::EndAfterSounds},
+      {"after-objects", TProjectForm::EndAfterObjects},
+      {"after-build-settings", TProjectForm::EndAfterBuildSettings},
+  };
+  if (const auto form = FindValue(s, "Form")) {
+    const auto it = std::find_if(std::begin(kForms), std::end(kForms),
+                                 [&](const auto& f) { return SameTextIgnoringCase(f.first, *form); });
+    if (it == std::end(kForms))
+      Fail(Where(s, "Form") + ": unknown form '" + *form +
+           "' (current, after-weather, after-sounds, after-objects or after-build-settings)");
+    FData.Form = it->second;
+  }
+}
+
+// A shorter form ends the project file before some fields; a section whose
+// values would be dropped is refused rather than packed for nothing.
+void TScenePacker::CheckForm() {
+  const TProjectForm form = FData.Form;
+  auto refuse = [&](const TSection* s, std::string_view what) {
+    if (s)
+      Fail(Where(*s) + ": Form=" + FindValue(*FScene, "Form").value_or("") + " ends the project file before " +
+           std::string(what));
+  };
+  if (form < TProjectForm::EndAfterSounds)
+    for (const TSection* s : FSounds) refuse(s, "the sound entries");
+  if (form < TProjectForm::EndAfterObjects)
+    for (const auto& [n, s] : FObjects) refuse(s, "the objects");
+  if (form < TProjectForm::EndAfterBuildSettings) {
+    refuse(FBuildScr, "the build settings");
+    refuse(FBuildExe, "the build settings");
+  }
+  if (form < TProjectForm::Current)
+    for (int i = 4; i < kWaveCount; ++i) refuse(FWaves[i], "waves 4 to 7");
+}
+
+void TScenePacker::ReadWaves() {
+  for (int i = 0; i < kWaveCount; ++i) {
+    if (!FWaves[i]) continue;  // the writer's defaults are the reader's defaults
+    const TSection& s = *FWaves[i];
+    CheckKeys(s, {"Amplitude", "WaveCount", "Speed", "Direction", "Horizontal", "Vertical", "Perspective", "Period",
+                  "Jitter", "Reflection"});
+    const TWaveParam d = TWaveParam::ReaderDefaults();
+    TWaveParam& w = FData.Waves[i];
+    w.Amplitude = IntValue(s, "Amplitude", d.Amplitude);
+    w.WaveCount = IntValue(s, "WaveCount", d.WaveCount);
+    w.Speed = IntValue(s, "Speed", d.Speed);
+    w.Direction = IntValue(s, "Direction", d.Direction);
+    w.Horizontal = FlagValue(s, "Horizontal", d.Horizontal);
+    w.Vertical = FlagValue(s, "Vertical", d.Vertical);
+    w.Perspective = FlagValue(s, "Perspective", d.Perspective);
+    w.Period = IntValue(s, "Period", d.Period);
+    // The wave pass divides by the period and draws jitter from 0 .. Jitter - 1.
+    if (w.Period == 0) Fail(Where(s, "Period") + ": must not be 0");
+    w.Jitter = IntValue(s, "Jitter", d.Jitter, 0, INT32_MAX);
+    w.Reflection = FlagValue(s, "Reflection", d.Reflection);
+  }
+}
+
+void TScenePacker::ReadWeather() {
+  if (!FWeather) return;
+  const TSection& s = *FWeather;
+  CheckKeys(s, {"Kind", "Count", "Speed", "Angle", "Length", "Opacity"});
+  TWeatherParam& w = FData.Weather;
+  const std::string kind = FindValue(s, "Kind").value_or("0");
+  if (SameTextIgnoringCase(kind, "none"))
+    w.Kind = kWeatherNone;
+  else if (SameTextIgnoringCase(kind, "snow"))
+    w.Kind = kWeatherSnow;
+  else if (SameTextIgnoringCase(kind, "rain"))
+    w.Kind = kWeatherRain;
+  else if (auto v = ParseIniInt(kind); v && *v >= kWeatherNone && *v <= kWeatherRain)
+    w.Kind = *v;
+  else
+    Fail(Where(s, "Kind") + ": '" + kind + "' is not none, snow, rain, 0, 1 or 2");
+  w.Count = IntValue(s, "Count", 0, 0, INT32_MAX);
+  w.Speed = IntValue(s, "Speed", 0, 0, 20);  // an index into the speed table
+  w.Angle = IntValue(s, "Angle", 0);
+  w.Length = IntValue(s, "Length", 0);
+  w.Opacity = IntValue(s, "Opacity", 0);
+}
+
+void TScenePacker::ReadSounds() {
+  for (int i = 0; i < kSoundCount; ++i) {
+    if (!FSounds[i]) continue;
+    const TSection& s = *FSounds[i];
+    // The player stops at the first empty entry, so a gap would hide the rest.
+    if (i > 0 && !FSounds[i - 1])
+      Fail(Where(s) + ": sound sections must be consecutive from [Sound0]; [Sound" + std::to_string(i - 1) +
+           "] is missing");
+    CheckKeys(s, {"File", "PlayMode", "Interval", "MaxInterval"});
+    const std::string& file = SafeName(s, "File");
+    TSoundEntry& e = FData.Sounds[i];
+    e.FileName = Utf8ToWin1252(file);
+    if (e.FileName.size() > kMaxSoundFileName)
+      Fail(Where(s, "File") + ": the name is longer than " + std::to_string(kMaxSoundFileName) + " characters");
+    e.PlayMode = IntValue(s, "PlayMode", 0, 0, 2);
+    e.Interval = IntValue(s, "Interval", 0, 0, INT32_MAX);
+    e.MaxInterval = IntValue(s, "MaxInterval", 0, 0, INT32_MAX);
+    FSoundEntryFiles.push_back(
+        {"sound" + std::to_string(i) + ExtractFileExt(e.FileName), ReadResource(file, Where(s, "File"))});
+    FSoundEntries = i + 1;
+  }
+}
+
+// The older single sound: the player makes it the entry after the last used
+// one, so its file is packed under that entry's name.
+void TScenePacker::ReadSingleSound() {
+  const std::string value = FindValue(*FScene, "SingleSound").value_or("");
+  if (value.empty() || SameTextIgnoringCase(value, "<NO SOUND>")) {
+    FData.SingleSound = value;
+    return;
+  }
+  const std::string& file = SafeName(*FScene, "SingleSound");
+  FData.SingleSound = Utf8ToWin1252(file);
+  if (FData.SingleSound.size() > kMaxSoundFileName)
+    Fail(Where(*FScene, "SingleSound") + ": the name is longer than " + std::to_string(kMaxSoundFileName) +
+         " characters");
+  if (FSoundEntries == kSoundCount)
+    Fail(Where(*FScene, "SingleSound") + ": all eight sound entries are in use, so the player would drop it");
+  FSoundEntryFiles.push_back({"sound" + std::to_string(FSoundEntries) + ExtractFileExt(FData.SingleSound),
+                              ReadResource(file, Where(*FScene, "SingleSound"))});
+}
+
+void TScenePacker::ReadMusic() {
+  if (!FMusic) return;
+  const TSection& s = *FMusic;
+  CheckKeys(s, {"File", "Play"});
+  const bool hasFile = FindValue(s, "File").has_value();
+  FMusicFlag = IntValue(s, "Play", hasFile ? 1 : 0) != 0;
+  if (!hasFile) {
+    if (FMusicFlag) Fail(Where(s, "Play") + ": music is to play but [" + s.Name + "] has no File");
+    return;
+  }
+  const std::string& file = SafeName(s, "File");
+  FMusicFile = Utf8ToWin1252(file);
+  FMusicEntry = TPackageEntry{"music" + ExtractFileExt(FMusicFile), ReadResource(file, Where(s, "File"))};
+}
+
+void TScenePacker::ReadObjects() {
+  std::string text;
+  int expected = 0;
+  for (const auto& [n, section] : FObjects) {
+    const TSection& s = *section;
+    // The player numbers objects by position and names their files after
+    // that number, so the sections must run from [Obj0] without a gap.
+    if (n != expected)
+      Fail(Where(s) + ": object sections must be consecutive from [Obj0]; [Obj" + std::to_string(expected) +
+           "] is missing");
+    ++expected;
+    CheckKeys(s, {});
+    const std::string type = FindValue(s, "ObjType").value_or("");
+    if (type != "GIF" && type != "IMG") Fail(Where(s, "ObjType") + ": '" + type + "' must be GIF or IMG");
+
+    const auto file = FindValue(s, "File");
+    const auto ownName = FindValue(s, "Filename");
+    text += "[Obj" + std::to_string(n) + "]\r\n";
+    for (const auto& k : s.Keys) {
+      if (SameTextIgnoringCase(k.Name, "File")) {
+        if (!ownName) text += "Filename=" + Utf8ToWin1252(k.Value) + "\r\n";
+        continue;
+      }
+      text += Utf8ToWin1252(k.Name) + "=" + Utf8ToWin1252(k.Value) + "\r\n";
+    }
+    text += "\r\n";
+
+    if (!file) continue;  // no picture to pack: the object names one elsewhere
+    const std::string& name = SafeName(s, "File");
+    // The player finds the packed picture by the extension of the stored name.
+    const std::string ext = ExtractFileExt(Utf8ToWin1252(ownName ? *ownName : name));
+    if (LowerCase(ext) != LowerCase(ExtractFileExt(Utf8ToWin1252(name))))
+      Fail(Where(s, "Filename") + ": '" + *ownName + "' and File '" + name +
+           "' differ in extension; the player would look for obj" + std::to_string(n) + ext);
+    FObjectEntries.push_back({"obj" + std::to_string(n) + ext, ReadResource(name, Where(s, "File"))});
+  }
+  FData.ObjectsText = text;
+}
+
+// The build settings are stored as the lines of a small INI text folded into
+// comma text: each section, its keys, and an empty line after it.
+void TScenePacker::ReadBuildSettings() {
+  if (!FBuildScr && !FBuildExe) return;
+  std::vector<std::string> items;
+  for (const auto& [name, section] : {std::pair{"BuildScr", FBuildScr}, std::pair{"BuildExe", FBuildExe}}) {
+    items.push_back("[" + std::string(name) + "]");
+    if (section) {
+      CheckKeys(*section, {"Filename", "MusicFile", "Music", "Sound"});
+      for (const auto& k : section->Keys) items.push_back(Utf8ToWin1252(k.Name) + "=" + Utf8ToWin1252(k.Value));
+    }
+    items.emplace_back();
+  }
+  FData.BuildSettingsText = JoinCommaText(items);
+}
+
+std::vector<uint8_t> TScenePacker::Pack() {
+  ReadIni();
+  SortSections();
+  ReadScene();
+  CheckForm();
+  ReadWaves();
+  ReadWeather();
+  ReadSounds();
+  ReadSingleSound();
+  ReadMusic();
+  ReadObjects();
+  ReadBuildSettings();
+
+  std::vector<TPackageEntry> entries;
+  entries.push_back({kProjectEntryName, WriteProjectFile(FData)});
+  for (auto* list : {&FObjectEntries, &FSoundEntryFiles})
+    for (auto& e : *list) entries.push_back(std::move(e));
+  if (FMusicEntry) entries.push_back(std::move(*FMusicEntry));
+  size_t total = 0;
+  for (const auto& e : entries) total += e.Data.size();
+  if (total > kMaxPackageBytes)
+    Fail("The scene in " + FDir + " is too large (" + std::to_string(total) + " bytes, limit " +
+         std::to_string(kMaxPackageBytes) + ")");
+  return WritePackage(entries, FMusicFlag, FMusicFile, !FSoundEntryFiles.empty());
+}
+
+}  // namespace
+
+std::vector<uint8_t> PackSceneFolder(const std::string& sceneDir) { return TScenePacker(sceneDir).Pack(); }
+
+}  // namespace veldra
