@@ -60,7 +60,12 @@ bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> dat
   // Keep the mode of an existing file; a new file gets the usual 0644 less umask.
   mode_t mode = 0644;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 0777;
+  if (::stat(path.c_str(), &st) == 0) {
+    // A file the user may not write stays as it is, as it would on Windows;
+    // renaming over it would get round its protection.
+    if (::access(path.c_str(), W_OK) != 0) return false;
+    mode = st.st_mode & 0777;
+  }
   std::string temp = path + ".tmp-" + std::to_string(::getpid());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return false;
