@@ -153,6 +153,16 @@ TEST_F(SettingsTest, AReadOnlyFolderRefusesTheWriteAndKeepsTheFile) {
   EXPECT_EQ(Read(), "[Config]\r\nSpeed=20\r\n");
 }
 
+TEST_F(SettingsTest, AReadOnlyFileIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  // The folder stays writable: only the file says no, and a profile write obeys it.
+  Write("[Config]\r\nSpeed=20\r\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_THROW(WriteSettings(path, {100, true, true, true, true}), ESettingsWrite);
+  EXPECT_EQ(Read(), "[Config]\r\nSpeed=20\r\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"Lake.ini"});
+}
+
 TEST_F(SettingsTest, AnUnreadableFileIsNotReplaced) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   Write("[Config]\r\nSpeed=20\r\n[Mine]\r\nk=v\r\n");
