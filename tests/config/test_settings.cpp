@@ -1,7 +1,6 @@
 // The per-program settings file: where it lives, how its values read, and
 // how a write keeps everything else in the file.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>

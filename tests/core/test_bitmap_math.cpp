@@ -15,9 +15,22 @@ TEST(RoundHalfEven, TiesGoToTheEvenNeighbour) {
     int64_t Expected;
   };
   const TCase cases[] = {
-      {0.5, 0},   {1.5, 2},   {2.5, 2},   {3.5, 4},    {-0.5, 0},     {-1.5, -2},   {-2.5, -2},
-      {-3.5, -4}, {0.49, 0},  {0.51, 1},  {2.4999, 2}, {-2.51, -3},   {7.0, 7},     {-7.0, -7},
-      {1e9 + 0.5, 1000000000}, {1e9 + 1.5, 1000000002},
+      {0.5, 0},
+      {1.5, 2},
+      {2.5, 2},
+      {3.5, 4},
+      {-0.5, 0},
+      {-1.5, -2},
+      {-2.5, -2},
+      {-3.5, -4},
+      {0.49, 0},
+      {0.51, 1},
+      {2.4999, 2},
+      {-2.51, -3},
+      {7.0, 7},
+      {-7.0, -7},
+      {1e9 + 0.5, 1000000000},
+      {1e9 + 1.5, 1000000002},
   };
   for (const auto& c : cases) EXPECT_EQ(RoundHalfEven(c.Value), c.Expected) << "value " << c.Value;
 }
@@ -47,7 +60,10 @@ TEST(Bitmap32, RowsAreStoredTopDownAndResizeClears) {
 TEST(Bitmap32, RefusedSizesLeaveTheBitmapAsItWas) {
   const struct {
     int32_t W, H;
-  } refused[] = {{-1, 4}, {4, -1}, {kMaxBitmapDimension + 1, 1}, {1, kMaxBitmapDimension + 1},
+  } refused[] = {{-1, 4},
+                 {4, -1},
+                 {kMaxBitmapDimension + 1, 1},
+                 {1, kMaxBitmapDimension + 1},
                  {kMaxBitmapDimension, kMaxBitmapDimension}};  // each side allowed, the product not
   for (const auto& r : refused) {
     TBitmap32 b(2, 1);

@@ -37,12 +37,14 @@ TEST(CodePage, Utf8ToWin1252MapsWhatTheCodePageHasAndMarksTheRest) {
       {"plain", "plain"},
       {"\xE2\x82\xAC", "\x80"},
       {"caf\xC3\xA9", "caf\xE9"},
-      {"\xE2\x80\x94", "\x97"},          // em dash
-      {"\xE4\xB8\xAD", "?"},             // a character the code page lacks
-      {"\xF0\x9F\x98\x80", "?"},         // four-byte form, outside the code page
-      {"\xC3", "?"},                     // cut short at the end
-      {"\xC3" "A", "?A"},                // a lead byte without its continuation
-      {"\x80x", "?x"},                   // a lone continuation byte
+      {"\xE2\x80\x94", "\x97"},   // em dash
+      {"\xE4\xB8\xAD", "?"},      // a character the code page lacks
+      {"\xF0\x9F\x98\x80", "?"},  // four-byte form, outside the code page
+      {"\xC3", "?"},              // cut short at the end
+      {"\xC3"
+       "A",
+       "?A"},           // a lead byte without its continuation
+      {"\x80x", "?x"},  // a lone continuation byte
       {"\xFFx", "?x"},
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToWin1252(c.In), c.Out) << c.In;
@@ -51,8 +53,8 @@ TEST(CodePage, Utf8ToWin1252MapsWhatTheCodePageHasAndMarksTheRest) {
 TEST(CodePage, OverlongFormsDoNotTurnIntoPlainCharacters) {
   // An overlong encoding of "/" or NUL is malformed; taking it as the plain
   // character would let a separator through a check made on the UTF-8 text.
-  for (const std::string& in : {std::string("\xC0\xAF"), std::string("\xE0\x80\xAF"), std::string("\xC1\x81"),
-                                std::string("\xC0\x80")}) {
+  for (const std::string& in :
+       {std::string("\xC0\xAF"), std::string("\xE0\x80\xAF"), std::string("\xC1\x81"), std::string("\xC0\x80")}) {
     const std::string out = Utf8ToWin1252(in);
     EXPECT_EQ(out.find('/'), std::string::npos) << "input length " << in.size();
     EXPECT_EQ(out.find('\0'), std::string::npos) << "input length " << in.size();
@@ -108,10 +110,14 @@ TEST(Paths, IsSafeBareName) {
     bool Safe;
   };
   const TCase cases[] = {
-      {"ok.gif", true},    {"QVHeader.dat", true}, {"music", true},   {"..hidden", true}, {"a b.wav", true},
-      {"", false},         {".", false},           {"..", false},     {"a/b", false},     {"a\\b", false},
-      {"C:x", false},      {"..\\x", false},       {"../x", false},   {"/etc/x", false},  {"a\nb", false},
-      {std::string("a\0b", 3), false},
+      {"ok.gif", true},  {"QVHeader.dat", true},
+      {"music", true},   {"..hidden", true},
+      {"a b.wav", true}, {"", false},
+      {".", false},      {"..", false},
+      {"a/b", false},    {"a\\b", false},
+      {"C:x", false},    {"..\\x", false},
+      {"../x", false},   {"/etc/x", false},
+      {"a\nb", false},   {std::string("a\0b", 3), false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsSafeBareName(c.Name), c.Safe) << "[" << c.Name << "]";
 }

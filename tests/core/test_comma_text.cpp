@@ -44,18 +44,18 @@ TEST(CommaText, SplitCases) {
       {"   ", {}},
       {"a", {"a"}},
       {"a,b", {"a", "b"}},
-      {"a,,b", {"a", "", "b"}},                 // empty middle item
-      {"a,", {"a", ""}},                        // a final comma adds an empty item
+      {"a,,b", {"a", "", "b"}},  // empty middle item
+      {"a,", {"a", ""}},         // a final comma adds an empty item
       {"a,,", {"a", "", ""}},
       {",a", {"", "a"}},
-      {"a b,c", {"a", "b", "c"}},               // an unquoted item ends at a space
-      {"a\tb", {"a", "b"}},                     // ... and at any control character
-      {"  a  ,  b  ", {"a", "b"}},              // blanks around items are skipped
+      {"a b,c", {"a", "b", "c"}},   // an unquoted item ends at a space
+      {"a\tb", {"a", "b"}},         // ... and at any control character
+      {"  a  ,  b  ", {"a", "b"}},  // blanks around items are skipped
       {"\"a b\",c", {"a b", "c"}},
       {"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},  // doubled quotes stand for one
       {"\"a,b\"", {"a,b"}},
       {"\"\",x", {"", "x"}},
-      {"\"open", {"open"}},                     // an unclosed quote runs to the end
+      {"\"open", {"open"}},  // an unclosed quote runs to the end
       {"\"a\"b", {"a", "b"}},
   };
   for (const auto& c : cases) EXPECT_EQ(SplitCommaText(c.Text), c.Expected) << "text [" << c.Text << "]";
@@ -74,12 +74,8 @@ TEST(CommaText, JoinQuotesOnlyWhatNeedsIt) {
 
 TEST(CommaText, JoinThenSplitGivesTheItemsBack) {
   const TItems lists[] = {
-      {"a", "b"},
-      {"with space", "with,comma", "with \"quote\"", "", "last"},
-      {"\"", "\"\"", ","},
-      {"x", ""},
-      {"", "", "y"},
-      {"C:\\Program Files\\Veldra\\a b.scr", "Music=1"},
+      {"a", "b"},    {"with space", "with,comma", "with \"quote\"", "", "last"}, {"\"", "\"\"", ","}, {"x", ""},
+      {"", "", "y"}, {"C:\\Program Files\\Veldra\\a b.scr", "Music=1"},
   };
   for (const auto& items : lists) EXPECT_EQ(SplitCommaText(JoinCommaText(items)), items) << JoinCommaText(items);
 }

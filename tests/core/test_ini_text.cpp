@@ -135,8 +135,9 @@ TEST(SetIniValue, UpdatesInPlaceAndKeepsEveryOtherLine) {
     const char* After;
   };
   const TCase cases[] = {
-      {"replace in place, other sections kept", "[Other]\r\nSpeed=1\r\n[Config]\r\nSpeed=100\r\nStretch=1\r\n[Last]\r\nx=y\r\n",
-       "Config", "Speed", "[Other]\r\nSpeed=1\r\n[Config]\r\nSpeed=V\r\nStretch=1\r\n[Last]\r\nx=y\r\n"},
+      {"replace in place, other sections kept",
+       "[Other]\r\nSpeed=1\r\n[Config]\r\nSpeed=100\r\nStretch=1\r\n[Last]\r\nx=y\r\n", "Config", "Speed",
+       "[Other]\r\nSpeed=1\r\n[Config]\r\nSpeed=V\r\nStretch=1\r\n[Last]\r\nx=y\r\n"},
       {"key matched ignoring case and spaces", "[config]\r\n  speed = 5\r\n", "Config", "Speed",
        "[config]\r\nSpeed=V\r\n"},
       {"missing key goes after the section's last key, before blank lines",
@@ -146,15 +147,16 @@ TEST(SetIniValue, UpdatesInPlaceAndKeepsEveryOtherLine) {
        "[Config]\r\nSpeed=100\r\nMusic=V\r\n"},
       {"missing key in an empty section", "[Config]\r\n[Other]\r\n", "Config", "Sound",
        "[Config]\r\nSound=V\r\n[Other]\r\n"},
-      {"missing section appended", "[Other]\r\nk=v\r\n", "Config", "Speed", "[Other]\r\nk=v\r\n[Config]\r\nSpeed=V\r\n"},
+      {"missing section appended", "[Other]\r\nk=v\r\n", "Config", "Speed",
+       "[Other]\r\nk=v\r\n[Config]\r\nSpeed=V\r\n"},
       {"missing section appended after a text without a final line end", "[Other]\r\nk=v", "Config", "Speed",
        "[Other]\r\nk=v\r\n[Config]\r\nSpeed=V\r\n"},
       {"empty text", "", "Config", "Speed", "[Config]\r\nSpeed=V\r\n"},
       {"only the first of two equal sections and keys changes",
        "[Config]\r\nSpeed=1\r\nSpeed=2\r\n[Config]\r\nSpeed=3\r\n", "Config", "Speed",
        "[Config]\r\nSpeed=V\r\nSpeed=2\r\n[Config]\r\nSpeed=3\r\n"},
-      {"a comment or a key before any section is not the key", "Speed=1\r\n[Config]\r\n;Speed=2\r\n", "Config",
-       "Speed", "Speed=1\r\n[Config]\r\nSpeed=V\r\n;Speed=2\r\n"},
+      {"a comment or a key before any section is not the key", "Speed=1\r\n[Config]\r\n;Speed=2\r\n", "Config", "Speed",
+       "Speed=1\r\n[Config]\r\nSpeed=V\r\n;Speed=2\r\n"},
       {"LF-only text keeps its other lines", "[Config]\nSpeed=1\nStretch=0\n", "Config", "Stretch",
        "[Config]\nSpeed=1\nStretch=V\r\n"},
   };

@@ -64,8 +64,8 @@ TEST(Jpeg, UndecodableDataIsRefusedAndTheBitmapIsLeftAlone) {
   const std::vector<std::vector<uint8_t>> bad = {
       {},
       {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'},
-      {0xFF, 0xD8},                                  // start marker and nothing else
-      {0xFF, 0xD8, 0xFF, 0xD9},                      // start then end, no frame
+      {0xFF, 0xD8},                                           // start marker and nothing else
+      {0xFF, 0xD8, 0xFF, 0xD9},                               // start then end, no frame
       std::vector<uint8_t>(good.begin(), good.begin() + 20),  // cut inside the header
   };
   for (size_t i = 0; i < bad.size(); ++i) {

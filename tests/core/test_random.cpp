@@ -72,8 +72,10 @@ TEST(Random, ThreadsDrawAtOnceWithoutHarm) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kDraws; ++i) {
         const int32_t r = Random(4);
-        if (r < 0 || r >= 4) ++outOfRange;
-        else ++counts[static_cast<size_t>(t)][static_cast<size_t>(r)];
+        if (r < 0 || r >= 4)
+          ++outOfRange;
+        else
+          ++counts[static_cast<size_t>(t)][static_cast<size_t>(r)];
         if (i % 1000 == 0) RandSeed(static_cast<uint64_t>(i));  // reseeding races with the draws too
       }
     });

@@ -98,8 +98,10 @@ TScopedEnv::TScopedEnv(const char* name, const std::string& value) : FName(name)
 }
 
 TScopedEnv::~TScopedEnv() {
-  if (FHad) ::setenv(FName.c_str(), FOld.c_str(), 1);
-  else ::unsetenv(FName.c_str());
+  if (FHad)
+    ::setenv(FName.c_str(), FOld.c_str(), 1);
+  else
+    ::unsetenv(FName.c_str());
 }
 
 }  // namespace veldra::test

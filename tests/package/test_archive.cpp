@@ -1,6 +1,5 @@
 // Finding the package in a player file and copying its entries out.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <string>
@@ -45,8 +44,8 @@ TEST(PackageMarker, IsThePlainTextShiftedByOne) {
 TEST(LocatePackage, FindsTheMarkerWhereverItLiesAcrossReadChunks) {
   // Starts chosen around the 1001-byte chunk edges: wholly in the first chunk,
   // ending on its last byte, split over the edge, starting the second chunk.
-  for (size_t start : {size_t{0}, size_t{988}, size_t{989}, size_t{995}, size_t{1000}, size_t{1001}, size_t{2001},
-                       size_t{1995}}) {
+  for (size_t start :
+       {size_t{0}, size_t{988}, size_t{989}, size_t{995}, size_t{1000}, size_t{1001}, size_t{2001}, size_t{1995}}) {
     TTempFolder dir;
     const TBytes file = Concat(test::PlayerBytes(start), WritePackageBytes({Bytes("[Header]\r\n"), Bytes("p")}));
     WriteFileBytes(dir / "Lake.scr", file);
@@ -172,10 +171,10 @@ TEST(ExtractEntries, ANegativeLengthEndsTheReadableData) {
   TTempFolder dir;
   const auto m = PackageMarker();
   TBytes file(m.begin(), m.end());
-  const uint8_t rest[] = {3, 0, 0, 0,                   // three entries
-                          1, 0, 0, 0, 'h',              // entry 0
-                          0xFF, 0xFF, 0xFF, 0xFF,       // entry 1: length -1
-                          1, 0, 0, 0, 'z'};             // entry 2, not to be trusted
+  const uint8_t rest[] = {3,    0,    0,    0,           // three entries
+                          1,    0,    0,    0,    'h',   // entry 0
+                          0xFF, 0xFF, 0xFF, 0xFF,        // entry 1: length -1
+                          1,    0,    0,    0,    'z'};  // entry 2, not to be trusted
   file.insert(file.end(), std::begin(rest), std::end(rest));
   WriteFileBytes(dir / "p.scr", file);
   ExtractEntries(dir / "p.scr", {dir / "a", dir / "b", dir / "c"});

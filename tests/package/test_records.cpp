@@ -38,18 +38,18 @@ TEST(Records, WaveRecordLayout) {
   ASSERT_EQ(b.size(), 32u);
   EXPECT_EQ(b[0], 0x04);  // Amplitude, little-endian
   EXPECT_EQ(b[3], 0x01);
-  EXPECT_EQ(b[4], 0xFF);  // WaveCount
-  EXPECT_EQ(b[8], 15);    // Speed
-  EXPECT_EQ(b[12], 0x0D);  // Direction
-  EXPECT_EQ(b[16], 1);     // Horizontal
-  EXPECT_EQ(b[17], 0);     // Vertical
-  EXPECT_EQ(b[18], 1);     // Perspective
-  EXPECT_EQ(b[19], 0);     // filler
+  EXPECT_EQ(b[4], 0xFF);         // WaveCount
+  EXPECT_EQ(b[8], 15);           // Speed
+  EXPECT_EQ(b[12], 0x0D);        // Direction
+  EXPECT_EQ(b[16], 1);           // Horizontal
+  EXPECT_EQ(b[17], 0);           // Vertical
+  EXPECT_EQ(b[18], 1);           // Perspective
+  EXPECT_EQ(b[19], 0);           // filler
   EXPECT_EQ(b[20], 360 & 0xFF);  // Period
   EXPECT_EQ(b[21], 360 >> 8);
-  EXPECT_EQ(b[24], 7);     // Jitter
-  EXPECT_EQ(b[28], 0);     // reserved
-  EXPECT_EQ(b[29], 1);     // Reflection
+  EXPECT_EQ(b[24], 7);  // Jitter
+  EXPECT_EQ(b[28], 0);  // reserved
+  EXPECT_EQ(b[29], 1);  // Reflection
   EXPECT_EQ(b[30], 0);
   EXPECT_EQ(b[31], 0);
   EXPECT_EQ(TWaveParam::FromBytes(b), w);
@@ -74,7 +74,7 @@ TEST(Records, WaveReflectionIsByte29NotTheReservedByte28) {
 
 TEST(Records, ReaderDefaultsAndANewWaveIsZero) {
   const TWaveParam d = TWaveParam::ReaderDefaults();
-  const int32_t got[] = {d.Amplitude, d.WaveCount, d.Speed, d.Direction, d.Horizontal,
+  const int32_t got[] = {d.Amplitude, d.WaveCount,   d.Speed,  d.Direction, d.Horizontal,
                          d.Vertical,  d.Perspective, d.Period, d.Jitter};
   const int32_t expected[] = {6, 17, 15, 1, 0, 1, 1, 360, 0};
   for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(got[i], expected[i]) << "field " << i;

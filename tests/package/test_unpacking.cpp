@@ -2,7 +2,6 @@
 // loaded from them and pointed at them, and the folder kept private and closed
 // to names and links that lead elsewhere.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,8 +36,8 @@ TProjectFileData SampleProject() {
   d.Sounds[2] = {"C:\\Sounds\\bell.WAV", 2, 30, 0};
   d.Sounds[4] = {"C:\\Sounds\\unused.wav", 0, 0, 0};
   for (int i = 0; i < 7; ++i)
-    d.ObjectsText += "[Obj" + std::to_string(i) + "]\r\nObjType=GIF\r\nFilename=C:\\Pics\\bird" + std::to_string(i) +
-                     ".gif\r\n";
+    d.ObjectsText +=
+        "[Obj" + std::to_string(i) + "]\r\nObjType=GIF\r\nFilename=C:\\Pics\\bird" + std::to_string(i) + ".gif\r\n";
   return d;
 }
 
@@ -95,7 +94,7 @@ TEST_F(UnpackTest, TheSampleWritesTenFilesAndPointsTheProjectAtThem) {
   EXPECT_EQ(project.Sounds[0].FileName, f + "sound0.wav");
   EXPECT_EQ(project.Sounds[1].FileName, f + "sound1.Wav");
   EXPECT_EQ(project.Sounds[2].FileName, f + "sound2.WAV");
-  EXPECT_EQ(project.Sounds[2].Interval, 30);  // only the name changes
+  EXPECT_EQ(project.Sounds[2].Interval, 30);                        // only the name changes
   EXPECT_EQ(project.Sounds[4].FileName, "C:\\Sounds\\unused.wav");  // after the first empty entry: never used
   ASSERT_EQ(project.Objects->Count(), 7);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(project.Objects->ObjectFileName(i), f + "obj" + std::to_string(i) + ".gif");
@@ -146,7 +145,7 @@ TEST_F(UnpackTest, AHeaderNamingFewerThanTwoEntriesLeavesTheProjectEmpty) {
   const TBytes projectFile = WriteProjectFile(SampleProject());
   const char* headers[] = {
       "[Header]\r\nResCount=1\r\nRes0=QVHeader.dat\r\n",
-      "[Header]\r\nResCount=2\r\nRes0=QVHeader.dat\r\n",  // Res1 missing: nothing is written for it
+      "[Header]\r\nResCount=2\r\nRes0=QVHeader.dat\r\n",       // Res1 missing: nothing is written for it
       "[Header]\r\nRes0=QVHeader.dat\r\nRes1=QVTemp.qvp\r\n",  // no ResCount
   };
   for (const char* header : headers) {
@@ -193,7 +192,7 @@ TEST_F(UnpackTest, UnsafeHeaderNamesNeverWriteOutsideTheFolder) {
   TTempFolder outer;  // holds the package folder and nothing else
   const std::string absolute = outer / "abs-target";
   const std::vector<std::string> names = {"QVHeader.dat", "QVTemp.qvp", "..\\evil", "/etc/x", absolute,
-                                          "a/../../b",    "C:\\x",      "..",       "sub/x", "C:evil"};
+                                          "a/../../b",    "C:\\x",      "..",       "sub/x",  "C:evil"};
   std::string header = "[Header]\r\nResCount=" + std::to_string(names.size()) + "\r\n";
   for (size_t k = 0; k < names.size(); ++k) header += "Res" + std::to_string(k) + "=" + names[k] + "\r\n";
   std::vector<TBytes> entries = {Bytes(header), WriteProjectFile(test::MinimalProject())};
