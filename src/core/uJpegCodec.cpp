@@ -41,7 +41,7 @@ bool RunDecode(std::span<const uint8_t> data, TPass pass, int32_t* width, int32_
   jerr.Pub.error_exit = OnError;
   jerr.Pub.output_message = OnMessage;
   jerr.Message[0] = '\0';
-  JSAMPLE* row = nullptr;
+  JSAMPLE* volatile row = nullptr;  // set after setjmp, read after a longjmp
   if (setjmp(jerr.Jump)) {
     std::strcpy(message, jerr.Message);
     std::free(row);

@@ -128,6 +128,14 @@ TEST_F(SettingsTest, WritingKeepsOtherSectionsAndKeys) {
   EXPECT_EQ(Names(), std::vector<std::string>{"Lake.ini"});
 }
 
+TEST_F(SettingsTest, ATemporaryFileLeftByACrashedRunDoesNotBlockWrites) {
+  // A crashed earlier process with the same number left its temporary file behind.
+  std::ofstream(path + ".tmp-" + std::to_string(::getpid()), std::ios::binary) << "half";
+  WriteSettings(path, TSettings{});
+  EXPECT_EQ(ReadSettings(path, false), TSettings{});
+  EXPECT_EQ(Names(), std::vector<std::string>{"Lake.ini"});
+}
+
 TEST_F(SettingsTest, AFailedWriteNamesTheFile) {
   const std::string missing = dir + "/no-such-folder/Lake.ini";
   try {

@@ -68,6 +68,11 @@ bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> dat
   }
   std::string temp = path + ".tmp-" + std::to_string(::getpid());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0 && errno == EEXIST) {
+    // Left by a run that crashed under the same process number: it is ours to remove.
+    ::unlink(temp.c_str());
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  }
   if (fd < 0) return false;
   size_t done = 0;
   bool ok = true;

@@ -64,6 +64,11 @@ TWriteFile CreateFileForWrite(const std::string& path) {
 bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> data) {
   const std::string temp = path + ".tmp-" + std::to_string(::GetCurrentProcessId());
   HANDLE h = ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {
+    // Left by a run that crashed under the same process number: it is ours to remove.
+    ::DeleteFileA(temp.c_str());
+    h = ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
   if (h == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
   size_t done = 0;
