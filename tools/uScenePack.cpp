@@ -513,7 +513,9 @@ void TScenePacker::ReadBuildSettings() {
   if (!FBuildScr && !FBuildExe) return;
   std::vector<std::string> items;
   for (const auto& [name, section] : {std::pair{"BuildScr", FBuildScr}, std::pair{"BuildExe", FBuildExe}}) {
-    items.push_back("[" + std::string(name) + "]");
+    std::string header = "[";  // built by appends: GCC 12 warns falsely on "[" + name + "]"
+    header.append(name).append("]");
+    items.push_back(header);
     if (section) {
       CheckKeys(*section, {"Filename", "MusicFile", "Music", "Sound"});
       for (const auto& k : section->Keys) items.push_back(Utf8ToWin1252(k.Name) + "=" + Utf8ToWin1252(k.Value));

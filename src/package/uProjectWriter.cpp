@@ -1,5 +1,6 @@
 #include "package/uProjectWriter.h"
 
+#include <cstring>
 #include <limits>
 
 #include "package/uFileIO.h"
@@ -16,7 +17,10 @@ void PutInt(std::vector<uint8_t>& out, int32_t v) {
 
 template <typename Bytes>
 void PutBytes(std::vector<uint8_t>& out, const Bytes& bytes) {
-  out.insert(out.end(), bytes.begin(), bytes.end());
+  // Appended by resize and copy: GCC 12 warns falsely on a ranged insert here.
+  const size_t old = out.size();
+  out.resize(old + bytes.size());
+  if (bytes.size() > 0) std::memcpy(out.data() + old, bytes.data(), bytes.size());
 }
 
 template <typename Bytes>

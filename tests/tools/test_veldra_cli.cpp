@@ -29,9 +29,9 @@ struct TRun {
   std::string Out;
 };
 
-TRun RunTool(const std::string& args) {
+TRun RunTool(const std::string& args, const std::string& env = {}) {
   TRun r;
-  const std::string cmd = std::string(VELDRA_TOOL_PATH) + " " + args + " 2>&1";
+  const std::string cmd = (env.empty() ? "" : "env " + env + " ") + std::string(VELDRA_TOOL_PATH) + " " + args + " 2>&1";
   std::FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return r;
   char buf[4096];
@@ -164,11 +164,13 @@ TEST_F(TToolTest, InfoOfAFileWithoutPackageFails) {
 
 TEST_F(TToolTest, InfoLeavesNoScratchFilesBehind) {
   WriteFile(Path("Lake.scr"), FullScene());
-  const std::string temp = TempFolder();
-  auto count = [&] { return std::distance(fs::directory_iterator(temp), fs::directory_iterator{}); };
-  const auto before = count();
-  ASSERT_EQ(RunTool("info " + Path("Lake.scr")).ExitCode, 0);
-  EXPECT_EQ(count(), before);
+  ASSERT_EQ(::mkdir(Path("tmp").c_str(), 0700), 0);
+  // The tool gets a temporary folder of its own, so other tests running at the same time do not count.
+  const TRun r = RunTool("info " + Path("Lake.scr"), "TMPDIR=" + Path("tmp"));
+  ASSERT_EQ(r.ExitCode, 0) << r.Out;
+  const std::string scratch = Path("tmp") + "/veldra-" + std::to_string(::geteuid());
+  ASSERT_TRUE(fs::is_directory(scratch));
+  EXPECT_TRUE(fs::is_empty(scratch));
 }
 
 TEST_F(TToolTest, ExtractWritesOnlyInsideTheFolder) {
@@ -227,7 +229,7 @@ TEST_F(TToolTest, PackWithPlayerMakesARunnableSaverCopy) {
 // stops inside the player's own code.
 TEST(TBinaries, DoNotContainTheStoredMarker) {
   const auto marker = PackageMarker();
-  for (const std::string path : {std::string(VELDRA_TOOL_PATH), std::string(VELDRA_DEMO_TOOL_PATH),
+  for (const std::string& path : {std::string(VELDRA_TOOL_PATH), std::string(VELDRA_DEMO_TOOL_PATH),
                                  std::string("/proc/self/exe")}) {
     const auto bytes = ReadWholeFile(path, size_t{1} << 30);
     ASSERT_TRUE(bytes.has_value()) << path;
