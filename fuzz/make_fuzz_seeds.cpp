@@ -8,6 +8,7 @@
 
 #include "core/uJpegCodec.h"
 #include "package/uProjectWriter.h"
+#include "uPng.h"
 
 using namespace veldra;
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   if (argc != 2) return std::fprintf(stderr, "usage: make_fuzz_seeds DIR\n"), 2;
   const std::string root = argv[1];
   ::mkdir(root.c_str(), 0755);
-  for (const char* t : {"fuzz_package", "fuzz_file_loader", "fuzz_area_map", "fuzz_ini_text"})
+  for (const char* t : {"fuzz_package", "fuzz_file_loader", "fuzz_area_map", "fuzz_ini_text", "fuzz_png"})
     ::mkdir((root + "/" + t).c_str(), 0755);
 
   TProjectFileData d;
@@ -79,5 +80,8 @@ int main(int argc, char** argv) {
   Write(root + "/fuzz_ini_text/settings", std::string("[Config]\r\nSpeed=0x64\r\nStretch=\"1\"\r\n; c\r\n[Other]\r\nk=v\r\n"));
   Write(root + "/fuzz_ini_text/objects", d.ObjectsText);
   Write(root + "/fuzz_ini_text/build", d.BuildSettingsText);
+  TBitmap32 picture(5, 3);
+  for (int i = 0; i < 15; ++i) picture.Bits()[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x111111);
+  WritePng(root + "/fuzz_png/rgb.png", picture);
   return 0;
 }
