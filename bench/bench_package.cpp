@@ -76,8 +76,8 @@ BENCHMARK(BM_DecodeAreaMap);
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rc = RunWithRatios(argc, argv, {{"BM_LocatePackage", "BM_ReadWholeFile"},
-                                            {"BM_DecodeAreaMap", "BM_FillBitmap"}});
+  const int rc =
+      RunWithRatios(argc, argv, {{"BM_LocatePackage", "BM_ReadWholeFile"}, {"BM_DecodeAreaMap", "BM_FillBitmap"}});
   DeleteFileAt(ScenePath());
   return rc;
 }

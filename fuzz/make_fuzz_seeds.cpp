@@ -24,7 +24,9 @@ void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::fclose(f);
 }
 
-void Write(const std::string& path, const std::string& text) { Write(path, std::vector<uint8_t>(text.begin(), text.end())); }
+void Write(const std::string& path, const std::string& text) {
+  Write(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
 
 std::vector<uint8_t> TinyJpeg(int w, int h) {
   TBitmap32 b(w, h);
@@ -51,8 +53,10 @@ int main(int argc, char** argv) {
   d.SingleSound = "C:\\x\\loop.wav";
   d.Weather = {1, 10, 5, 0, 0, 0};
   d.Sounds[0] = {"C:\\s\\bell.wav", 1, 2, 5};
-  d.ObjectsText = "[Obj0]\r\nObjType=IMG\r\nFilename=C:\\p\\a.bmp\r\nMotion=3\r\n\r\n[Obj1]\r\nObjType=GIF\r\nFilename=b.gif\r\n";
-  d.BuildSettingsText = "[BuildScr],\"Filename=C:\\My Savers\\Lake.scr\",Music=1,Sound=0,,[BuildExe],Filename=,Music=0,";
+  d.ObjectsText =
+      "[Obj0]\r\nObjType=IMG\r\nFilename=C:\\p\\a.bmp\r\nMotion=3\r\n\r\n[Obj1]\r\nObjType=GIF\r\nFilename=b.gif\r\n";
+  d.BuildSettingsText =
+      "[BuildScr],\"Filename=C:\\My Savers\\Lake.scr\",Music=1,Sound=0,,[BuildExe],Filename=,Music=0,";
   const char* forms[] = {"weather", "sounds", "objects", "build", "current"};
   for (int f = 0; f < 5; ++f) {
     d.Form = static_cast<TProjectForm>(f);
@@ -60,8 +64,8 @@ int main(int argc, char** argv) {
   }
   d.Form = TProjectForm::Current;
   const auto project = WriteProjectFile(d);
-  const std::vector<TPackageEntry> entries = {{"QVTemp.qvp", project}, {"obj0.bmp", {1, 2, 3}}, {"sound0.wav", {}},
-                                              {"music.mid", {'M', 'T'}}};
+  const std::vector<TPackageEntry> entries = {
+      {"QVTemp.qvp", project}, {"obj0.bmp", {1, 2, 3}}, {"sound0.wav", {}}, {"music.mid", {'M', 'T'}}};
   Write(root + "/fuzz_package/scene", WritePackage(entries, true, "C:\\m\\theme.mid", true));
   std::vector<uint8_t> withPlayer(300, 0x90);
   const auto pkg = WritePackage(entries, false, "", false);
@@ -76,8 +80,10 @@ int main(int argc, char** argv) {
   }
   Write(root + "/fuzz_area_map/runs", runs);
 
-  Write(root + "/fuzz_ini_text/header", BuildPackageHeader({"QVHeader.dat", "QVTemp.qvp", "obj0.gif"}, true, "a.mid", false));
-  Write(root + "/fuzz_ini_text/settings", std::string("[Config]\r\nSpeed=0x64\r\nStretch=\"1\"\r\n; c\r\n[Other]\r\nk=v\r\n"));
+  Write(root + "/fuzz_ini_text/header",
+        BuildPackageHeader({"QVHeader.dat", "QVTemp.qvp", "obj0.gif"}, true, "a.mid", false));
+  Write(root + "/fuzz_ini_text/settings",
+        std::string("[Config]\r\nSpeed=0x64\r\nStretch=\"1\"\r\n; c\r\n[Other]\r\nk=v\r\n"));
   Write(root + "/fuzz_ini_text/objects", d.ObjectsText);
   Write(root + "/fuzz_ini_text/build", d.BuildSettingsText);
   TBitmap32 picture(5, 3);

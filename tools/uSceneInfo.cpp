@@ -1,12 +1,12 @@
 #include "uSceneInfo.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
-
-#include <unistd.h>
 
 #include "core/uCodePage.h"
 #include "core/uFileSys.h"
@@ -58,7 +58,8 @@ TLoadedScene LoadScene(const std::string& scenePath) {
   s.Stored = std::make_unique<TProject>();
   const std::string folder = MakeScratchFolder();
   s.Extract = ExtractPackage(scenePath, *s.Project, true, folder);
-  if (auto text = ReadWholeFile(s.Extract.PackageFolder + kHeaderFileName, kMaxHeaderBytes)) s.Header = ParseHeader(*text);
+  if (auto text = ReadWholeFile(s.Extract.PackageFolder + kHeaderFileName, kMaxHeaderBytes))
+    s.Header = ParseHeader(*text);
   if (!s.Extract.ProjectFile.empty()) {
     s.Stored->LoadFromFile(s.Extract.ProjectFile);
     try {
@@ -135,7 +136,13 @@ std::string SceneInfoJson(const std::string& scenePath) {
   j.Key("loaded").Bool(s.Extract.ProjectLoaded);
   j.Key("title").String(U(p.Title));
   j.Key("description").String(U(p.Description));
-  j.Key("picture").BeginObject().Key("width").Int(p.Picture->Width()).Key("height").Int(p.Picture->Height()).EndObject();
+  j.Key("picture")
+      .BeginObject()
+      .Key("width")
+      .Int(p.Picture->Width())
+      .Key("height")
+      .Int(p.Picture->Height())
+      .EndObject();
   j.Key("thumbnail")
       .BeginObject()
       .Key("width")
@@ -226,8 +233,9 @@ std::string SceneInfoText(const std::string& scenePath) {
   static const char* kKinds[] = {"none", "snow", "rain"};
   const TWeatherParam& wt = *p.Weather;
   line("Weather:     " + std::string(wt.Kind >= 0 && wt.Kind <= 2 ? kKinds[wt.Kind] : "unknown") +
-       (wt.Kind == 1 || wt.Kind == 2 ? ", " + std::to_string(wt.Count) + " of them, opacity " + std::to_string(wt.Opacity)
-                                     : ""));
+       (wt.Kind == 1 || wt.Kind == 2
+            ? ", " + std::to_string(wt.Count) + " of them, opacity " + std::to_string(wt.Opacity)
+            : ""));
   line("Sounds:      " + std::to_string(p.SoundCount()));
   for (int i = 0; i < p.SoundCount(); ++i)
     line("  " + U(s.Stored->Sounds[i].FileName) + " (mode " + std::to_string(s.Stored->Sounds[i].PlayMode) + ")");

@@ -68,10 +68,14 @@ int RunInfo(const std::vector<std::string>& args) {
   std::string scene;
   bool json = false;
   for (const auto& a : args) {
-    if (a == "--json") json = true;
-    else if (!a.empty() && a[0] == '-') return UsageError(kInfoUsage, "unknown option " + a);
-    else if (scene.empty()) scene = a;
-    else return UsageError(kInfoUsage, "too many arguments");
+    if (a == "--json")
+      json = true;
+    else if (!a.empty() && a[0] == '-')
+      return UsageError(kInfoUsage, "unknown option " + a);
+    else if (scene.empty())
+      scene = a;
+    else
+      return UsageError(kInfoUsage, "too many arguments");
   }
   if (scene.empty()) return UsageError(kInfoUsage, "no scene given");
   if (!FileExists(scene)) return std::fprintf(stderr, "veldra: %s: no such file\n", scene.c_str()), 1;
@@ -94,10 +98,14 @@ int RunPack(const std::vector<std::string>& args) {
   std::string dir, out, player;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if ((a == "-o" || a == "--player") && i + 1 < args.size()) (a == "-o" ? out : player) = args[++i];
-    else if (!a.empty() && a[0] == '-') return UsageError(kPackUsage, "unknown option " + a);
-    else if (dir.empty()) dir = a;
-    else return UsageError(kPackUsage, "too many arguments");
+    if ((a == "-o" || a == "--player") && i + 1 < args.size())
+      (a == "-o" ? out : player) = args[++i];
+    else if (!a.empty() && a[0] == '-')
+      return UsageError(kPackUsage, "unknown option " + a);
+    else if (dir.empty())
+      dir = a;
+    else
+      return UsageError(kPackUsage, "too many arguments");
   }
   if (dir.empty() || out.empty()) return UsageError(kPackUsage, "expected SCENEDIR and -o OUT");
   std::vector<uint8_t> bytes;

@@ -47,8 +47,7 @@ void WriteSettings(const std::string& settingsPath, const TSettings& settings) {
     if (exists && !old) throw ESettingsWrite("Unable to write to " + settingsPath);
     const std::string current = old ? std::string(old->begin(), old->end()) : std::string();
     const std::string text = SetIniValue(current, kSettingsSection, key, value);
-    if (!ReplaceFileAtomically(settingsPath,
-                               std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
+    if (!ReplaceFileAtomically(settingsPath, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
       throw ESettingsWrite("Unable to write to " + settingsPath);
   }
 }

@@ -33,9 +33,7 @@ class TBitmap32 {
   bool Empty() const { return FWidth == 0 || FHeight == 0; }
 
   uint32_t* Row(int32_t y) { return FBits.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth); }
-  const uint32_t* Row(int32_t y) const {
-    return FBits.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
-  }
+  const uint32_t* Row(int32_t y) const { return FBits.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth); }
   uint32_t Pixel(int32_t x, int32_t y) const { return Row(y)[x]; }
   void SetPixel(int32_t x, int32_t y, uint32_t c) { Row(y)[x] = c; }
 

@@ -30,7 +30,7 @@ std::vector<std::string> SplitCommaText(std::string_view text) {
       }
     } else {
       size_t start = p;
-      while (p < n && static_cast<unsigned char>(text[p]) > 32 && text[p] != ',') ++p;
+      while (p<n&& static_cast<unsigned char>(text[p])> 32 && text[p] != ',') ++p;
       item.assign(text.substr(start, p - start));
     }
     items.push_back(std::move(item));

@@ -22,10 +22,14 @@ std::optional<int32_t> ParseHex(std::string_view digits) {
   uint32_t v = 0;
   for (char c : digits) {
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return std::nullopt;
     v = v * 16 + static_cast<uint32_t>(d);
   }
   return static_cast<int32_t>(v);
@@ -54,7 +58,8 @@ std::string_view SectionName(std::string_view line) { return Trim(line.substr(1,
 }  // namespace
 
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 std::optional<int32_t> ParseIniInt(std::string_view text) {
@@ -87,16 +92,18 @@ void TIniText::Parse(std::string_view text, TQuoteRule quotes) {
   ForEachLine(text, [&](std::string_view line, size_t, size_t) {
     if (full || line.empty() || line.front() == ';') return;
     if (IsSectionLine(line)) {
-      if (FSections.size() == kMaxIniSections) full = true;
-      else FSections.push_back({std::string(SectionName(line)), {}});
+      if (FSections.size() == kMaxIniSections)
+        full = true;
+      else
+        FSections.push_back({std::string(SectionName(line)), {}});
       return;
     }
     if (FSections.empty()) return;
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) return;
     std::string_view value = Trim(line.substr(eq + 1));
-    if (quotes == TQuoteRule::StripOuterPair && value.size() >= 2 &&
-        (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    if (quotes == TQuoteRule::StripOuterPair && value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
       value = value.substr(1, value.size() - 2);
     FSections.back().Keys.push_back({std::string(Trim(line.substr(0, eq))), std::string(value)});
   });
@@ -131,8 +138,7 @@ bool TIniText::ReadBool(std::string_view section, std::string_view key, bool def
   return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key,
-                        std::string_view value) {
+std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key, std::string_view value) {
   const std::string newLine = std::string(key) + "=" + std::string(value) + "\r\n";
   bool inSection = false, sectionSeen = false;
   size_t sectionEnd = std::string_view::npos;  // where a missing key is inserted

@@ -1,12 +1,12 @@
 #include "core/uJpegCodec.h"
 
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <jpeglib.h>
 
 namespace veldra {
 namespace {

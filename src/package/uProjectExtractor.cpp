@@ -131,8 +131,8 @@ std::string ProgramFilesFolderRule(const std::optional<std::string>& registryVal
 #ifdef _WIN32
 std::string ProgramFilesFolder() {
   return ProgramFilesFolderRule(
-      ReadMachineRegistryString("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir"),
-      ProgramFilePath(), ShowMessage);
+      ReadMachineRegistryString("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir"), ProgramFilePath(),
+      ShowMessage);
 }
 
 std::string CommonFolder() { return ProgramFilesFolder() + "Orvane\\Common\\"; }
@@ -168,7 +168,8 @@ TExtractResult ExtractPackage(const std::string& programPath, TProject& project,
   // without cleaning up must not name entries of a package that is not there.
   TIniText header;
   if (auto text = headerWritten ? ReadWholeFile(headerPath, kMaxHeaderBytes) : std::nullopt)
-    header.Parse(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), TQuoteRule::StripOuterPair);
+    header.Parse(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()),
+                 TQuoteRule::StripOuterPair);
   int32_t resCount = header.ReadInteger("Header", "ResCount", 0);
   if (resCount < 0) resCount = 0;
   if (resCount > kMaxPackageEntries) resCount = kMaxPackageEntries;
@@ -192,7 +193,8 @@ TExtractResult ExtractPackage(const std::string& programPath, TProject& project,
 
   for (int i = 0; i < project.SoundCount(); ++i) {
     TSoundEntry& s = project.Sounds[i];
-    s.FileName = (r.PackageFolder + "sound" + std::to_string(i) + ExtractFileExt(s.FileName)).substr(0, kMaxSoundFileName);
+    s.FileName =
+        (r.PackageFolder + "sound" + std::to_string(i) + ExtractFileExt(s.FileName)).substr(0, kMaxSoundFileName);
   }
   for (int i = 0; i < project.Objects->Count(); ++i)
     project.Objects->SetObjectFileName(

@@ -79,13 +79,20 @@ TDynIntArray EncodeAreaMap(int32_t width, int32_t height, const std::vector<uint
 
 int32_t AreaCodeOfImageColor(uint32_t rgb) {
   switch (rgb & 0xFFFFFF) {
-    case 0xFF0000: return 1;  // red
-    case 0xFF00FF: return 2;  // fuchsia
-    case 0x0000FF: return 3;  // blue
-    case 0x00FFFF: return 4;  // aqua
-    case 0x00FF00: return 5;  // lime
-    case 0xFFFF00: return 6;  // yellow
-    default: return 0;
+    case 0xFF0000:
+      return 1;  // red
+    case 0xFF00FF:
+      return 2;  // fuchsia
+    case 0x0000FF:
+      return 3;  // blue
+    case 0x00FFFF:
+      return 4;  // aqua
+    case 0x00FF00:
+      return 5;  // lime
+    case 0xFFFF00:
+      return 6;  // yellow
+    default:
+      return 0;
   }
 }
 

@@ -110,4 +110,3 @@ bool TProject::LoadFromFile(const std::string& path) {
 }
 
 }  // namespace veldra
-

@@ -31,7 +31,8 @@ struct TRun {
 
 TRun RunTool(const std::string& args, const std::string& env = {}) {
   TRun r;
-  const std::string cmd = (env.empty() ? "" : "env " + env + " ") + std::string(VELDRA_TOOL_PATH) + " " + args + " 2>&1";
+  const std::string cmd =
+      (env.empty() ? "" : "env " + env + " ") + std::string(VELDRA_TOOL_PATH) + " " + args + " 2>&1";
   std::FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return r;
   char buf[4096];
@@ -82,12 +83,17 @@ std::vector<uint8_t> FullScene() {
   d.ObjectsText =
       "[Obj0]\r\nObjType=GIF\r\nFilename=C:\\Pics\\bird.gif\r\nMotion=3\r\nmotion=9\r\n\r\n"
       "[Obj1]\r\nObjType=IMG\r\nFilename=boat\r\nOpacity = 5\r\n";
-  d.BuildSettingsText = "[BuildScr],\"Filename=C:\\My Savers\\Lake.scr\",MusicFile=,Music=1,Sound=0,,"
-                        "[BuildExe],Filename=,MusicFile=,Music=0,Sound=0,";
+  d.BuildSettingsText =
+      "[BuildScr],\"Filename=C:\\My Savers\\Lake.scr\",MusicFile=,Music=1,Sound=0,,"
+      "[BuildExe],Filename=,MusicFile=,Music=0,Sound=0,";
   const auto project = WriteProjectFile(d);
   std::vector<uint8_t> bytes(5000, 0xCC);  // stands in for the player program
-  const auto pkg = WritePackage({{"QVTemp.qvp", project}, {"obj0.gif", {1, 2, 3}}, {"obj1", {4}},
-                                 {"sound0.WAV", {5, 6}}, {"sound1.wav", {}}, {"music.mid", {7, 8, 9}}},
+  const auto pkg = WritePackage({{"QVTemp.qvp", project},
+                                 {"obj0.gif", {1, 2, 3}},
+                                 {"obj1", {4}},
+                                 {"sound0.WAV", {5, 6}},
+                                 {"sound1.wav", {}},
+                                 {"music.mid", {7, 8, 9}}},
                                 true, "C:\\Music\\theme.mid", true);
   bytes.insert(bytes.end(), pkg.begin(), pkg.end());
   return bytes;
@@ -116,10 +122,21 @@ TEST_F(TToolTest, InfoJsonShowsEveryFieldOfTheScene) {
   ASSERT_EQ(j["waves"].size(), 8u);
   EXPECT_EQ(j["waves"][2]["Amplitude"], 9);
   EXPECT_EQ(j["waves"][2]["Reflection"], 1);
-  EXPECT_EQ(j["waves"][7], json({{"Amplitude", 6}, {"WaveCount", 17}, {"Speed", 15}, {"Direction", 1},
-                                 {"Horizontal", 0}, {"Vertical", 1}, {"Perspective", 1}, {"Period", 360},
-                                 {"Jitter", 0}, {"Reflection", 0}}));
-  EXPECT_EQ(j["weather"], json({{"Kind", 1}, {"Count", 250}, {"Speed", 4}, {"Angle", 0}, {"Length", 0},
+  EXPECT_EQ(j["waves"][7], json({{"Amplitude", 6},
+                                 {"WaveCount", 17},
+                                 {"Speed", 15},
+                                 {"Direction", 1},
+                                 {"Horizontal", 0},
+                                 {"Vertical", 1},
+                                 {"Perspective", 1},
+                                 {"Period", 360},
+                                 {"Jitter", 0},
+                                 {"Reflection", 0}}));
+  EXPECT_EQ(j["weather"], json({{"Kind", 1},
+                                {"Count", 250},
+                                {"Speed", 4},
+                                {"Angle", 0},
+                                {"Length", 0},
                                 {"Opacity", 9}}));  // snow without opacity gets 9
   EXPECT_EQ(j["soundCount"], 2);
   EXPECT_EQ(j["sounds"][0]["FileName"], "C:\\Sounds\\bell.WAV");
@@ -176,10 +193,8 @@ TEST_F(TToolTest, InfoLeavesNoScratchFilesBehind) {
 TEST_F(TToolTest, ExtractWritesOnlyInsideTheFolder) {
   const std::string header =
       "[Header]\r\nResCount=4\r\nRes0=QVHeader.dat\r\nRes1=QVTemp.qvp\r\nRes2=..\\..\\evil.txt\r\nRes3=..\r\n";
-  WriteFile(Path("odd.scn"), WritePackageBytes({std::vector<uint8_t>(header.begin(), header.end()),
-                                                {'p'},
-                                                {'e', 'v'},
-                                                {'x'}}));
+  WriteFile(Path("odd.scn"),
+            WritePackageBytes({std::vector<uint8_t>(header.begin(), header.end()), {'p'}, {'e', 'v'}, {'x'}}));
   const TRun r = RunTool("extract " + Path("odd.scn") + " " + Path("out"));
   ASSERT_EQ(r.ExitCode, 0) << r.Out;
   EXPECT_TRUE(fs::exists(Path("out/QVHeader.dat")));
@@ -211,8 +226,8 @@ TEST_F(TToolTest, PackWithPlayerRefusesAPlayerThatCarriesAScene) {
 TEST_F(TToolTest, PackWithPlayerMakesARunnableSaverCopy) {
   const std::vector<uint8_t> player(7000, 0x5A);
   WriteFile(Path("player"), player);
-  const TRun r = RunTool(std::string("pack ") + VELDRA_DEMO_SCENE_DIR + " -o " + Path("Demo.scr") + " --player " +
-                         Path("player"));
+  const TRun r =
+      RunTool(std::string("pack ") + VELDRA_DEMO_SCENE_DIR + " -o " + Path("Demo.scr") + " --player " + Path("player"));
   ASSERT_EQ(r.ExitCode, 0) << r.Out;
   const auto bytes = ReadWholeFile(Path("Demo.scr"), size_t{1} << 30);
   ASSERT_TRUE(bytes);
@@ -229,8 +244,8 @@ TEST_F(TToolTest, PackWithPlayerMakesARunnableSaverCopy) {
 // stops inside the player's own code.
 TEST(TBinaries, DoNotContainTheStoredMarker) {
   const auto marker = PackageMarker();
-  for (const std::string& path : {std::string(VELDRA_TOOL_PATH), std::string(VELDRA_DEMO_TOOL_PATH),
-                                 std::string("/proc/self/exe")}) {
+  for (const std::string& path :
+       {std::string(VELDRA_TOOL_PATH), std::string(VELDRA_DEMO_TOOL_PATH), std::string("/proc/self/exe")}) {
     const auto bytes = ReadWholeFile(path, size_t{1} << 30);
     ASSERT_TRUE(bytes.has_value()) << path;
     EXPECT_EQ(std::search(bytes->begin(), bytes->end(), marker.begin(), marker.end()), bytes->end()) << path;

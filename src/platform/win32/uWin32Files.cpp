@@ -1,10 +1,9 @@
 // Windows side of the file layer. The temporary folder of the NT family is
 // already the user's own; links are still refused, so a reparse point placed
 // where an entry is written is never followed.
-#include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
