@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The developer entry point: ./do run | test | bench | fuzz | clean
+# The developer entry point: ./do run | test | bench | fuzz | win | clean
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -9,10 +9,12 @@ PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
           libjpeg-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev)
 
+WIN_PACKAGES=(g++-mingw-w64-x86-64-posix nasm dpkg-dev wine wine64)
+
 # Installs only what is missing, so a second run does not touch apt at all.
 deps() {
   local missing=() p
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
@@ -31,9 +33,19 @@ build_release() {
 # The test build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz entries.
 build_test() {
   CC=clang CXX=clang++ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DVELDRA_SANITIZE=ON -DVELDRA_FUZZ=ON -DVELDRA_FUZZ_SECONDS="${FUZZ_SECONDS:-20}" >/dev/null
+    -DVELDRA_SANITIZE=ON -DVELDRA_FUZZ=ON -DVELDRA_FUZZ_SECONDS="${FUZZ_SECONDS:-20}" "$@" >/dev/null
   cmake --build build/test -j "$JOBS"
 }
+
+# The Windows build: libjpeg and giflib cross-built from Debian's sources, then
+# the player's libraries and the Windows check program with MinGW-w64.
+build_win() {
+  cmake/build-win-deps.sh build/win-deps
+  cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DVELDRA_WIN_DEPS="$ROOT/build/win-deps/prefix" >/dev/null
+  cmake --build build/win -j "$JOBS"
+}
+WINCHECK=$ROOT/build/win/tests/win/veldra-wincheck.exe
 
 cmd=${1:-}
 case "$cmd" in
@@ -45,9 +57,10 @@ case "$cmd" in
     build/release/tools/veldra info "$scene"
     ;;
   test)
-    deps
+    deps "${WIN_PACKAGES[@]}"
     build_release
-    build_test
+    build_win
+    build_test -DVELDRA_WINCHECK_EXE="$WINCHECK"
     mkdir -p build/test/tmp
     cd build/test
     TMPDIR=$ROOT/build/test/tmp ctest -j "$JOBS" --output-on-failure
@@ -65,11 +78,16 @@ case "$cmd" in
     cd build/test
     ctest -j "$JOBS" -L fuzz --output-on-failure
     ;;
+  win)
+    deps "${WIN_PACKAGES[@]}"
+    build_win
+    WINEDEBUG=-all WINEPREFIX=$ROOT/build/win/wineprefix /usr/lib/wine/wine64 "$WINCHECK"
+    ;;
   clean)
     rm -rf build
     ;;
   *)
-    echo "usage: ./do run | test | bench | fuzz | clean" >&2
+    echo "usage: ./do run | test | bench | fuzz | win | clean" >&2
     exit 2
     ;;
 esac

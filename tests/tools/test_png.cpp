@@ -56,6 +56,8 @@ struct TRawPng {
   std::vector<uint32_t> Expected;  // 0xAARRGGBB, row by row
 };
 
+void PrintTo(const TRawPng& c, std::ostream* os) { *os << c.Name; }
+
 // Written through libpng's own writer; only plain data lives across setjmp.
 bool WriteRawPng(const char* path, const TRawPng* raw) {
   std::FILE* f = std::fopen(path, "wb");

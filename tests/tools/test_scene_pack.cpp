@@ -317,6 +317,9 @@ struct TBadScene {
   const char* Message;
 };
 
+// Test names carry the case name; the raw bytes of the record say nothing.
+void PrintTo(const TBadScene& c, std::ostream* os) { *os << c.Name; }
+
 class BadScene : public ::testing::TestWithParam<TBadScene> {};
 
 TEST_P(BadScene, IsRefusedWithAMessageNamingTheFault) {

@@ -61,6 +61,10 @@ TWriteFile CreateFileForWrite(const std::string& path) {
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> data) {
+  // A read-only file stays as it is; not every system refuses the rename over it.
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    return false;
   const std::string temp = path + ".tmp-" + std::to_string(::GetCurrentProcessId());
   HANDLE h = ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {

@@ -1,0 +1,100 @@
+// Checks of the Windows file layer and package code, run under Wine by
+// `./do win`: the temporary folder, the registry's Program Files folder,
+// unpacking a scene appended to a program, and the settings file.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "config/uSettings.h"
+#include "core/uFileSys.h"
+#include "core/uJpegCodec.h"
+#include "package/uProjectExtractor.h"
+#include "package/uProjectWriter.h"
+#include "package/uQVProject.h"
+
+using namespace veldra;
+
+namespace {
+
+int gPassed = 0, gFailed = 0;
+
+void Check(bool ok, const std::string& what) {
+  ++(ok ? gPassed : gFailed);
+  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::vector<uint8_t> SceneProgram() {
+  TBitmap32 picture(8, 4);
+  picture.Clear(0xFF204060);
+  TProjectFileData d;
+  d.Title = "Windows check";
+  d.ThumbnailJpeg = EncodeJpeg(picture, 80);
+  d.PictureJpeg = d.ThumbnailJpeg;
+  d.AreaMapData = {8, 4, 161, 163};
+  d.Sounds[0] = {"C:\\Sounds\\bell.WAV", 0, 0, 0};
+  d.ObjectsText = "[Obj0]\r\nObjType=IMG\r\nFilename=C:\\Pics\\boat.bmp\r\n";
+  std::vector<uint8_t> bytes(4096, 0x90);  // stands in for the player itself
+  const auto pkg = WritePackage({{"QVTemp.qvp", WriteProjectFile(d)}, {"sound0.WAV", {1, 2}}, {"obj0.bmp", {3}},
+                                 {"..\\evil.txt", {4}}},
+                                true, "C:\\Music\\theme.mid", true);
+  bytes.insert(bytes.end(), pkg.begin(), pkg.end());
+  return bytes;
+}
+
+}  // namespace
+
+int main() {
+  const std::string temp = TempFolder();
+  Check(EndsWith(temp, "\\"), "temporary folder ends in a backslash: " + temp);
+
+  const auto registry =
+      ReadMachineRegistryString("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir");
+  Check(registry && !registry->empty(), "registry holds ProgramFilesDir");
+  if (registry) Check(ProgramFilesFolder() == (EndsWith(*registry, "\\") ? *registry : *registry + "\\"),
+                      "Program Files folder comes from the registry: " + ProgramFilesFolder());
+  Check(EndsWith(CommonFolder(), "\\Orvane\\Common\\"), "common folder: " + CommonFolder());
+
+  const std::string work = temp + "veldra-wincheck\\";
+  ForcePrivateFolder(work);
+  const std::string program = work + "Lake.scr";
+  Check(ReplaceFileAtomically(program, SceneProgram()), "scene program written");
+
+  TProject project;
+  const TExtractResult r = ExtractPackage(program, project, true);
+  Check(r.PackageFolder == temp + "Lake.scr\\", "package folder: " + r.PackageFolder);
+  Check(r.ProjectLoaded && project.Title == "Windows check", "project loaded from the package");
+  Check(project.Sounds[0].FileName == r.PackageFolder + "sound0.WAV", "sound path: " + project.Sounds[0].FileName);
+  Check(project.Objects->Count() == 1 && project.Objects->ObjectFileName(0) == r.PackageFolder + "obj0.bmp",
+        "object path rewritten");
+  Check(r.MusicFlag && r.MusicPath == r.PackageFolder + "music.mid", "music path: " + r.MusicPath);
+  Check(FileExists(r.PackageFolder + "obj0.bmp") && FileExists(r.PackageFolder + "QVTemp.qvp"), "entries written");
+  Check(!FileExists(temp + "evil.txt"), "a header name with a folder part writes nothing outside");
+  Check(RemoveExtractedFiles(r), "package folder removed");
+  Check(GetFileAttributesA(r.PackageFolder.c_str()) == INVALID_FILE_ATTRIBUTES, "nothing left of the package folder");
+
+  const std::string ini = SettingsPath(program);
+  Check(ini == work + "Lake.ini", "settings path: " + ini);
+  WriteSettings(ini, {240, false, true, false, true});
+  Check(ReadSettings(ini, false) == TSettings{240, false, true, false, true}, "settings round trip");
+  SetFileAttributesA(ini.c_str(), FILE_ATTRIBUTE_READONLY);
+  bool refused = false;
+  try {
+    WriteSettings(ini, TSettings{});
+  } catch (const ESettingsWrite& e) {
+    refused = std::string(e.what()) == "Unable to write to " + ini;
+  }
+  Check(refused, "a read-only settings file is refused with its path named");
+  SetFileAttributesA(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileAt(ini);
+  DeleteFileAt(program);
+  RemoveEmptyFolder(work);
+
+  std::printf("%d passed, %d failed\n", gPassed, gFailed);
+  return gFailed == 0 ? 0 : 1;
+}
