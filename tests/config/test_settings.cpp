@@ -2,6 +2,7 @@
 // how a write keeps everything else in the file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,31 +153,56 @@ TEST_F(SettingsTest, AFailedWriteNamesTheFile) {
   EXPECT_TRUE(fs::is_directory(path));
 }
 
+// Permissions do not stop root, and CI runs as root: there the checks run in a
+// child process that has given up root for an ordinary user owning the folder.
+template <typename Body>
+void AsOrdinaryUser(const std::string& dir, Body body) {
+  if (::geteuid() != 0) {
+    body();
+    return;
+  }
+  constexpr uid_t kNobody = 65534;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) ASSERT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chown(dir.c_str(), kNobody, kNobody), 0);
+  EXPECT_EXIT(
+      {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0)
+          std::_Exit(2);
+        body();
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(SettingsTest, AReadOnlyFolderRefusesTheWriteAndKeepsTheFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   Write("[Config]\r\nSpeed=20\r\n");
-  ASSERT_EQ(::chmod(dir.c_str(), 0500), 0);
-  EXPECT_THROW(WriteSettings(path, {100, true, true, true, true}), ESettingsWrite);
-  EXPECT_EQ(Read(), "[Config]\r\nSpeed=20\r\n");
+  AsOrdinaryUser(dir, [&] {
+    ASSERT_EQ(::chmod(dir.c_str(), 0500), 0);
+    EXPECT_THROW(WriteSettings(path, {100, true, true, true, true}), ESettingsWrite);
+    EXPECT_EQ(Read(), "[Config]\r\nSpeed=20\r\n");
+  });
 }
 
 TEST_F(SettingsTest, AReadOnlyFileIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   // The folder stays writable: only the file says no, and a profile write obeys it.
   Write("[Config]\r\nSpeed=20\r\n");
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  EXPECT_THROW(WriteSettings(path, {100, true, true, true, true}), ESettingsWrite);
-  EXPECT_EQ(Read(), "[Config]\r\nSpeed=20\r\n");
-  EXPECT_EQ(Names(), std::vector<std::string>{"Lake.ini"});
+  AsOrdinaryUser(dir, [&] {
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_THROW(WriteSettings(path, {100, true, true, true, true}), ESettingsWrite);
+    EXPECT_EQ(Read(), "[Config]\r\nSpeed=20\r\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"Lake.ini"});
+  });
 }
 
 TEST_F(SettingsTest, AnUnreadableFileIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   Write("[Config]\r\nSpeed=20\r\n[Mine]\r\nk=v\r\n");
-  ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
-  EXPECT_THROW(WriteSettings(path, TSettings{}), ESettingsWrite);
-  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-  EXPECT_EQ(Read(), "[Config]\r\nSpeed=20\r\n[Mine]\r\nk=v\r\n");
+  AsOrdinaryUser(dir, [&] {
+    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+    EXPECT_THROW(WriteSettings(path, TSettings{}), ESettingsWrite);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(Read(), "[Config]\r\nSpeed=20\r\n[Mine]\r\nk=v\r\n");
+  });
 }
 
 }  // namespace
