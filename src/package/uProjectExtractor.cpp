@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "core/uFileSys.h"
@@ -48,18 +49,24 @@ std::optional<TPackageLocation> LocatePackage(const std::string& programPath) {
   if (!f) return std::nullopt;
   const auto marker = PackageMarker();
   uint8_t chunk[kPackageChunk];
-  int64_t counter = 0;
+  int64_t base = 0;  // bytes looked at before this chunk
   size_t matched = 0;
   for (;;) {
     const size_t got = std::fread(chunk, 1, sizeof chunk, f.get());
     if (got == 0) return std::nullopt;
     for (size_t i = 0; i < got; ++i) {
-      ++counter;
+      if (matched == 0) {
+        // Between candidates only the first marker byte matters: skip to it.
+        const void* next = std::memchr(chunk + i, marker[0], got - i);
+        if (!next) break;
+        i = static_cast<size_t>(static_cast<const uint8_t*>(next) - chunk);
+      }
       if (chunk[i] == marker[matched]) {
         if (++matched == marker.size()) {
           TPackageLocation loc;
-          loc.CountOffset = counter;
-          if (std::fseek(f.get(), static_cast<long>(counter), SEEK_SET) != 0 || !ReadInt32(f.get(), loc.EntryCount))
+          loc.CountOffset = base + static_cast<int64_t>(i) + 1;
+          if (std::fseek(f.get(), static_cast<long>(loc.CountOffset), SEEK_SET) != 0 ||
+              !ReadInt32(f.get(), loc.EntryCount))
             return std::nullopt;
           return loc;
         }
@@ -69,6 +76,7 @@ std::optional<TPackageLocation> LocatePackage(const std::string& programPath) {
         matched = chunk[i] == marker[0] ? 1 : 0;
       }
     }
+    base += static_cast<int64_t>(got);
   }
 }
 
