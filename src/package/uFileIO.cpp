@@ -12,16 +12,12 @@ TMyStream::TMyStream(const std::string& path) {
   auto data = ReadWholeFile(path, kMaxProjectFileBytes);
   if (!data) throw EReadError("Cannot open project file " + path);
   FData = std::move(*data);
+  FReader = TByteReader(FData, "Read beyond end of file");
 }
 
-std::span<const uint8_t> TMyStream::ReadBytes(int64_t n) {
-  if (n < 0 || static_cast<uint64_t>(n) > Remaining()) throw EReadError("Read beyond end of file");
-  std::span<const uint8_t> out(FData.data() + FPos, static_cast<size_t>(n));
-  FPos += static_cast<size_t>(n);
-  return out;
-}
+std::span<const uint8_t> TMyStream::ReadBytes(int64_t n) { return FReader.ReadBytes(n); }
 
-int32_t TMyStream::ReadInt() { return ReadLE32(ReadBytes(4).data()); }
+int32_t TMyStream::ReadInt() { return FReader.ReadI32(); }
 
 std::string TMyStream::ReadSignature() {
   auto b = ReadBytes(8);

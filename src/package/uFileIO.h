@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
+#include "core/uByteReader.h"
 #include "package/uCommonConst.h"
 
 namespace veldra {
@@ -18,11 +19,6 @@ namespace veldra {
 inline constexpr char kProjectSignature[] = "QV060697";
 // Largest project file read; the pictures inside are capped again when decoded.
 inline constexpr size_t kMaxProjectFileBytes = size_t{512} << 20;
-
-class EReadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // A file read as a plain sequence of bytes. The whole file is held in memory
 // (capped), so every length is checked against what is left before anything
@@ -32,6 +28,8 @@ class TMyStream {
   // Opens an existing file for reading; throws EReadError when it cannot.
   explicit TMyStream(const std::string& path);
   explicit TMyStream(std::vector<uint8_t> data) : FData(std::move(data)) {}
+  TMyStream(const TMyStream&) = delete;
+  TMyStream& operator=(const TMyStream&) = delete;
 
   // Reads exactly n bytes; throws "Read beyond end of file" when fewer are left
   // (a negative n counts as more than are left) and then consumes nothing.
@@ -40,12 +38,12 @@ class TMyStream {
   std::string ReadSignature();
   std::vector<uint8_t> ReadToStream(int64_t n);
   std::string ReadSizedText();
-  bool AtEnd() const { return FPos >= FData.size(); }
-  size_t Remaining() const { return FData.size() - FPos; }
+  bool AtEnd() const { return FReader.AtEnd(); }
+  size_t Remaining() const { return FReader.Remaining(); }
 
  private:
   std::vector<uint8_t> FData;
-  size_t FPos = 0;
+  TByteReader FReader{FData, "Read beyond end of file"};
 };
 
 class TFileLoader {
