@@ -49,6 +49,10 @@ class TIniText {
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
   int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+  // An 8-bit key keeps the low 8 bits of the integer read (258 reads as 2).
+  uint8_t ReadUInt8(std::string_view section, std::string_view key, uint8_t def) const {
+    return static_cast<uint8_t>(ReadInteger(section, key, def));
+  }
 
   // Every section as written, duplicates included, in text order.
   const std::vector<TSection>& Sections() const { return FSections; }

@@ -119,6 +119,15 @@ TEST(IniText, BooleansAreNonzeroIntegersAndUnreadableValuesGiveTheDefault) {
   EXPECT_EQ(ini.ReadInteger("Nowhere", "Two", 13), 13);
 }
 
+TEST(IniText, EightBitKeysKeepTheLowEightBits) {
+  const TIniText ini("[Obj0]\r\nMotion=258\r\nFacing=$1FF\r\nNeg=-1\r\nBad=x\r\n");
+  EXPECT_EQ(ini.ReadUInt8("Obj0", "Motion", 0), 2);
+  EXPECT_EQ(ini.ReadUInt8("Obj0", "Facing", 0), 255);
+  EXPECT_EQ(ini.ReadUInt8("Obj0", "Neg", 0), 255);
+  EXPECT_EQ(ini.ReadUInt8("Obj0", "Bad", 7), 7);
+  EXPECT_EQ(ini.ReadUInt8("Obj0", "Missing", 1), 1);
+}
+
 TEST(IniText, ParsingAgainReplacesTheOldSections) {
   TIniText ini("[A]\nx=1\n");
   ini.Parse("[B]\ny=2\n");
