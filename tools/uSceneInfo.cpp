@@ -71,6 +71,11 @@ TLoadedScene LoadScene(const std::string& scenePath) {
   return s;
 }
 
+// Opens an object holding the bitmap's width and height; the caller closes it.
+TJsonWriter& WriteSize(TJsonWriter& j, const TBitmap32& b) {
+  return j.BeginObject().Key("width").Int(b.Width()).Key("height").Int(b.Height());
+}
+
 void WriteWave(TJsonWriter& j, const TWaveParam& w) {
   j.BeginObject();
   j.Key("Amplitude").Int(w.Amplitude).Key("WaveCount").Int(w.WaveCount).Key("Speed").Int(w.Speed);
@@ -136,22 +141,10 @@ std::string SceneInfoJson(const std::string& scenePath) {
   j.Key("loaded").Bool(s.Extract.ProjectLoaded);
   j.Key("title").String(U(p.Title));
   j.Key("description").String(U(p.Description));
-  j.Key("picture")
-      .BeginObject()
-      .Key("width")
-      .Int(p.Picture->Width())
-      .Key("height")
-      .Int(p.Picture->Height())
-      .EndObject();
-  j.Key("thumbnail")
-      .BeginObject()
-      .Key("width")
-      .Int(p.Thumbnail->Width())
-      .Key("height")
-      .Int(p.Thumbnail->Height())
-      .EndObject();
+  WriteSize(j.Key("picture"), *p.Picture).EndObject();
+  WriteSize(j.Key("thumbnail"), *p.Thumbnail).EndObject();
   const auto areas = CountAreas(*p.AreaMap);
-  j.Key("areaMap").BeginObject().Key("width").Int(p.AreaMap->Width()).Key("height").Int(p.AreaMap->Height());
+  WriteSize(j.Key("areaMap"), *p.AreaMap);
   j.Key("areas").BeginObject();
   for (int code = 1; code <= 6; ++code) j.Key(std::to_string(code)).Int(areas[code]);
   j.EndObject().EndObject();
