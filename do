@@ -37,6 +37,13 @@ build_test() {
   cmake --build build/test -j "$JOBS"
 }
 
+# The ThreadSanitizer build: only the suites whose code runs on several threads.
+TSAN_SUITES=(test_core)
+build_tsan() {
+  CC=clang CXX=clang++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELDRA_TSAN=ON >/dev/null
+  cmake --build build/tsan -j "$JOBS" --target "${TSAN_SUITES[@]}"
+}
+
 # The Windows build: libjpeg and giflib cross-built from Debian's sources, then
 # the player's libraries and the Windows check program with MinGW-w64.
 build_win() {
@@ -60,6 +67,10 @@ case "$cmd" in
     deps "${WIN_PACKAGES[@]}"
     build_release
     build_win
+    build_tsan
+    for suite in "${TSAN_SUITES[@]}"; do
+      TSAN_OPTIONS=halt_on_error=1 "build/tsan/tests/$suite" --gtest_brief=1
+    done
     build_test -DVELDRA_WINCHECK_EXE="$WINCHECK"
     mkdir -p build/test/tmp
     cd build/test
