@@ -3,6 +3,8 @@
 namespace veldra {
 namespace {
 bool IsBlank(char c) { return c != '\0' && static_cast<unsigned char>(c) <= 32; }
+// An unquoted item runs until a comma or any character of code 32 or below.
+bool IsItemChar(char c) { return static_cast<unsigned char>(c) > 32 && c != ','; }
 }  // namespace
 
 std::vector<std::string> SplitCommaText(std::string_view text) {
@@ -30,7 +32,7 @@ std::vector<std::string> SplitCommaText(std::string_view text) {
       }
     } else {
       size_t start = p;
-      while (p<n&& static_cast<unsigned char>(text[p])> 32 && text[p] != ',') ++p;
+      while (p < n && IsItemChar(text[p])) ++p;
       item.assign(text.substr(start, p - start));
     }
     items.push_back(std::move(item));
