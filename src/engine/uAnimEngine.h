@@ -1,0 +1,114 @@
+// The scene engine: composes every frame off screen from the background moved
+// by the water waves, the animated objects and the snow or rain. It never
+// paints and never sleeps; its callers pace it and show OutputBitmap.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/uBitmap32.h"
+#include "core/uClock.h"
+#include "package/uCommonConst.h"
+
+namespace veldra {
+
+class TProject;
+class TSceneObjects;
+class TSnow;
+class TRain;
+
+// The area code (1 to 6) whose map value equals all 32 bits of the pixel, else 0.
+int AreaOfColor(uint32_t pixel);
+
+class TAnimEngine {
+ public:
+  // Create. The engine reads time only through clock. reseed runs at every
+  // Prepare before the jitter tables are drawn: the players reseed from the
+  // clock, a render that must be reproducible passes its own.
+  explicit TAnimEngine(TTickClock& clock, std::function<void()> reseed = {});
+  ~TAnimEngine();
+  TAnimEngine(const TAnimEngine&) = delete;
+  TAnimEngine& operator=(const TAnimEngine&) = delete;
+
+  // Borrows the project's picture, area map, wave records and objects and copies
+  // its Speed. Call it again after fitting the picture or changing the speed.
+  void SetProject(TProject& project);
+  // Sizes the bitmaps, builds every table, starts the objects, renders one frame
+  // and returns WaveFrame to the plain picture.
+  void Prepare();
+  // Creates the snow or rain for the weather Kind, or removes it.
+  void SetWeather(bool on);
+  // Composes the next frame from the time passed since the previous one.
+  void RenderFrame();
+  // Composite when the weather is on or objects exist, else WaveFrame.
+  TBitmap32& OutputBitmap();
+
+  // State, public for the tests and the tools to read; only the engine writes it.
+  int32_t Height = 0;
+  int32_t Width = 0;
+  std::array<int32_t, kWaveCount> Phase{};
+  const TBitmap32* Picture = nullptr;
+  TBitmap32 ReflectionCopy;
+  const TBitmap32* AreaMap = nullptr;
+  TBitmap32 WaveFrame;
+  TBitmap32 Composite;
+  int32_t SpeedPercent = 100;
+  std::vector<int16_t> AreaIndex;  // Height rows of Width values, -1 outside every area
+  std::array<std::vector<int32_t>, kWaveCount> JitterTable;
+  std::array<const TWaveParam*, kWaveCount> Waves{};
+  std::array<int32_t, kWaveCount> FirstRow{};
+  std::array<int32_t, kWaveCount> LastRow{};
+  TProject* Project = nullptr;
+  std::unique_ptr<TSnow> Snow;
+  std::unique_ptr<TRain> Rain;
+  bool WeatherOn = false;
+  bool HasReflection = false;
+  TSceneObjects* Objects = nullptr;  // null when the project's objects cannot be drawn
+  uint32_t LastTick = 0;
+  std::array<double, 361> CosTable{};
+
+  int16_t AreaAt(int32_t x, int32_t y) const { return AreaIndex[static_cast<size_t>(y) * Width + x]; }
+  // The bitmap the wave pass reads: ReflectionCopy when a reflection is used.
+  const TBitmap32& WaveSource() const { return HasReflection ? ReflectionCopy : *Picture; }
+
+  // The steps of Prepare and RenderFrame, callable one by one by the tests.
+  void BuildReflection();
+  void BuildAreaIndex();
+  void BuildJitterTables();
+  void WavePass();
+
+ private:
+  // One run of equal AreaIndex values in a row; a row's runs are stored
+  // grouped by record, each group from left to right.
+  struct TSpan {
+    int32_t X0;
+    int32_t X1;  // exclusive
+    int32_t Record;
+  };
+  struct TRowShift {
+    int64_t V;
+    int64_t H;
+  };
+
+  void BuildSpans();
+  bool HasObjects() const;
+  int32_t WeatherKind() const;
+  void DrawObjects();
+  void StepWeather(uint32_t elapsed);
+  void CopyRuns(int32_t y, int32_t record, int64_t s, int64_t h);
+  void CopyPixels(int32_t y, int32_t record, const TSpan* begin, const TSpan* end, int64_t v, int64_t h);
+
+  TTickClock& FClock;
+  std::function<void()> FReseed;
+  std::vector<TSpan> FSpans;
+  std::vector<int32_t> FRowSpanStart;  // Height + 1 offsets into FSpans
+  std::vector<TSpan> FScratchA;        // merge buffers, sized by Prepare
+  std::vector<TSpan> FScratchB;
+  std::array<bool, kWaveCount> FJittered{};
+  std::array<TRowShift, kWaveCount> FShift{};
+};
+
+}  // namespace veldra

@@ -1,0 +1,54 @@
+// The rain layer: up to 1000 drops, each a thin grey streak of two blended
+// line segments (a faint tail and a stronger head) slanting with the wind.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/uBitmap32.h"
+
+namespace veldra {
+
+class TRain {
+ public:
+  struct TDrop {
+    double X = 0;  // upper end of the streak
+    double Y = 0;
+    int32_t Size = 2;          // 2 to 4: fall speed, shade, length and opacity
+    int32_t LengthFactor = 1;  // 1 to 4: a further length multiplier
+  };
+
+  TRain() = default;
+
+  void SetTarget(TBitmap32* target) { FTarget = target; }
+  // Count = n, at most 1000 (a negative n gives no drops).
+  void SetCount(int32_t n);
+  // Places Count drops at random over the target's current size.
+  void Init();
+  // Moves every drop, then draws every drop. Allocates nothing.
+  void Step();
+
+  // Inputs the engine sets before every Step.
+  int32_t SpeedIndex = 2;  // index into the speed table; outside 0..20 it takes the nearest end
+  int32_t Elapsed = 0;
+  int32_t DropAngle = 90;  // degrees; 180 - the weather record's Angle
+  int32_t SpeedPercent = 100;
+  int32_t Length = 0;   // streak length factor in tenths
+  int32_t Opacity = 0;  // in tenths
+
+  int32_t Count = 0;
+  std::vector<TDrop> Drops;
+
+  // Draws one streak whose upper end is (x0, y0), clipped to the target.
+  static void DrawDrop(TBitmap32& target, int32_t x0, int32_t y0, int32_t size, int32_t lengthFactor,
+                       int32_t length, int32_t opacity, int32_t dropAngle);
+  // A one-pixel Bresenham line from (x0, y0) up to but not including (x1, y1),
+  // every pixel blended over the target; nothing when the points coincide.
+  static void BlendLine(TBitmap32& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color,
+                        uint32_t alpha);
+
+ private:
+  TBitmap32* FTarget = nullptr;
+};
+
+}  // namespace veldra
