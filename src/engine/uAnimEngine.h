@@ -11,12 +11,12 @@
 
 #include "core/uBitmap32.h"
 #include "core/uClock.h"
+#include "engine/uSceneObjects.h"
 #include "package/uCommonConst.h"
 
 namespace veldra {
 
 class TProject;
-class TSceneObjects;
 class TSnow;
 class TRain;
 
@@ -80,6 +80,13 @@ class TAnimEngine {
   void BuildJitterTables();
   void WavePass();
 
+ public:
+  // A half-open range of columns, in the wide type the shifted ranges need.
+  struct TRange {
+    int64_t X0;
+    int64_t X1;
+  };
+
  private:
   // One run of equal AreaIndex values in a row; a row's runs are stored
   // grouped by record, each group from left to right.
@@ -98,15 +105,19 @@ class TAnimEngine {
   int32_t WeatherKind() const;
   void DrawObjects();
   void StepWeather(uint32_t elapsed);
-  void CopyRuns(int32_t y, int32_t record, int64_t s, int64_t h);
-  void CopyPixels(int32_t y, int32_t record, const TSpan* begin, const TSpan* end, int64_t v, int64_t h);
+  void CopyToComposite();
+  // The first span of record in row y (or the row's end), and the row's end.
+  const TSpan* RecordSpans(int32_t y, int32_t record) const;
+  const TSpan* RowSpansEnd(int32_t y) const { return FSpans.data() + FRowSpanStart[static_cast<size_t>(y) + 1]; }
 
   TTickClock& FClock;
   std::function<void()> FReseed;
   std::vector<TSpan> FSpans;
   std::vector<int32_t> FRowSpanStart;  // Height + 1 offsets into FSpans
-  std::vector<TSpan> FScratchA;        // merge buffers, sized by Prepare
-  std::vector<TSpan> FScratchB;
+  std::vector<TRange> FRangeA;         // intersection buffers, sized by Prepare
+  std::vector<TRange> FRangeB;
+  std::vector<TRange> FRangeC;
+  TObjectDrawState FDrawState;  // reused every frame, so drawing allocates nothing
   std::array<bool, kWaveCount> FJittered{};
   std::array<TRowShift, kWaveCount> FShift{};
 };

@@ -1,1 +1,431 @@
-// placeholder
+// The engine around the wave pass: phases and elapsed time, the order of
+// Prepare, which bitmap is shown, the object pass, the weather hand-over, and
+// that a frame allocates nothing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/uBlend.h"
+#include "engine/engine_fixtures.h"
+#include "engine/uRain.h"
+#include "engine/uSceneObjects.h"
+#include "engine/uSnow.h"
+#include "package/uObjectList.h"
+
+// Every allocation of this test program is counted, so a test can show that a
+// stretch of code allocates nothing.
+static std::atomic<long> gAllocations{0};
+void* operator new(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace veldra {
+namespace {
+
+// A clock that moves on by a fixed step every time it is read.
+class TSteppingClock : public TTickClock {
+ public:
+  explicit TSteppingClock(uint32_t step) : FStep(step) {}
+  uint32_t GetTickCount() override { return FTick += FStep; }
+  void Sleep(uint32_t ms) override { FTick += ms; }
+
+ private:
+  uint32_t FStep;
+  uint32_t FTick = 0;
+};
+
+TEST(AnimEngine, PhaseStepIsRoundedPerFrame) {
+  // d = round(Speed * elapsed / 50 * SpeedPercent / 100), ties to even.
+  struct TCase {
+    int32_t Speed, Percent, Elapsed, Direction, Expected;
+  };
+  const TCase cases[] = {
+      {1, 100, 25, 1, 0},     // 0.5 -> 0
+      {1, 100, 26, 1, 1},     // 0.52
+      {1, 100, 74, 1, 1},     // 1.48
+      {1, 100, 75, 1, 2},     // 1.5 -> 2
+      {15, 100, 32, 1, 10},   // 9.6
+      {15, 50, 32, 1, 5},     // 4.8
+      {15, 100, 32, 0, -10},  // Direction 0 turns the other way
+      {15, 0, 32, 1, 0},      // speed 0 stands still
+      {-3, 100, 50, 1, -3},
+  };
+  for (const auto& c : cases) {
+    auto project = MakeProject(2, 2);
+    project->Speed = c.Percent;
+    for (int i = 0; i < kWaveCount; ++i) {  // records without an area advance too
+      project->WaveParam(i) = QuietWave();
+      project->WaveParam(i).Speed = c.Speed;
+      project->WaveParam(i).Direction = c.Direction;
+    }
+    TEngineRig rig(*project);
+    rig.Engine.Prepare();
+    rig.Clock.Advance(static_cast<uint32_t>(c.Elapsed));
+    rig.Engine.RenderFrame();
+    for (int i = 0; i < kWaveCount; ++i)
+      EXPECT_EQ(rig.Engine.Phase[i], c.Expected) << "speed " << c.Speed << " elapsed " << c.Elapsed;
+  }
+}
+
+TEST(AnimEngine, ElapsedRunsFromTheFrameInsidePrepareAndSurvivesTheWrap) {
+  auto project = MakeProject(2, 2);
+  project->WaveParam(0) = QuietWave();
+  project->WaveParam(0).Speed = 5;
+  project->WaveParam(0).Direction = 1;
+  // Every read moves the clock 10 ms: Prepare reads at 10, its frame at 20 and
+  // 30 (phase +1), the next frame at 40 and 50: 10 ms from the last read, +1.
+  TSteppingClock clock(10);
+  TAnimEngine engine(clock, [] {});
+  engine.SetProject(*project);
+  engine.Prepare();
+  EXPECT_EQ(engine.Phase[0], 1);
+  engine.RenderFrame();
+  EXPECT_EQ(engine.Phase[0], 2);
+
+  // 32 ms across the counter's wrap are 32 ms.
+  TManualClock wrapping(0xFFFFFFF0u);
+  TAnimEngine other(wrapping, [] {});
+  project->WaveParam(0).Speed = 50;  // 50 * 32 / 50 = 32 degrees
+  other.SetProject(*project);
+  other.Prepare();
+  wrapping.Advance(32);
+  other.RenderFrame();
+  EXPECT_EQ(other.Phase[0], 32);
+}
+
+TEST(AnimEngine, PhasesWrapInThirtyTwoBits) {
+  auto project = MakeProject(1, 1);
+  project->WaveParam(0) = QuietWave();
+  project->WaveParam(0).Speed = 50;
+  project->WaveParam(0).Direction = 1;
+  TEngineRig rig(*project);
+  rig.Engine.Prepare();
+  rig.Engine.Phase[0] = INT32_MAX;
+  rig.Clock.Advance(1);  // +1 degree
+  rig.Engine.RenderFrame();
+  EXPECT_EQ(rig.Engine.Phase[0], INT32_MIN);
+}
+
+TEST(AnimEngine, PrepareTwiceStartsAgainFromThePlainPicture) {
+  auto project = MakeProject(3, 3);
+  PaintArea(*project, 1, 0, 0, 3, 3);
+  TWaveParam& w = project->WaveParam(0);
+  w = QuietWave();
+  w.Amplitude = 1;
+  w.WaveCount = 2;
+  w.Speed = 15;
+  w.Direction = 1;
+  w.Horizontal = w.Vertical = 1;
+  TEngineRig rig(*project);
+  rig.Engine.Prepare();
+  EXPECT_EQ(rig.Engine.WaveFrame, *project->Picture);
+  for (int k = 0; k < 5; ++k) {
+    rig.Clock.Advance(32);
+    rig.Engine.RenderFrame();
+  }
+  ASSERT_NE(rig.Engine.Phase[0], 0);
+  ASSERT_NE(rig.Engine.WaveFrame, *project->Picture);
+  rig.Engine.Prepare();
+  EXPECT_EQ(rig.Engine.Phase[0], 0);  // the frame inside Prepare had 0 ms
+  EXPECT_EQ(rig.Engine.WaveFrame, *project->Picture);
+}
+
+TEST(AnimEngine, OutputBitmapIsTheCompositeOnlyWithWeatherOrObjects) {
+  struct TCase {
+    int32_t Kind;
+    bool On;
+    bool Composite;      // OutputBitmap is Composite
+    int32_t CompositeW;  // its width after Prepare
+  };
+  const TCase cases[] = {
+      {0, false, false, 0},  // nothing over the waves: WaveFrame, Composite never sized
+      {1, true, true, 4},    // snow
+      {2, true, true, 4},    // rain
+      {3, true, true, 4},    // an unknown kind: the composite without particles
+      {1, false, false, 4},  // weather off, but Prepare sized the composite
+      {0, true, true, 0},    // on for Kind 0: the composite keeps its old (empty) size
+  };
+  for (const auto& c : cases) {
+    auto project = MakeProject(4, 3);
+    project->Weather->Kind = c.Kind;
+    project->Weather->Count = 10;
+    project->Weather->Opacity = 9;
+    project->Weather->Length = 10;
+    TEngineRig rig(*project);
+    rig.Engine.Prepare();
+    rig.Engine.SetWeather(c.On);
+    rig.Clock.Advance(32);
+    rig.Engine.RenderFrame();
+    const TBitmap32& out = rig.Engine.OutputBitmap();
+    EXPECT_EQ(&out == &rig.Engine.Composite, c.Composite) << "kind " << c.Kind;
+    EXPECT_EQ(rig.Engine.Composite.Width(), c.CompositeW) << "kind " << c.Kind;
+    EXPECT_EQ(rig.Engine.Snow != nullptr, c.On && c.Kind == 1);
+    EXPECT_EQ(rig.Engine.Rain != nullptr, c.On && c.Kind == 2);
+    if (c.Kind == 3) EXPECT_EQ(rig.Engine.Composite, rig.Engine.WaveFrame);
+  }
+}
+
+TEST(AnimEngine, WeatherGetsItsInputsFromTheRecord) {
+  auto project = MakeProject(8, 8);
+  project->Speed = 140;
+  *project->Weather = TWeatherParam{2, 5, 12, 60, 7, 6};  // rain, Angle 60
+  TEngineRig rig(*project);
+  rig.Engine.Prepare();
+  rig.Engine.SetWeather(true);
+  ASSERT_NE(rig.Engine.Rain, nullptr);
+  EXPECT_EQ(rig.Engine.Rain->Count, 5);
+  rig.Clock.Advance(40);
+  rig.Engine.RenderFrame();
+  const TRain& rain = *rig.Engine.Rain;
+  EXPECT_EQ(rain.DropAngle, 120);
+  EXPECT_EQ(rain.Elapsed, 40);
+  EXPECT_EQ(rain.SpeedPercent, 140);
+  EXPECT_EQ(rain.SpeedIndex, 12);
+  EXPECT_EQ(rain.Length, 7);
+  EXPECT_EQ(rain.Opacity, 6);
+
+  *project->Weather = TWeatherParam{1, 1500, 3, 0, 0, 9};  // snow, clamped count
+  rig.Engine.SetWeather(true);
+  ASSERT_NE(rig.Engine.Snow, nullptr);
+  EXPECT_EQ(rig.Engine.Rain, nullptr);
+  EXPECT_EQ(rig.Engine.Snow->Count, 1000);
+  rig.Clock.Advance(32);
+  rig.Engine.RenderFrame();
+  EXPECT_EQ(rig.Engine.Snow->SpeedIndex, 3);
+  EXPECT_EQ(rig.Engine.Snow->Opacity, 9);
+  rig.Engine.SetWeather(false);
+  EXPECT_EQ(rig.Engine.Snow, nullptr);
+}
+
+TEST(AnimEngine, SpeedZeroFreezesWavesAndWeather) {
+  auto project = MakeProject(30, 20);
+  PaintArea(*project, 1, 0, 5, 30, 20);
+  TWaveParam& w = project->WaveParam(0);
+  w = QuietWave();
+  w.Amplitude = 3;
+  w.WaveCount = 4;
+  w.Speed = 15;
+  w.Direction = 1;
+  w.Vertical = 1;
+  project->Speed = 0;
+  *project->Weather = TWeatherParam{1, 50, 10, 0, 0, 9};
+  TEngineRig rig(*project);
+  rig.Engine.Prepare();
+  rig.Engine.SetWeather(true);
+  rig.Clock.Advance(32);
+  rig.Engine.RenderFrame();
+  const TBitmap32 first = rig.Engine.OutputBitmap();
+  std::vector<std::pair<double, double>> flakes;
+  for (const auto& f : rig.Engine.Snow->Flakes) flakes.emplace_back(f.X, f.Y);
+  for (int k = 0; k < 10; ++k) {
+    rig.Clock.Advance(32);
+    rig.Engine.RenderFrame();
+  }
+  EXPECT_EQ(rig.Engine.Phase[0], 0);
+  for (size_t i = 0; i < flakes.size(); ++i) {
+    EXPECT_EQ(rig.Engine.Snow->Flakes[i].X, flakes[i].first);
+    EXPECT_EQ(rig.Engine.Snow->Flakes[i].Y, flakes[i].second);
+  }
+}
+
+TEST(AnimEngine, AnEmptyPictureGivesEmptyFrames) {
+  auto project = MakeProject(0, 0);
+  for (int i = 0; i < kWaveCount; ++i) project->WaveParam(i) = QuietWave();
+  project->WaveParam(0).Reflection = 1;
+  *project->Weather = TWeatherParam{1, 100, 10, 0, 0, 9};
+  TEngineRig rig(*project);
+  rig.Engine.Prepare();
+  rig.Engine.SetWeather(true);
+  rig.Clock.Advance(32);
+  rig.Engine.RenderFrame();
+  EXPECT_TRUE(rig.Engine.OutputBitmap().Empty());
+
+  TProject failed;  // a project that failed to load: all records zero
+  TEngineRig rig2(failed);
+  rig2.Engine.Prepare();
+  rig2.Engine.RenderFrame();
+  EXPECT_TRUE(rig2.Engine.OutputBitmap().Empty());
+}
+
+// --- Objects ----------------------------------------------------------------
+
+struct TFakeObject : TSceneObject {
+  void SetDisplayRect(const TRect& r) override {
+    Log += "rect " + std::to_string(r.Right) + "x" + std::to_string(r.Bottom) + ";";
+  }
+  void SetPictureSize(int32_t w, int32_t h) override {
+    Log += "size " + std::to_string(w) + "x" + std::to_string(h) + ";";
+  }
+  void Start() override { Log += "start;"; }
+  void GetDrawState(TObjectDrawState& s) override {
+    s = State;
+    ++Draws;
+  }
+  TObjectDrawState State;
+  std::string Log;
+  int Draws = 0;
+};
+
+class TFakeObjects : public TObjectCollection, public TSceneObjects {
+ public:
+  void LoadFromText(std::string_view) override {}
+  void Clear() override { Items.clear(); }
+  int Count() const override { return static_cast<int>(Items.size()); }
+  std::string ObjectFileName(int) const override { return {}; }
+  void SetObjectFileName(int, const std::string&) override {}
+  std::string ObjectClassName(int) const override { return "TImgObject"; }
+  int SceneObjectCount() const override { return static_cast<int>(Items.size()); }
+  TSceneObject& SceneObject(int i) override { return *Items[static_cast<size_t>(i)]; }
+  std::vector<std::unique_ptr<TFakeObject>> Items;
+};
+
+struct TObjectScene {
+  TObjectScene(int objects) : Project([] { return std::make_unique<TFakeObjects>(); }) {
+    Project.Picture->SetSize(6, 4);
+    Project.Picture->Clear(0xFF000000u);
+    Project.AreaMap->SetSize(6, 4);
+    Project.PictureWidth = 12;  // the size at load time, before any fitting
+    Project.PictureHeight = 8;
+    for (int i = 0; i < kWaveCount; ++i) Project.WaveParam(i) = QuietWave();
+    for (int i = 0; i < objects; ++i) Fakes().Items.push_back(std::make_unique<TFakeObject>());
+  }
+  TFakeObjects& Fakes() { return dynamic_cast<TFakeObjects&>(*Project.Objects); }
+  TFakeObject& Object(int i) { return *Fakes().Items[static_cast<size_t>(i)]; }
+  TProject Project;
+};
+
+std::shared_ptr<const TBitmap32> Picture(int32_t w, int32_t h, uint32_t base) {
+  auto b = std::make_shared<TBitmap32>(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) b->SetPixel(x, y, base + static_cast<uint32_t>(y * 16 + x));
+  return b;
+}
+
+TEST(ObjectPass, PrepareStartsEveryObjectWithTheFrameAndTheLoadedSize) {
+  TObjectScene scene(2);
+  TEngineRig rig(scene.Project);
+  rig.Engine.Prepare();
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(scene.Object(i).Log, "rect 6x4;size 12x8;start;");
+  EXPECT_EQ(scene.Object(0).Draws, 1);  // the frame inside Prepare
+  EXPECT_EQ(&rig.Engine.OutputBitmap(), &rig.Engine.Composite);
+  EXPECT_EQ(rig.Engine.Composite.Width(), 6);
+}
+
+TEST(ObjectPass, ObjectsAreDrawnInOrderClippedThroughCombinePixel) {
+  TObjectScene scene(3);
+  // Object 0: 2 x 2 opaque at (-1, -1), clipped to its last pixel at (0, 0).
+  scene.Object(0).State = {true, {-1, -1, 1, 1}, Picture(2, 2, 0x00100000u), false, 0, 255, TResampleFilter::Nearest};
+  // Object 1: hidden, would cover everything.
+  scene.Object(1).State = {false, {0, 0, 6, 4}, Picture(6, 4, 0x00200000u), false, 0, 255, TResampleFilter::Nearest};
+  // Object 2: 2 x 1 picture drawn 4 x 2 at (0, 0) with master alpha 128; its
+  // pixel 1 (base + 1) is the key colour and is not drawn.
+  scene.Object(2).State = {true,        {0, 0, 4, 2}, Picture(2, 1, 0x00C86400u), true,
+                           0x00C86401u, 128,          TResampleFilter::Nearest};
+  TEngineRig rig(scene.Project);
+  rig.Engine.Prepare();
+  rig.Engine.RenderFrame();
+  const TBitmap32& out = rig.Engine.OutputBitmap();
+  const uint32_t black = 0xFF000000u;
+  // (0, 0): object 0's pixel (1, 1) = 0x00100011 with m 255 gives alpha 255;
+  // then object 2 blends 0x00C86400 over it with m 128.
+  const uint32_t under = CombinePixel(0x00100011u, black, 255);
+  EXPECT_EQ(under, 0xFF100011u);
+  EXPECT_EQ(out.Pixel(0, 0), CombinePixel(0x00C86400u, under, 128));
+  // Red 200 over 0 at m 128: 200 * 128 / 255 = 100.
+  EXPECT_EQ(out.Pixel(1, 1), 0x80643200u);
+  // Columns 2, 3 of the drawn rectangle take picture column 1, the key colour.
+  EXPECT_EQ(out.Pixel(2, 0), black);
+  EXPECT_EQ(out.Pixel(3, 1), black);
+  EXPECT_EQ(out.Pixel(0, 2), black);    // below the rectangle
+  EXPECT_EQ(scene.Object(1).Draws, 2);  // asked, not drawn
+}
+
+TEST(ObjectPass, EmptyAndOffFrameObjectsDrawNothing) {
+  TObjectScene scene(3);
+  scene.Object(0).State = {true, {10, 10, 14, 12}, Picture(4, 2, 0x00FFFFFFu)};
+  scene.Object(1).State = {true, {0, 0, 0, 0}, Picture(4, 2, 0x00FFFFFFu)};
+  scene.Object(2).State = {true, {0, 0, 3, 3}, nullptr};
+  TEngineRig rig(scene.Project);
+  rig.Engine.Prepare();
+  rig.Engine.RenderFrame();
+  EXPECT_EQ(rig.Engine.OutputBitmap(), rig.Engine.WaveFrame);
+}
+
+TEST(AnimEngine, RenderFrameAllocatesNothing) {
+  TObjectScene scene(1);
+  scene.Object(0).State = {true, {1, 1, 4, 3}, Picture(2, 2, 0x00336699u)};
+  PaintArea(scene.Project, 1, 0, 0, 6, 2);
+  PaintArea(scene.Project, 2, 0, 2, 6, 4);
+  TWaveParam& w = scene.Project.WaveParam(0);
+  w.Amplitude = 2;
+  w.WaveCount = 3;
+  w.Speed = 15;
+  w.Horizontal = w.Vertical = w.Perspective = 1;
+  w.Jitter = 3;
+  w.Reflection = 1;
+  scene.Project.WaveParam(1) = w;
+  scene.Project.WaveParam(1).Jitter = 0;
+  for (int kind : {1, 2}) {
+    *scene.Project.Weather = TWeatherParam{kind, 200, 10, 60, 10, 9};
+    TEngineRig rig(scene.Project);
+    rig.Engine.Prepare();
+    rig.Engine.SetWeather(true);
+    const long before = gAllocations.load();
+    for (int k = 0; k < 20; ++k) {
+      rig.Clock.Advance(32);
+      rig.Engine.RenderFrame();
+    }
+    EXPECT_EQ(gAllocations.load(), before) << "weather kind " << kind;
+  }
+}
+
+TEST(AnimEngine, TwoEnginesDoNotDisturbEachOther) {
+  // The dialog runs a second engine beside the saver's: interleaved frames
+  // must equal frames rendered alone.
+  auto makeScene = [](int32_t amplitude) {
+    auto project = MakeProject(16, 12);
+    PaintArea(*project, 1, 0, 4, 16, 12);
+    TWaveParam& w = project->WaveParam(0);
+    w = QuietWave();
+    w.Amplitude = amplitude;
+    w.WaveCount = 3;
+    w.Speed = 15;
+    w.Direction = 1;
+    w.Horizontal = w.Vertical = 1;
+    return project;
+  };
+  auto alone = [&](int32_t amplitude) {
+    auto project = makeScene(amplitude);
+    TEngineRig rig(*project);
+    rig.Engine.Prepare();
+    for (int k = 0; k < 7; ++k) {
+      rig.Clock.Advance(32);
+      rig.Engine.RenderFrame();
+    }
+    TBitmap32 out = rig.Engine.OutputBitmap();
+    return out;
+  };
+  auto a = makeScene(2), b = makeScene(5);
+  TEngineRig ra(*a), rb(*b);
+  ra.Engine.Prepare();
+  rb.Engine.Prepare();
+  for (int k = 0; k < 7; ++k) {
+    ra.Clock.Advance(32);
+    ra.Engine.RenderFrame();
+    rb.Clock.Advance(32);
+    rb.Engine.RenderFrame();
+  }
+  EXPECT_EQ(ra.Engine.OutputBitmap(), alone(2));
+  EXPECT_EQ(rb.Engine.OutputBitmap(), alone(5));
+}
+
+}  // namespace
+}  // namespace veldra
