@@ -14,13 +14,22 @@ class TProject;
 // to width x height, or to fit inside it keeping the aspect ratio when
 // proportional, and scales every wave's Amplitude and Jitter to match.
 // PictureWidth and PictureHeight keep the size the project was loaded with.
-// An empty picture or an empty target leaves the project as it was.
+// Bad input: an empty or missing picture, a target width or height below 1,
+// or a fitted size that rounds to below 1 leaves the project completely as it
+// was (picture, map and waves). A missing or empty map becomes an empty map.
+// Wave sizes saturate at the ends of the 32-bit range. A fitted size beyond
+// the bitmap caps throws EBitmapSize, and the project is then unchanged too.
 void FitPicture(bool proportional, TProject& project, int32_t width, int32_t height);
 
 // The bilinear resample on its own: the result has alpha 0 in every pixel.
+// A picture 1 pixel wide is scaled by nearest neighbour, a picture of the
+// requested size is copied. A width or height below 1, or an empty picture,
+// gives an empty bitmap.
 TBitmap32 ResampleBilinear(const TBitmap32& picture, int32_t width, int32_t height);
 
-// Nearest neighbour: every result pixel is one pixel of the source, unchanged.
+// Nearest neighbour: every result pixel is one pixel of the source, unchanged;
+// destination (x, y) takes source (x * W / width, y * H / height). A width or
+// height below 1, or an empty source, gives an empty bitmap.
 TBitmap32 ResampleNearest(const TBitmap32& source, int32_t width, int32_t height);
 
 }  // namespace veldra
