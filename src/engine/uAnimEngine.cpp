@@ -224,11 +224,14 @@ void TAnimEngine::WavePass() {
     }
   }
 
-  // Whether a record's columns jitter is read from its table, which is what
-  // the pass uses, at the cost of a scan that stops at the first offset.
-  for (int i = 0; i < kWaveCount; ++i)
-    FJittered[i] = FirstRow[i] <= LastRow[i] &&
-                   std::any_of(JitterTable[i].begin(), JitterTable[i].end(), [](int32_t j) { return j != 0; });
+  // How many rows a record's columns spread over is read from its table, the
+  // very values the pass uses: one short scan per record and frame.
+  for (int i = 0; i < kWaveCount; ++i) {
+    int32_t most = 0;
+    if (FirstRow[i] <= LastRow[i])
+      for (int32_t j : JitterTable[i]) most = std::max(most, j);
+    FJitterRows[i] = static_cast<int64_t>(most) + 1;
+  }
 
   const TBitmap32& source = WaveSource();
   const uint32_t* src = source.Bits();
@@ -270,20 +273,8 @@ void TAnimEngine::WavePass() {
       const int64_t v = w.Vertical != 0 ? FShift[record].V : 0;
       const int64_t h = w.Horizontal != 0 ? FShift[record].H : 0;
 
-      if (FJittered[record]) {
-        // Every column has its own destination row: pixel by pixel.
-        const int32_t* jitter = JitterTable[record].data();
-        for (const TSpan* sp = group; sp != groupEnd; ++sp) {
-          for (int32_t x = sp->X0; x < sp->X1; ++x) {
-            const int64_t row = static_cast<int64_t>(y) - jitter[x];
-            const size_t d = static_cast<size_t>(Clamp64(row, 0, Height - 1));
-            const size_t s = w.Vertical != 0 ? static_cast<size_t>(Clamp64(row + v, 0, Height - 1)) : d;
-            const size_t c =
-                w.Horizontal != 0 ? static_cast<size_t>(Clamp64(x + h, 0, Width - 1)) : static_cast<size_t>(x);
-            if (area[d * stride + c] == record && area[s * stride + c] == record)
-              dst[d * stride + static_cast<size_t>(x)] = src[s * stride + c];
-          }
-        }
+      if (FJitterRows[record] > 1) {
+        JitteredPass(y, record, group, groupEnd, v, h);
         group = groupEnd;
         continue;
       }
@@ -334,6 +325,74 @@ void TAnimEngine::WavePass() {
       }
       group = groupEnd;
     }
+  }
+}
+
+void TAnimEngine::JitteredPass(int32_t y, int32_t record, const TSpan* group, const TSpan* groupEnd, int64_t v,
+                               int64_t h) {
+  const int32_t* jitter = JitterTable[record].data();
+  const uint32_t* src = WaveSource().Bits();
+  uint32_t* dst = WaveFrame.Bits();
+  const int16_t* area = AreaIndex.data();
+  const int64_t last = Height - 1;
+
+  // The general form: every column its own destination row d and source row s,
+  // the source column clamped to the picture.
+  auto pixels = [&](int64_t x0, int64_t x1) {
+    for (int64_t x = x0; x < x1; ++x) {
+      const int64_t row = y - static_cast<int64_t>(jitter[x]);
+      const int64_t d = Clamp64(row, 0, last) * Width, s = Clamp64(row + v, 0, last) * Width;
+      const int64_t c = Clamp64(x + h, 0, Width - 1);
+      if (area[d + c] == record && area[s + c] == record) dst[d + x] = src[s + c];
+    }
+  };
+  if (FJitterRows[record] > static_cast<int64_t>(FJitterRow.size())) {
+    for (const TSpan* sp = group; sp != groupEnd; ++sp) pixels(sp->X0, sp->X1);
+    return;
+  }
+
+  // A few offsets only: the two row starts of each are worked out once per row.
+  // A column x whose source column x + h lies in the area on the destination
+  // and the source row of every offset passes the test whatever its offset:
+  // those safe runs are copied without looking at the area index. They come
+  // from intersecting the area's span lists of those rows; the rest of the
+  // group (area borders, clamped columns) is tested pixel by pixel.
+  const int64_t rows = FJitterRows[record];
+  TRange* cur = FRangeA.data();
+  TRange* out = FRangeB.data();
+  TRange* shifted = FRangeC.data();
+  size_t n = 0;
+  for (const TSpan* sp = group; sp != groupEnd; ++sp) cur[n++] = TRange{sp->X0, sp->X1};
+  auto intersectRow = [&](int64_t row) {
+    size_t ns = 0;
+    for (const TSpan* p = RecordSpans(static_cast<int32_t>(row), record);
+         p != RowSpansEnd(static_cast<int32_t>(row)) && p->Record == record; ++p)
+      shifted[ns++] = TRange{p->X0 - h, p->X1 - h};
+    n = IntersectRanges(cur, n, shifted, ns, out);
+    std::swap(cur, out);
+  };
+  for (int64_t j = 0; j < rows; ++j) {
+    const int64_t d = Clamp64(y - j, 0, last), s = Clamp64(y - j + v, 0, last);
+    FJitterRow[static_cast<size_t>(j)] = TJitterRow{d * Width, s * Width};
+    if (d != y || h != 0) intersectRow(d);
+    if (s != d) intersectRow(s);
+  }
+  const int64_t lo = std::max<int64_t>(0, -h), hi = std::min<int64_t>(Width, Width - h);
+
+  size_t k = 0;
+  for (const TSpan* sp = group; sp != groupEnd; ++sp) {
+    int64_t pos = sp->X0;
+    for (; k < n && cur[k].X0 < sp->X1; ++k) {
+      const int64_t x0 = std::max(cur[k].X0, lo), x1 = std::min(cur[k].X1, hi);
+      if (x0 >= x1) continue;
+      pixels(pos, x0);
+      for (int64_t x = x0; x < x1; ++x) {
+        const TJitterRow& r = FJitterRow[static_cast<size_t>(jitter[x])];
+        dst[r.D + x] = src[r.S + x + h];
+      }
+      pos = x1;
+    }
+    pixels(pos, sp->X1);
   }
 }
 

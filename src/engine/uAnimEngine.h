@@ -118,7 +118,15 @@ class TAnimEngine {
   std::vector<TRange> FRangeB;
   std::vector<TRange> FRangeC;
   TObjectDrawState FDrawState;  // reused every frame, so drawing allocates nothing
-  std::array<bool, kWaveCount> FJittered{};
+  // Row offsets (row * Width) of destination and source for one jitter offset.
+  struct TJitterRow {
+    int64_t D;
+    int64_t S;
+  };
+  void JitteredPass(int32_t y, int32_t record, const TSpan* group, const TSpan* groupEnd, int64_t v, int64_t h);
+
+  std::array<int64_t, kWaveCount> FJitterRows{};  // 1 + the largest offset in each jitter table
+  std::array<TJitterRow, 64> FJitterRow{};        // per row, for jitters up to 64 rows
   std::array<TRowShift, kWaveCount> FShift{};
 };
 

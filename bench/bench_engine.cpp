@@ -1,0 +1,130 @@
+// Frame speed of the scene engine, each figure beside a memcpy of one frame of
+// the same size measured in the same run. The scene: two wave areas over 60% of
+// the picture (one Vertical only without jitter, one Horizontal and Vertical
+// with Perspective and Jitter 3) and 1000 snowflakes.
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_main.h"
+#include "core/uClock.h"
+#include "core/uRandom.h"
+#include "engine/uAnimEngine.h"
+#include "engine/uWaveReference.h"
+#include "package/uFileIO.h"
+#include "package/uQVProject.h"
+
+using namespace veldra;
+
+namespace {
+
+struct TBenchScene {
+  TProject Project;
+  TManualClock Clock{0};
+  std::unique_ptr<TAnimEngine> Engine;
+};
+
+std::unique_ptr<TBenchScene> MakeScene(int32_t w, int32_t h) {
+  auto scene = std::make_unique<TBenchScene>();
+  TProject& p = scene->Project;
+  p.Picture->SetSize(w, h);
+  p.AreaMap->SetSize(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      p.Picture->SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>((x * 7 + y * 13) * 2654435761u >> 8));
+      // Area 1: a band from 40% to 70% of the height with an island in it;
+      // area 2: below it, its upper edge rolling across the picture.
+      const double fy = static_cast<double>(y) / h, fx = static_cast<double>(x) / w;
+      const double edge = 0.70 + 0.02 * std::sin(fx * 40.0);
+      const bool island = (fx - 0.5) * (fx - 0.5) * 16 + (fy - 0.55) * (fy - 0.55) * 400 < 1.0;
+      int code = 0;
+      if (fy >= edge)
+        code = 2;
+      else if (fy >= 0.40 && !island)
+        code = 1;
+      p.AreaMap->SetPixel(x, y, AreaCodePixel(code));
+    }
+  TWaveParam calm = TWaveParam::ReaderDefaults();
+  calm.Perspective = 0;
+  calm.Vertical = 1;
+  calm.Horizontal = 0;
+  calm.Jitter = 0;
+  TWaveParam rough = TWaveParam::ReaderDefaults();
+  rough.Horizontal = rough.Vertical = rough.Perspective = 1;
+  rough.Jitter = 3;
+  *p.Waves[0] = calm;
+  *p.Waves[1] = rough;
+  *p.Weather = TWeatherParam{1, 1000, 10, 90, 10, 9};
+  scene->Engine = std::make_unique<TAnimEngine>(scene->Clock, [] { RandSeed(5); });
+  scene->Engine->SetProject(p);
+  scene->Engine->Prepare();
+  scene->Engine->SetWeather(true);
+  return scene;
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Args({1024, 768})->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+}
+
+void BM_MemcpyFrame(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0) * state.range(1));
+  std::vector<uint32_t> a(n, 1), b(n, 2);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), n * sizeof(uint32_t));
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MemcpyFrame)->Apply(Sizes);
+
+void BM_WavePass(benchmark::State& state) {
+  auto scene = MakeScene(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+  TAnimEngine& e = *scene->Engine;
+  for (auto _ : state) {
+    for (auto& ph : e.Phase) ph += 10;
+    e.WavePass();
+    benchmark::DoNotOptimize(e.WaveFrame.Bits());
+  }
+}
+BENCHMARK(BM_WavePass)->Apply(Sizes);
+
+void BM_RenderFrame(benchmark::State& state) {
+  auto scene = MakeScene(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+  for (auto _ : state) {
+    scene->Clock.Advance(32);
+    scene->Engine->RenderFrame();
+    benchmark::DoNotOptimize(scene->Engine->OutputBitmap().Bits());
+  }
+}
+BENCHMARK(BM_RenderFrame)->Apply(Sizes);
+
+// The same pass written plainly, pixel by pixel from the area colours: what
+// the prepared pass is measured against.
+void BM_ReferenceWavePass(benchmark::State& state) {
+  auto scene = MakeScene(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+  TAnimEngine& e = *scene->Engine;
+  TWaveSet waves;
+  for (int i = 0; i < kWaveCount; ++i) waves[i] = *scene->Project.Waves[i];
+  TBitmap32 frame = e.WaveFrame;
+  for (auto _ : state) {
+    for (auto& ph : e.Phase) ph += 10;
+    ReferenceWavePass(*scene->Project.Picture, *scene->Project.AreaMap, waves, e.Phase, e.JitterTable, frame);
+    benchmark::DoNotOptimize(frame.Bits());
+  }
+}
+BENCHMARK(BM_ReferenceWavePass)->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const char* size : {"1024/768", "1920/1080", "3840/2160"}) {
+    const std::string base = std::string("BM_MemcpyFrame/") + size;
+    pairs.emplace_back(std::string("BM_WavePass/") + size, base);
+    pairs.emplace_back(std::string("BM_RenderFrame/") + size, base);
+  }
+  pairs.emplace_back("BM_ReferenceWavePass/1920/1080", "BM_MemcpyFrame/1920/1080");
+  return RunWithRatios(argc, argv, pairs);
+}
