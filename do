@@ -62,6 +62,10 @@ case "$cmd" in
     scene=build/release/demo/Lake.scn
     echo "Demo scene: $ROOT/$scene"
     build/release/tools/veldra info "$scene"
+    # Five seconds of the scene as the saver shows it, until a window front end exists.
+    build/release/tools/veldra render "$scene" --frames 156 --seed 1 \
+      --out build/release/demo/Lake.png --gif build/release/demo/Lake.gif >/dev/null
+    echo "Rendered the demo: $ROOT/build/release/demo/Lake.gif (animation), $ROOT/build/release/demo/Lake.png (last frame)"
     ;;
   test)
     deps "${WIN_PACKAGES[@]}"

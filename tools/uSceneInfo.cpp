@@ -32,8 +32,8 @@ TIniText ParseHeader(const std::vector<uint8_t>& bytes) {
   return ini;
 }
 
-// A private folder of the tool's own, so that describing a scene never touches
-// the package folder of a player that is running it.
+}  // namespace
+
 std::string MakeScratchFolder() {
   static std::atomic<int> counter{0};
   const std::string folder =
@@ -41,6 +41,8 @@ std::string MakeScratchFolder() {
   ForcePrivateFolder(folder);
   return folder;
 }
+
+namespace {
 
 struct TLoadedScene {
   std::vector<TPackageEntryInfo> Entries;

@@ -14,6 +14,10 @@ struct TPackageEntryInfo {
   int64_t Size = 0;  // bytes actually present
 };
 
+// A private folder of the tool's own inside the temporary folder, so that the
+// tool never touches the package folder of a player that is running a scene.
+std::string MakeScratchFolder();
+
 // The entries of the package in a file, named from its header. Throws
 // std::runtime_error when the file holds no package.
 std::vector<TPackageEntryInfo> ListPackageEntries(const std::string& scenePath);

@@ -1,18 +1,26 @@
 // The `veldra` command-line tool: describe, unpack and build scene packages,
 // always through the player's own package and project code.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/uFileSys.h"
 #include "package/uProjectExtractor.h"
+#include "uGifWriter.h"
+#include "uPng.h"
 #include "uSceneInfo.h"
 #include "uScenePack.h"
+#include "uSceneRender.h"
 
 namespace veldra {
 namespace {
@@ -24,6 +32,7 @@ constexpr char kUsage[] =
     "  info SCENE [--json]                 show what a scene package holds\n"
     "  extract SCENE DIR                   write every entry of a scene package into DIR\n"
     "  pack SCENEDIR -o OUT [--player F]   build a scene package from a scene folder\n"
+    "  render SCENE --out FILE.png [...]   render frames of a scene exactly as the saver shows them\n"
     "\n"
     "SCENE is a built screen saver (a player with a package appended) or a bare package.\n"
     "Run 'veldra COMMAND --help' for the options of a command.\n";
@@ -51,6 +60,26 @@ constexpr char kPackUsage[] =
     "docs/scene-format.md: scene.ini, a picture, an area map painted in the six\n"
     "area colours, object pictures, sounds, music). With --player, OUT is a copy of\n"
     "the player FILE with the package appended: a runnable screen saver.\n";
+
+constexpr char kRenderUsage[] =
+    "Usage: veldra render SCENE [--out FILE.png] [--out-dir DIR] [--gif FILE.gif] [options]\n"
+    "\n"
+    "Unpacks and loads SCENE as the saver does, prepares the scene engine and renders\n"
+    "frames on a clock driven by hand, so a render with --seed is reproducible.\n"
+    "\n"
+    "  --out FILE.png      write the last frame (the alpha byte is dropped)\n"
+    "  --out-dir DIR       write every frame as DIR/frame-NNNN.png\n"
+    "  --gif FILE.gif      write the frames as a looping animated GIF\n"
+    "  --frames N          frames to render (default 1); 0 writes the plain picture Prepare leaves\n"
+    "  --step-ms MS        milliseconds the clock advances before each frame (default 32)\n"
+    "  --seed S            seed of the random generator (jitter, snow, rain)\n"
+    "  --fit WxH           fit the picture to W x H first, as the Stretch setting does\n"
+    "  --proportional      with --fit, keep the picture's aspect ratio\n"
+    "  --speed PCT         speed percentage (default 100)\n"
+    "  --weather on|off    switch the snow or rain on or off (default: as the scene says)\n"
+    "\n"
+    "At least one of --out, --out-dir and --gif is needed. Renders that take more than a\n"
+    "second show a progress bar on a terminal.\n";
 
 bool WantsHelp(const std::vector<std::string>& args) {
   for (const auto& a : args)
@@ -126,6 +155,124 @@ int RunPack(const std::vector<std::string>& args) {
   return 0;
 }
 
+// A whole number within lo..hi, or nothing.
+std::optional<int64_t> ParseNumber(const std::string& text, int64_t lo, int64_t hi) {
+  int64_t v = 0;
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, v);
+  if (ec != std::errc() || p != end || v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+// A progress bar on stderr that appears once a render has run for a second,
+// and only on a terminal, so logs and pipes stay clean.
+class TProgressBar {
+ public:
+  explicit TProgressBar(int32_t total) : FTotal(total), FStart(std::chrono::steady_clock::now()) {}
+  ~TProgressBar() {
+    if (FShown) std::fputc('\n', stderr);
+  }
+  void Update(int32_t done) {
+    if (!FShown) {
+      if (std::chrono::steady_clock::now() - FStart < std::chrono::seconds(1) || !::isatty(2)) return;
+      FShown = true;
+    }
+    const int width = 40, filled = FTotal > 0 ? static_cast<int>(int64_t{done} * width / FTotal) : width;
+    std::fprintf(stderr, "\rrendering [%s%s] %d/%d", std::string(static_cast<size_t>(filled), '#').c_str(),
+                 std::string(static_cast<size_t>(width - filled), ' ').c_str(), done, FTotal);
+    std::fflush(stderr);
+  }
+
+ private:
+  int32_t FTotal;
+  std::chrono::steady_clock::time_point FStart;
+  bool FShown = false;
+};
+
+int RunRender(const std::vector<std::string>& args) {
+  if (WantsHelp(args)) return std::fputs(kRenderUsage, stdout), 0;
+  TRenderOptions options;
+  std::string scene, out, outDir, gif;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    auto number = [&](int64_t lo, int64_t hi) -> std::optional<int64_t> {
+      return hasValue ? ParseNumber(args[++i], lo, hi) : std::nullopt;
+    };
+    if (a == "--out" || a == "--out-dir" || a == "--gif") {
+      if (!hasValue) return UsageError(kRenderUsage, a + " needs a value");
+      (a == "--out" ? out : a == "--out-dir" ? outDir : gif) = args[++i];
+    } else if (a == "--frames") {
+      auto v = number(0, 1000000);
+      if (!v) return UsageError(kRenderUsage, "--frames needs a number from 0 to 1000000");
+      options.Frames = static_cast<int32_t>(*v);
+    } else if (a == "--step-ms") {
+      auto v = number(0, 3600000);
+      if (!v) return UsageError(kRenderUsage, "--step-ms needs a number from 0 to 3600000");
+      options.StepMs = static_cast<uint32_t>(*v);
+    } else if (a == "--seed") {
+      auto v = number(0, INT64_MAX);
+      if (!v) return UsageError(kRenderUsage, "--seed needs a non-negative number");
+      options.Seed = static_cast<uint64_t>(*v);
+    } else if (a == "--speed") {
+      auto v = number(0, 100000);
+      if (!v) return UsageError(kRenderUsage, "--speed needs a percentage from 0 to 100000");
+      options.SpeedPercent = static_cast<int32_t>(*v);
+    } else if (a == "--fit") {
+      const std::string value = hasValue ? args[++i] : std::string();
+      const size_t x = value.find('x');
+      auto w = x == std::string::npos ? std::nullopt : ParseNumber(value.substr(0, x), 1, kMaxBitmapDimension);
+      auto h = x == std::string::npos ? std::nullopt : ParseNumber(value.substr(x + 1), 1, kMaxBitmapDimension);
+      if (!w || !h || !BitmapSizeAllowed(*w, *h))
+        return UsageError(kRenderUsage, "--fit needs WIDTHxHEIGHT within the picture size limits");
+      options.FitWidth = static_cast<int32_t>(*w);
+      options.FitHeight = static_cast<int32_t>(*h);
+    } else if (a == "--proportional") {
+      options.Proportional = true;
+    } else if (a == "--weather") {
+      const std::string value = hasValue ? args[++i] : std::string();
+      if (value != "on" && value != "off") return UsageError(kRenderUsage, "--weather needs on or off");
+      options.Weather = value == "on" ? TWeatherChoice::On : TWeatherChoice::Off;
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError(kRenderUsage, "unknown option " + a);
+    } else if (scene.empty()) {
+      scene = a;
+    } else {
+      return UsageError(kRenderUsage, "too many arguments");
+    }
+  }
+  if (scene.empty()) return UsageError(kRenderUsage, "no scene given");
+  if (out.empty() && outDir.empty() && gif.empty()) return UsageError(kRenderUsage, "give --out, --out-dir or --gif");
+  if (!FileExists(scene)) return std::fprintf(stderr, "veldra: %s: no such file\n", scene.c_str()), 1;
+  if (!outDir.empty() && ::mkdir(outDir.c_str(), 0755) != 0 && errno != EEXIST)
+    return std::fprintf(stderr, "veldra: cannot make %s: %s\n", outDir.c_str(), std::strerror(errno)), 1;
+
+  std::unique_ptr<TGifWriter> gifWriter;
+  TBitmap32 last;
+  TProgressBar progress(options.Frames);
+  RenderScene(scene, options, [&](int32_t frame, const TBitmap32& bitmap) {
+    if (!outDir.empty()) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
+      WritePng(outDir + name, bitmap);
+    }
+    if (!gif.empty() && !bitmap.Empty()) {
+      if (!gifWriter)
+        gifWriter = std::make_unique<TGifWriter>(gif, bitmap.Width(), bitmap.Height(),
+                                                 static_cast<int32_t>((options.StepMs + 5) / 10));
+      gifWriter->AddFrame(bitmap);
+    }
+    if (frame == options.Frames || options.Frames <= 0) last = bitmap;
+    progress.Update(frame);
+  });
+  if (gifWriter) gifWriter->Close();
+  if (!out.empty()) WritePng(out, last);
+  if (!out.empty()) std::printf("%s\n", out.c_str());
+  if (!gif.empty()) std::printf("%s\n", gif.c_str());
+  if (!outDir.empty()) std::printf("%s\n", outDir.c_str());
+  return 0;
+}
+
 int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return UsageError(kUsage, "no command given");
@@ -136,6 +283,7 @@ int Main(int argc, char** argv) {
   if (cmd == "info") return RunInfo(args);
   if (cmd == "extract") return RunExtract(args);
   if (cmd == "pack") return RunPack(args);
+  if (cmd == "render") return RunRender(args);
   return UsageError(kUsage, "unknown command " + cmd);
 }
 

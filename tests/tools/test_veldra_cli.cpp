@@ -17,46 +17,13 @@
 #include "core/uJpegCodec.h"
 #include "package/uProjectExtractor.h"
 #include "package/uProjectWriter.h"
+#include "tools/tool_runner.h"
 
 namespace veldra {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-struct TRun {
-  int ExitCode = -1;
-  std::string Out;
-};
-
-TRun RunTool(const std::string& args, const std::string& env = {}) {
-  TRun r;
-  const std::string cmd =
-      (env.empty() ? "" : "env " + env + " ") + std::string(VELDRA_TOOL_PATH) + " " + args + " 2>&1";
-  std::FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
-  const int status = ::pclose(p);
-  r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-class TToolTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/veldra-cli-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    Dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(Dir); }
-  std::string Path(const std::string& name) const { return Dir + "/" + name; }
-  void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    ASSERT_TRUE(ReplaceFileAtomically(path, bytes));
-  }
-  std::string Dir;
-};
 
 std::vector<uint8_t> Jpeg(int w, int h) {
   TBitmap32 b(w, h);

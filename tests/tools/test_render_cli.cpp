@@ -1,0 +1,141 @@
+// `veldra render` end to end on the demo scene: the option contract, the
+// outputs, reproducible seeds, and one deterministic render compared with a
+// reviewed frame kept in the repository.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/uBitmap32.h"
+#include "package/uProjectExtractor.h"
+#include "package/uQVProject.h"
+#include "tools/tool_runner.h"
+#include "uPng.h"
+
+namespace veldra {
+namespace {
+
+const std::string kDemo = VELDRA_DEMO_SCENE;
+
+uint64_t PixelHash(const TBitmap32& b) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a over the colour bytes
+  for (size_t i = 0; i < b.PixelCount(); ++i)
+    for (int shift = 0; shift < 24; shift += 8) h = (h ^ ((b.Bits()[i] >> shift) & 0xFFu)) * 1099511628211ull;
+  return h;
+}
+
+// The colour channels only: PNG output drops alpha.
+TBitmap32 Opaque(TBitmap32 b) {
+  for (size_t i = 0; i < b.PixelCount(); ++i) b.Bits()[i] |= 0xFF000000u;
+  return b;
+}
+
+class TRenderTest : public TToolTest {
+ protected:
+  TBitmap32 Render(const std::string& options, const std::string& name = "out.png") {
+    const TRun r = RunTool("render " + kDemo + " --out " + Path(name) + " " + options);
+    EXPECT_EQ(r.ExitCode, 0) << r.Out;
+    return r.ExitCode == 0 ? Opaque(ReadPng(Path(name))) : TBitmap32();
+  }
+};
+
+TEST_F(TRenderTest, FrameZeroIsThePlainPicture) {
+  TProject project;
+  const TExtractResult files = ExtractPackage(kDemo, project, false, Path("unpacked") + "/");
+  ASSERT_TRUE(files.ProjectLoaded);
+  EXPECT_EQ(Render("--frames 0"), Opaque(*project.Picture));
+  RemoveExtractedFiles(files);
+}
+
+TEST_F(TRenderTest, ASeedMakesTheRenderReproducible) {
+  const TBitmap32 a = Render("--frames 6 --seed 11", "a.png");
+  const TBitmap32 b = Render("--frames 6 --seed 11", "b.png");
+  const TBitmap32 c = Render("--frames 6 --seed 12", "c.png");
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);  // other jitter and other flakes
+  EXPECT_NE(a, Render("--frames 0", "plain.png"));
+}
+
+TEST_F(TRenderTest, FitSizesTheFrame) {
+  struct TCase {
+    std::string Options;
+    int32_t Width, Height;
+  };
+  // The demo picture is 640 x 480: proportionally into 300 x 300 it becomes
+  // 300 x round(300 / (640 / 480)) = 300 x 225.
+  for (const auto& c : {TCase{"--fit 320x240", 320, 240}, TCase{"--fit 300x300 --proportional", 300, 225},
+                        TCase{"--fit 200x500", 200, 500}, TCase{"", 640, 480}}) {
+    const TBitmap32 b = Render("--frames 2 --seed 1 " + c.Options);
+    EXPECT_EQ(b.Width(), c.Width) << c.Options;
+    EXPECT_EQ(b.Height(), c.Height) << c.Options;
+  }
+}
+
+TEST_F(TRenderTest, SpeedZeroStopsTheWaves) {
+  // Without weather, frames after the first differ only by the phases.
+  const TBitmap32 second = Render("--frames 2 --seed 3 --weather off --speed 0", "2.png");
+  const TBitmap32 tenth = Render("--frames 10 --seed 3 --weather off --speed 0", "10.png");
+  const TBitmap32 moving = Render("--frames 10 --seed 3 --weather off", "m.png");
+  EXPECT_EQ(second, tenth);
+  EXPECT_NE(second, moving);
+}
+
+TEST_F(TRenderTest, OutDirAndGifHoldEveryFrame) {
+  const TRun r = RunTool("render " + kDemo + " --frames 4 --step-ms 40 --seed 2 --fit 64x48 --out-dir " +
+                         Path("frames") + " --gif " + Path("a.gif") + " --out " + Path("last.png"));
+  ASSERT_EQ(r.ExitCode, 0) << r.Out;
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_TRUE(std::filesystem::exists(Path("frames/frame-000" + std::to_string(i) + ".png"))) << i;
+  EXPECT_EQ(Opaque(ReadPng(Path("frames/frame-0004.png"))), Opaque(ReadPng(Path("last.png"))));
+
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(Path("a.gif").c_str(), &error);
+  ASSERT_NE(gif, nullptr);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+  EXPECT_EQ(gif->SWidth, 64);
+  EXPECT_EQ(gif->SHeight, 48);
+  EXPECT_EQ(gif->ImageCount, 4);
+  GraphicsControlBlock gcb;
+  ASSERT_EQ(DGifSavedExtensionToGCB(gif, 0, &gcb), GIF_OK);
+  EXPECT_EQ(gcb.DelayTime, 4);  // 40 ms in hundredths
+  DGifCloseFile(gif, &error);
+}
+
+TEST_F(TRenderTest, BadOptionsAreRefusedWithUsage) {
+  for (const std::string args :
+       {"--frames x --out o.png", "--frames -1 --out o.png", "--fit 0x5 --out o.png", "--fit 100 --out o.png",
+        "--fit 40000x40000 --out o.png", "--weather maybe --out o.png", "--speed", "", "--bogus --out o.png"}) {
+    const TRun r = RunTool("render " + kDemo + " " + args);
+    EXPECT_EQ(r.ExitCode, 2) << args << "\n" << r.Out;
+    EXPECT_NE(r.Out.find("Usage: veldra render"), std::string::npos) << args;
+  }
+  const TRun missing = RunTool("render " + Path("none.scn") + " --out " + Path("o.png"));
+  EXPECT_EQ(missing.ExitCode, 1);
+  EXPECT_NE(missing.Out.find("no such file"), std::string::npos);
+}
+
+TEST_F(TRenderTest, DemoRenderMatchesTheReviewedFrame) {
+  // Twelve frames at a fixed seed on the manual clock, fitted to 320 x 240:
+  // waves, reflection, the fitting and the snow all show in it. A changed
+  // pixel fails the test; set VELDRA_UPDATE_GOLDEN=1 to take a reviewed change.
+  const std::string golden = std::string(VELDRA_GOLDEN_DIR) + "/demo-render-320x240.png";
+  const TBitmap32 actual = Render("--frames 12 --seed 7 --fit 320x240");
+  if (std::getenv("VELDRA_UPDATE_GOLDEN") != nullptr) {
+    std::filesystem::copy_file(Path("out.png"), golden, std::filesystem::copy_options::overwrite_existing);
+    GTEST_SKIP() << "golden frame written to " << golden;
+  }
+  const TBitmap32 expected = Opaque(ReadPng(golden));
+  if (actual != expected) {
+    const std::string dir = std::string(VELDRA_FAILURE_DIR);
+    std::filesystem::create_directories(dir);
+    WritePng(dir + "/demo-render-actual.png", actual);
+    WritePng(dir + "/demo-render-expected.png", expected);
+    FAIL() << "render hash " << std::hex << PixelHash(actual) << " differs from " << PixelHash(expected)
+           << "; actual and expected frames written to " << dir;
+  }
+}
+
+}  // namespace
+}  // namespace veldra
