@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
   if (argc != 2) return std::fprintf(stderr, "usage: make_fuzz_seeds DIR\n"), 2;
   const std::string root = argv[1];
   ::mkdir(root.c_str(), 0755);
-  for (const char* t : {"fuzz_package", "fuzz_file_loader", "fuzz_area_map", "fuzz_ini_text", "fuzz_png"})
+  for (const char* t : {"fuzz_package", "fuzz_file_loader", "fuzz_area_map", "fuzz_ini_text", "fuzz_png",
+                        "fuzz_wave_scene"})
     ::mkdir((root + "/" + t).c_str(), 0755);
 
   TProjectFileData d;
@@ -89,5 +90,26 @@ int main(int argc, char** argv) {
   TBitmap32 picture(5, 3);
   for (int i = 0; i < 15; ++i) picture.Bits()[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x111111);
   WritePng(root + "/fuzz_png/rgb.png", picture);
+
+  // Wave scenes: a 20 x 14 map in bands, the loader's default waves with the
+  // shift, perspective, jitter and reflection flags in turn, snow or rain.
+  for (int variant = 0; variant < 4; ++variant) {
+    std::vector<uint8_t> scene = {19, 13};
+    for (int i = 0; i < 8; ++i) {
+      TWaveParam wave = TWaveParam::ReaderDefaults();
+      wave.Horizontal = static_cast<uint8_t>((variant + i) % 2);
+      wave.Jitter = variant == 2 ? 3 : 0;
+      wave.Reflection = static_cast<uint8_t>(variant == 1 && i == 0);
+      wave.Perspective = static_cast<uint8_t>(variant != 3);
+      const auto bytes = wave.ToBytes();
+      scene.insert(scene.end(), bytes.begin(), bytes.end());
+    }
+    const auto weather = TWeatherParam{1 + variant % 2, 30, 10, 60, 10, 9}.ToBytes();
+    scene.insert(scene.end(), weather.begin(), weather.end());
+    scene.insert(scene.end(), {8, 8, 19});
+    for (int y = 0; y < 14; ++y)
+      for (int x = 0; x < 20; ++x) scene.push_back(static_cast<uint8_t>(y < 5 ? 0 : 1 + (y + x / 7) % 3));
+    Write(root + "/fuzz_wave_scene/scene" + std::to_string(variant), scene);
+  }
   return 0;
 }
