@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/uBlend.h"
+#include "engine/engine_check_scene.h"
 #include "engine/engine_fixtures.h"
 #include "engine/uRain.h"
 #include "engine/uSceneObjects.h"
@@ -425,6 +426,18 @@ TEST(AnimEngine, TwoEnginesDoNotDisturbEachOther) {
   }
   EXPECT_EQ(ra.Engine.OutputBitmap(), alone(2));
   EXPECT_EQ(rb.Engine.OutputBitmap(), alone(5));
+}
+
+}  // namespace
+}  // namespace veldra
+
+namespace veldra {
+namespace {
+
+TEST(AnimEngine, TheCheckSceneRendersTheRecordedFrames) {
+  // The same hashes are checked by the Windows build under Wine.
+  EXPECT_EQ(CheckSceneHash(1, 9), kCheckSceneSnowHash);
+  EXPECT_EQ(CheckSceneHash(2, 9), kCheckSceneRainHash);
 }
 
 }  // namespace

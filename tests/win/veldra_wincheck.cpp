@@ -10,6 +10,7 @@
 #include "config/uSettings.h"
 #include "core/uFileSys.h"
 #include "core/uJpegCodec.h"
+#include "engine/engine_check_scene.h"
 #include "package/uProjectExtractor.h"
 #include "package/uProjectWriter.h"
 #include "package/uQVProject.h"
@@ -40,9 +41,9 @@ std::vector<uint8_t> SceneProgram() {
   d.Sounds[0] = {"C:\\Sounds\\bell.WAV", 0, 0, 0};
   d.ObjectsText = "[Obj0]\r\nObjType=IMG\r\nFilename=C:\\Pics\\boat.bmp\r\n";
   std::vector<uint8_t> bytes(4096, 0x90);  // stands in for the player itself
-  const auto pkg = WritePackage({{"QVTemp.qvp", WriteProjectFile(d)}, {"sound0.WAV", {1, 2}}, {"obj0.bmp", {3}},
-                                 {"..\\evil.txt", {4}}},
-                                true, "C:\\Music\\theme.mid", true);
+  const auto pkg = WritePackage(
+      {{"QVTemp.qvp", WriteProjectFile(d)}, {"sound0.WAV", {1, 2}}, {"obj0.bmp", {3}}, {"..\\evil.txt", {4}}}, true,
+      "C:\\Music\\theme.mid", true);
   bytes.insert(bytes.end(), pkg.begin(), pkg.end());
   return bytes;
 }
@@ -53,11 +54,11 @@ int main() {
   const std::string temp = TempFolder();
   Check(EndsWith(temp, "\\"), "temporary folder ends in a backslash: " + temp);
 
-  const auto registry =
-      ReadMachineRegistryString("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir");
+  const auto registry = ReadMachineRegistryString("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir");
   Check(registry && !registry->empty(), "registry holds ProgramFilesDir");
-  if (registry) Check(ProgramFilesFolder() == (EndsWith(*registry, "\\") ? *registry : *registry + "\\"),
-                      "Program Files folder comes from the registry: " + ProgramFilesFolder());
+  if (registry)
+    Check(ProgramFilesFolder() == (EndsWith(*registry, "\\") ? *registry : *registry + "\\"),
+          "Program Files folder comes from the registry: " + ProgramFilesFolder());
   Check(EndsWith(CommonFolder(), "\\Orvane\\Common\\"), "common folder: " + CommonFolder());
 
   const std::string work = temp + "veldra-wincheck\\";
@@ -94,6 +95,10 @@ int main() {
   DeleteFileAt(ini);
   DeleteFileAt(program);
   RemoveEmptyFolder(work);
+
+  // The engine gives the frames it gives on Linux.
+  Check(CheckSceneHash(1, 9) == kCheckSceneSnowHash, "scene engine: the check scene with snow renders as on Linux");
+  Check(CheckSceneHash(2, 9) == kCheckSceneRainHash, "scene engine: the check scene with rain renders as on Linux");
 
   std::printf("%d passed, %d failed\n", gPassed, gFailed);
   return gFailed == 0 ? 0 : 1;
