@@ -18,15 +18,26 @@
 #include "package/uObjectList.h"
 
 // Every allocation of this test program is counted, so a test can show that a
-// stretch of code allocates nothing.
+// stretch of code allocates nothing. Every plain form of new and delete is
+// replaced, so that each pair meets (the sanitizers check that they do).
 static std::atomic<long> gAllocations{0};
-void* operator new(std::size_t n) {
+static void* CountedAlloc(std::size_t n) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
+  return std::malloc(n != 0 ? n : 1);
+}
+void* operator new(std::size_t n) {
+  if (void* p = CountedAlloc(n)) return p;
   throw std::bad_alloc();
 }
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace veldra {
 namespace {
