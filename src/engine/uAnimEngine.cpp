@@ -1,7 +1,12 @@
 #include "engine/uAnimEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "core/uMath.h"
 #include "core/uRandom.h"
@@ -328,6 +333,80 @@ void TAnimEngine::WavePass() {
   }
 }
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same blend eight columns at a time, on processors that have AVX2; the
+// choice is made once per process.
+__attribute__((target("avx2"))) int64_t SafeRunAvx2(const TAnimEngine::TJitterRow* table, const int32_t* jitter,
+                                                    int64_t rows, const uint32_t* src, uint32_t* dst, int64_t x,
+                                                    int64_t x1, int64_t h) {
+  for (; x + 8 <= x1; x += 8) {
+    const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(jitter + x));
+    for (int32_t j = 0; j < rows; ++j) {
+      const __m256i mask = _mm256_cmpeq_epi32(offsets, _mm256_set1_epi32(j));
+      if (_mm256_movemask_epi8(mask) == 0) continue;
+      __m256i* d = reinterpret_cast<__m256i*>(dst + table[j].D + x);
+      const __m256i* s = reinterpret_cast<const __m256i*>(src + table[j].S + x + h);
+      _mm256_storeu_si256(d, _mm256_blendv_epi8(_mm256_loadu_si256(d), _mm256_loadu_si256(s), mask));
+    }
+  }
+  return x;
+}
+
+#endif
+
+TVectorLevel BestVectorLevel() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) return TVectorLevel::Avx2;
+#endif
+#if defined(__SSE2__)
+  return TVectorLevel::Sse2;
+#else
+  return TVectorLevel::Scalar;
+#endif
+}
+
+std::atomic<TVectorLevel> gVectorLevel{BestVectorLevel()};
+
+}  // namespace
+
+void SetVectorLevel(TVectorLevel level) { gVectorLevel.store(std::min(level, BestVectorLevel())); }
+TVectorLevel VectorLevel() { return gVectorLevel.load(); }
+
+void TAnimEngine::SafeRun(const int32_t* jitter, int64_t rows, const uint32_t* src, uint32_t* dst, int64_t x0,
+                          int64_t x1, int64_t h) const {
+  int64_t x = x0;
+  // With few offsets, several columns at a time: for each offset the columns
+  // that have it take their source pixels, the others keep what the
+  // destination row holds. Every load and store is contiguous; each offset's
+  // row is read again after the previous one's store, so rows that coincide at
+  // the top edge stay right.
+  const TVectorLevel level = gVectorLevel.load(std::memory_order_relaxed);
+  if (rows <= 4 && level != TVectorLevel::Scalar) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (level == TVectorLevel::Avx2) x = SafeRunAvx2(FJitterRow.data(), jitter, rows, src, dst, x, x1, h);
+#endif
+#if defined(__SSE2__)
+    for (; x + 4 <= x1; x += 4) {
+      const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(jitter + x));
+      for (int32_t j = 0; j < rows; ++j) {
+        const __m128i mask = _mm_cmpeq_epi32(offsets, _mm_set1_epi32(j));
+        if (_mm_movemask_epi8(mask) == 0) continue;
+        __m128i* d = reinterpret_cast<__m128i*>(dst + FJitterRow[static_cast<size_t>(j)].D + x);
+        const __m128i* s = reinterpret_cast<const __m128i*>(src + FJitterRow[static_cast<size_t>(j)].S + x + h);
+        const __m128i old = _mm_loadu_si128(d);
+        _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(mask, _mm_loadu_si128(s)), _mm_andnot_si128(mask, old)));
+      }
+    }
+#endif
+  }
+  for (; x < x1; ++x) {
+    const TJitterRow& r = FJitterRow[static_cast<size_t>(jitter[x])];
+    dst[r.D + x] = src[r.S + x + h];
+  }
+}
+
 void TAnimEngine::JitteredPass(int32_t y, int32_t record, const TSpan* group, const TSpan* groupEnd, int64_t v,
                                int64_t h) {
   const int32_t* jitter = JitterTable[record].data();
@@ -386,10 +465,7 @@ void TAnimEngine::JitteredPass(int32_t y, int32_t record, const TSpan* group, co
       const int64_t x0 = std::max(cur[k].X0, lo), x1 = std::min(cur[k].X1, hi);
       if (x0 >= x1) continue;
       pixels(pos, x0);
-      for (int64_t x = x0; x < x1; ++x) {
-        const TJitterRow& r = FJitterRow[static_cast<size_t>(jitter[x])];
-        dst[r.D + x] = src[r.S + x + h];
-      }
+      SafeRun(jitter, rows, src, dst, x0, x1, h);
       pos = x1;
     }
     pixels(pos, sp->X1);

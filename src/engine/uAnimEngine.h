@@ -20,6 +20,13 @@ class TProject;
 class TSnow;
 class TRain;
 
+// The widest vector instructions the wave pass uses. The best the processor
+// has is chosen at start; tests lower it to check every path against the same
+// reference. Levels above what the processor has are lowered to it.
+enum class TVectorLevel { Scalar, Sse2, Avx2 };
+void SetVectorLevel(TVectorLevel level);
+TVectorLevel VectorLevel();
+
 // The area code (1 to 6) whose map value equals all 32 bits of the pixel, else 0.
 int AreaOfColor(uint32_t pixel);
 
@@ -81,6 +88,11 @@ class TAnimEngine {
   void WavePass();
 
  public:
+  // Row offsets (row * Width) of destination and source for one jitter offset.
+  struct TJitterRow {
+    int64_t D;
+    int64_t S;
+  };
   // A half-open range of columns, in the wide type the shifted ranges need.
   struct TRange {
     int64_t X0;
@@ -118,11 +130,10 @@ class TAnimEngine {
   std::vector<TRange> FRangeB;
   std::vector<TRange> FRangeC;
   TObjectDrawState FDrawState;  // reused every frame, so drawing allocates nothing
-  // Row offsets (row * Width) of destination and source for one jitter offset.
-  struct TJitterRow {
-    int64_t D;
-    int64_t S;
-  };
+  // Copies the columns x0..x1-1 of a run that passes the same-area test for
+  // every offset, each from its offset's rows.
+  void SafeRun(const int32_t* jitter, int64_t rows, const uint32_t* src, uint32_t* dst, int64_t x0, int64_t x1,
+               int64_t h) const;
   void JitteredPass(int32_t y, int32_t record, const TSpan* group, const TSpan* groupEnd, int64_t v, int64_t h);
 
   std::array<int64_t, kWaveCount> FJitterRows{};  // 1 + the largest offset in each jitter table

@@ -336,8 +336,21 @@ std::unique_ptr<TProject> RandomScene(uint32_t seed) {
   return project;
 }
 
+void CompareWithReference(uint32_t scenes);
+
 TEST(WavePass, FastPassEqualsTheReferenceOnVariedScenes) {
-  for (uint32_t seed = 1; seed <= 400; ++seed) {
+  // Every vector path the processor has, down to plain scalar code.
+  const TVectorLevel best = VectorLevel();
+  for (TVectorLevel level : {TVectorLevel::Scalar, TVectorLevel::Sse2, TVectorLevel::Avx2}) {
+    if (level > best) continue;
+    SetVectorLevel(level);
+    CompareWithReference(400);
+  }
+  SetVectorLevel(best);
+}
+
+void CompareWithReference(uint32_t scenes) {
+  for (uint32_t seed = 1; seed <= scenes; ++seed) {
     auto project = RandomScene(seed);
     TEngineRig rig(*project, seed);
     rig.Engine.Prepare();
@@ -354,7 +367,8 @@ TEST(WavePass, FastPassEqualsTheReferenceOnVariedScenes) {
       rig.Clock.Advance(rng() % 120);
       rig.Engine.RenderFrame();
       ReferenceWavePass(source, *project->AreaMap, waves, phase, rig.Engine.JitterTable, expected);
-      ASSERT_EQ(rig.Engine.WaveFrame, expected) << "seed " << seed << " frame " << frame;
+      ASSERT_EQ(rig.Engine.WaveFrame, expected)
+          << "seed " << seed << " frame " << frame << " vector level " << static_cast<int>(VectorLevel());
     }
   }
 }
