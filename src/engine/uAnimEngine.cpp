@@ -477,6 +477,13 @@ void TAnimEngine::SetWeather(bool on) {
   Snow.reset();
   Rain.reset();
   if (!on) return;
+  // The composite is shown from now on. Prepare sized it only for a weather
+  // Kind above 0 or for objects; switched on for any other project it would
+  // stay empty and every frame would be blank, so it takes the frame's size.
+  if (Composite.Width() != WaveFrame.Width() || Composite.Height() != WaveFrame.Height()) {
+    Composite.SetSize(WaveFrame.Width(), WaveFrame.Height());
+    CopyToComposite();
+  }
   const int32_t kind = WeatherKind();
   const int32_t count = Project->Weather->Count;
   if (kind == kWeatherSnow) {

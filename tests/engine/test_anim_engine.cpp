@@ -163,7 +163,7 @@ TEST(AnimEngine, OutputBitmapIsTheCompositeOnlyWithWeatherOrObjects) {
       {2, true, true, 4},    // rain
       {3, true, true, 4},    // an unknown kind: the composite without particles
       {1, false, false, 4},  // weather off, but Prepare sized the composite
-      {0, true, true, 0},    // on for Kind 0: the composite keeps its old (empty) size
+      {0, true, true, 4},    // on for Kind 0: the composite takes the frame's size, not left blank
   };
   for (const auto& c : cases) {
     auto project = MakeProject(4, 3);
@@ -181,7 +181,7 @@ TEST(AnimEngine, OutputBitmapIsTheCompositeOnlyWithWeatherOrObjects) {
     EXPECT_EQ(rig.Engine.Composite.Width(), c.CompositeW) << "kind " << c.Kind;
     EXPECT_EQ(rig.Engine.Snow != nullptr, c.On && c.Kind == 1);
     EXPECT_EQ(rig.Engine.Rain != nullptr, c.On && c.Kind == 2);
-    if (c.Kind == 3) EXPECT_EQ(rig.Engine.Composite, rig.Engine.WaveFrame);
+    if (c.On && c.Kind != 1 && c.Kind != 2) EXPECT_EQ(rig.Engine.Composite, rig.Engine.WaveFrame);
   }
 }
 
