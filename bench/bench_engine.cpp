@@ -100,6 +100,17 @@ void BM_RenderFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderFrame)->Apply(Sizes);
 
+// Start-up work: the tables, spans, reflection and jitter built by Prepare.
+void BM_Prepare(benchmark::State& state) {
+  auto scene = MakeScene(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+  scene->Project.Waves[0]->Reflection = 1;
+  for (auto _ : state) {
+    scene->Engine->Prepare();
+    benchmark::DoNotOptimize(scene->Engine->WaveFrame.Bits());
+  }
+}
+BENCHMARK(BM_Prepare)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
 // The same pass written plainly, pixel by pixel from the area colours: what
 // the prepared pass is measured against.
 void BM_ReferenceWavePass(benchmark::State& state) {
@@ -126,5 +137,7 @@ int main(int argc, char** argv) {
     pairs.emplace_back(std::string("BM_RenderFrame/") + size, base);
   }
   pairs.emplace_back("BM_ReferenceWavePass/1920/1080", "BM_MemcpyFrame/1920/1080");
+  pairs.emplace_back("BM_Prepare/1920/1080", "BM_MemcpyFrame/1920/1080");
+  pairs.emplace_back("BM_Prepare/3840/2160", "BM_MemcpyFrame/3840/2160");
   return RunWithRatios(argc, argv, pairs);
 }

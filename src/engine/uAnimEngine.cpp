@@ -13,7 +13,6 @@
 #include "engine/uRain.h"
 #include "engine/uSceneObjects.h"
 #include "engine/uSnow.h"
-#include "package/uFileIO.h"
 #include "package/uQVProject.h"
 
 namespace veldra {
@@ -40,9 +39,23 @@ struct TWaveState {
 }  // namespace
 
 int AreaOfColor(uint32_t pixel) {
-  for (int code = 1; code <= kAreaCodes; ++code)
-    if (AreaCodePixel(code) == pixel) return code;
-  return 0;
+  // The words of area codes 1 to 6; Prepare asks this for every pixel twice.
+  switch (pixel) {
+    case 0x000000FFu:
+      return 1;
+    case 0x00FF00FFu:
+      return 2;
+    case 0x00FF0000u:
+      return 3;
+    case 0x00FFFF00u:
+      return 4;
+    case 0x0000FF00u:
+      return 5;
+    case 0x0000FFFFu:
+      return 6;
+    default:
+      return 0;
+  }
 }
 
 TAnimEngine::TAnimEngine(TTickClock& clock, std::function<void()> reseed)

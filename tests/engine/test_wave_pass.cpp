@@ -375,3 +375,17 @@ void CompareWithReference(uint32_t scenes) {
 
 }  // namespace
 }  // namespace veldra
+
+namespace veldra {
+namespace {
+
+TEST(WavePass, AreaOfColorKnowsTheSixAreaWordsExactly) {
+  for (int code = 0; code <= 9; ++code) EXPECT_EQ(AreaOfColor(AreaCodePixel(code)), code >= 1 && code <= 6 ? code : 0);
+  for (int code = 1; code <= 6; ++code) {
+    EXPECT_EQ(AreaOfColor(AreaCodePixel(code) | 0xFF000000u), 0) << code;  // alpha counts
+    EXPECT_EQ(AreaOfColor(AreaCodePixel(code) ^ 1u), 0) << code;
+  }
+}
+
+}  // namespace
+}  // namespace veldra
