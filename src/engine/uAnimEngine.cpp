@@ -193,7 +193,22 @@ void TAnimEngine::BuildJitterTables() {
     const int32_t jitter = Waves[i]->Jitter;
     JitterTable[i].resize(static_cast<size_t>(Width));
     for (int32_t x = 0; x < Width; ++x) JitterTable[i][static_cast<size_t>(x)] = Random(jitter);
+    CountJitterRows(i);
   }
+}
+
+void TAnimEngine::SetJitterTable(int record, std::vector<int32_t> offsets) {
+  JitterTable[record] = std::move(offsets);
+  CountJitterRows(record);
+}
+
+void TAnimEngine::CountJitterRows(int record) {
+  // How many rows the record's columns spread over, from the very values the
+  // pass uses; a record without an area never needs the jittered pass.
+  int32_t most = 0;
+  if (FirstRow[record] <= LastRow[record])
+    for (int32_t j : JitterTable[record]) most = std::max(most, j);
+  FJitterRows[record] = static_cast<int64_t>(most) + 1;
 }
 
 const TAnimEngine::TSpan* TAnimEngine::RecordSpans(int32_t y, int32_t record) const {
@@ -223,6 +238,37 @@ size_t IntersectRanges(const TAnimEngine::TRange* a, size_t na, const TAnimEngin
 
 }  // namespace
 
+size_t TAnimEngine::SafeRanges(int32_t y, int32_t record, const TSpan* group, const TSpan* groupEnd, int64_t rows,
+                               int64_t v, int64_t h, const TRange*& ranges) {
+  // For offset j the destination row is d = y - j and the source row
+  // s = d + v, both clamped. A column x of the group whose source column x + h
+  // lies in the area on d and on s for every offset passes the test whatever
+  // its offset: intersect the group with the area's span lists of those rows,
+  // shifted by -h. Row y's own list is the group itself.
+  const int64_t last = Height - 1;
+  TRange* cur = FRangeA.data();
+  TRange* out = FRangeB.data();
+  TRange* shifted = FRangeC.data();
+  size_t n = 0;
+  for (const TSpan* sp = group; sp != groupEnd; ++sp) cur[n++] = TRange{sp->X0, sp->X1};
+  auto intersectRow = [&](int64_t row) {
+    size_t ns = 0;
+    for (const TSpan* p = RecordSpans(static_cast<int32_t>(row), record);
+         p != RowSpansEnd(static_cast<int32_t>(row)) && p->Record == record; ++p)
+      shifted[ns++] = TRange{p->X0 - h, p->X1 - h};
+    n = IntersectRanges(cur, n, shifted, ns, out);
+    std::swap(cur, out);
+  };
+  for (int64_t j = 0; j < rows; ++j) {
+    const int64_t d = Clamp64(y - j, 0, last), s = Clamp64(y - j + v, 0, last);
+    FJitterRow[static_cast<size_t>(j)] = TJitterRow{d * Width, s * Width};
+    if (d != y || h != 0) intersectRow(d);
+    if (s != d) intersectRow(s);
+  }
+  ranges = cur;
+  return n;
+}
+
 void TAnimEngine::WavePass() {
   if (Width == 0 || Height == 0) return;
 
@@ -240,15 +286,6 @@ void TAnimEngine::WavePass() {
       s.AStep = d != 0 ? static_cast<double>(w.Amplitude) / d : static_cast<double>(w.Amplitude);
       s.FStep = d != 0 ? freq / d : freq;
     }
-  }
-
-  // How many rows a record's columns spread over is read from its table, the
-  // very values the pass uses: one short scan per record and frame.
-  for (int i = 0; i < kWaveCount; ++i) {
-    int32_t most = 0;
-    if (FirstRow[i] <= LastRow[i])
-      for (int32_t j : JitterTable[i]) most = std::max(most, j);
-    FJitterRows[i] = static_cast<int64_t>(most) + 1;
   }
 
   const TBitmap32& source = WaveSource();
@@ -298,32 +335,14 @@ void TAnimEngine::WavePass() {
       }
 
       // Without jitter every pixel of the group lands in row y, so whole runs
-      // pass the same-area test together: the columns x of the group whose
-      // source column c = x + h lies in the area both on row y and on the
-      // source row s. Where x + h falls off the picture, c is clamped to the
-      // edge column and the run takes that one pixel.
-      const int32_t s = static_cast<int32_t>(Clamp64(static_cast<int64_t>(y) + v, 0, Height - 1));
-      const uint32_t* srcRow = src + static_cast<size_t>(s) * stride;
+      // pass the same-area test together and are copied whole. Where x + h
+      // falls off the picture, c is clamped to the edge column and the run
+      // takes that one pixel.
+      const TRange* cur = nullptr;
+      const size_t n = SafeRanges(y, record, group, groupEnd, 1, v, h, cur);
+      const int64_t sourceRow = FJitterRow[0].S;  // offset of row clamp(y + v)
+      const uint32_t* srcRow = src + sourceRow;
       uint32_t* dstRow = dst + static_cast<size_t>(y) * stride;
-      const size_t groupSize = static_cast<size_t>(groupEnd - group);
-
-      TRange* cur = FRangeA.data();
-      TRange* out = FRangeB.data();
-      TRange* shifted = FRangeC.data();
-      size_t n = groupSize;
-      for (size_t k = 0; k < groupSize; ++k) cur[k] = TRange{group[k].X0, group[k].X1};
-      if (h != 0) {
-        for (size_t k = 0; k < groupSize; ++k) shifted[k] = TRange{group[k].X0 - h, group[k].X1 - h};
-        n = IntersectRanges(cur, n, shifted, groupSize, out);
-        std::swap(cur, out);
-      }
-      if (s != y) {
-        size_t ns = 0;
-        for (const TSpan* p = RecordSpans(s, record); p != RowSpansEnd(s) && p->Record == record; ++p)
-          shifted[ns++] = TRange{p->X0 - h, p->X1 - h};
-        n = IntersectRanges(cur, n, shifted, ns, out);
-        std::swap(cur, out);
-      }
       const int64_t lo = std::max<int64_t>(0, -h), hi = std::min<int64_t>(Width, Width - h);
       for (size_t k = 0; k < n; ++k) {
         const int64_t x0 = std::max(cur[k].X0, lo), x1 = std::min(cur[k].X1, hi);
@@ -333,8 +352,7 @@ void TAnimEngine::WavePass() {
         const int32_t edge = h < 0 ? 0 : Width - 1;
         const int64_t e0 = h < 0 ? 0 : std::max<int64_t>(0, Width - h);
         const int64_t e1 = h < 0 ? std::min<int64_t>(Width, -h) : Width;
-        if (e0 < e1 && area[static_cast<size_t>(y) * stride + edge] == record &&
-            area[static_cast<size_t>(s) * stride + edge] == record) {
+        if (e0 < e1 && area[static_cast<size_t>(y) * stride + edge] == record && area[sourceRow + edge] == record) {
           for (const TSpan* sp = group; sp != groupEnd; ++sp) {
             const int64_t x0 = std::max<int64_t>(sp->X0, e0), x1 = std::min<int64_t>(sp->X1, e1);
             for (int64_t x = x0; x < x1; ++x) dstRow[x] = srcRow[edge];
@@ -443,32 +461,12 @@ void TAnimEngine::JitteredPass(int32_t y, int32_t record, const TSpan* group, co
     return;
   }
 
-  // A few offsets only: the two row starts of each are worked out once per row.
-  // A column x whose source column x + h lies in the area on the destination
-  // and the source row of every offset passes the test whatever its offset:
-  // those safe runs are copied without looking at the area index. They come
-  // from intersecting the area's span lists of those rows; the rest of the
-  // group (area borders, clamped columns) is tested pixel by pixel.
+  // A few offsets only: the safe runs are copied without looking at the area
+  // index; the rest of the group (area borders, clamped columns) is tested
+  // pixel by pixel.
   const int64_t rows = FJitterRows[record];
-  TRange* cur = FRangeA.data();
-  TRange* out = FRangeB.data();
-  TRange* shifted = FRangeC.data();
-  size_t n = 0;
-  for (const TSpan* sp = group; sp != groupEnd; ++sp) cur[n++] = TRange{sp->X0, sp->X1};
-  auto intersectRow = [&](int64_t row) {
-    size_t ns = 0;
-    for (const TSpan* p = RecordSpans(static_cast<int32_t>(row), record);
-         p != RowSpansEnd(static_cast<int32_t>(row)) && p->Record == record; ++p)
-      shifted[ns++] = TRange{p->X0 - h, p->X1 - h};
-    n = IntersectRanges(cur, n, shifted, ns, out);
-    std::swap(cur, out);
-  };
-  for (int64_t j = 0; j < rows; ++j) {
-    const int64_t d = Clamp64(y - j, 0, last), s = Clamp64(y - j + v, 0, last);
-    FJitterRow[static_cast<size_t>(j)] = TJitterRow{d * Width, s * Width};
-    if (d != y || h != 0) intersectRow(d);
-    if (s != d) intersectRow(s);
-  }
+  const TRange* cur = nullptr;
+  const size_t n = SafeRanges(y, record, group, groupEnd, rows, v, h, cur);
   const int64_t lo = std::max<int64_t>(0, -h), hi = std::min<int64_t>(Width, Width - h);
 
   size_t k = 0;
@@ -536,8 +534,8 @@ void TAnimEngine::RenderFrame() {
 }
 
 void TAnimEngine::CopyToComposite() {
-  // An opaque copy at (0, 0), clipped: the composite keeps its old size when
-  // the weather is switched on for a project whose Kind is 0.
+  // An opaque copy at (0, 0), clipped to the smaller of the two sizes (a
+  // Prepare for a new picture may follow a SetWeather of an old one).
   const int32_t w = std::min(Composite.Width(), WaveFrame.Width());
   const int32_t h = std::min(Composite.Height(), WaveFrame.Height());
   for (int32_t y = 0; y < h; ++y)

@@ -86,6 +86,9 @@ class TAnimEngine {
   void BuildAreaIndex();
   void BuildJitterTables();
   void WavePass();
+  // Replaces one record's jitter table (it must hold Width values >= 0), for
+  // tests that need chosen offsets.
+  void SetJitterTable(int record, std::vector<int32_t> offsets);
 
  public:
   // Row offsets (row * Width) of destination and source for one jitter offset.
@@ -134,6 +137,11 @@ class TAnimEngine {
   // every offset, each from its offset's rows.
   void SafeRun(const int32_t* jitter, int64_t rows, const uint32_t* src, uint32_t* dst, int64_t x0, int64_t x1,
                int64_t h) const;
+  // The columns of a group that pass the same-area test for each of the first
+  // `rows` jitter offsets, as sorted ranges; also fills FJitterRow for them.
+  size_t SafeRanges(int32_t y, int32_t record, const TSpan* group, const TSpan* groupEnd, int64_t rows, int64_t v,
+                    int64_t h, const TRange*& ranges);
+  void CountJitterRows(int record);
   void JitteredPass(int32_t y, int32_t record, const TSpan* group, const TSpan* groupEnd, int64_t v, int64_t h);
 
   std::array<int64_t, kWaveCount> FJitterRows{};  // 1 + the largest offset in each jitter table

@@ -132,7 +132,7 @@ TEST(WavePass, JitterMovesEachColumnsDestinationUp) {
   w.Vertical = 1;
   TEngineRig rig(*project);
   rig.Engine.Prepare();
-  rig.Engine.JitterTable[0] = {0, 2};
+  rig.Engine.SetJitterTable(0, {0, 2});
   const uint32_t mark = 0x12345678u;
   for (int32_t y = 0; y < 4; ++y) rig.Engine.WaveFrame.SetPixel(1, y, mark);
   rig.Engine.WavePass();
