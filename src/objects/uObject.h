@@ -1,0 +1,2 @@
+// The animated objects (placeholder).
+#pragma once

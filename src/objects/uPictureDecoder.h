@@ -1,0 +1,43 @@
+// Decoders for still object pictures, chosen by the file's extension: Windows
+// bitmaps, JPEG, GIF (the first frame) and icons. Pixels carry alpha 255,
+// except that a 32-bit bitmap keeps its own alpha bytes and an icon has
+// alpha 0 where it is transparent. Files come from scene packages, so sizes
+// are checked before anything is allocated and damaged data is an error.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "core/uBitmap32.h"
+
+namespace veldra {
+
+class EPictureDecodeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads the file and decodes it by its extension (case-insensitive): ".bmp",
+// ".dib"; ".jpg", ".jpeg", ".jpe", ".jfif"; ".gif"; ".ico". Windows and
+// enhanced metafiles (".wmf", ".emf") go to the metafile decoder when the
+// platform has installed one; otherwise they, and every other extension,
+// throw EPictureDecodeError ("cannot decode ..."). A file that cannot be read
+// or is damaged throws EPictureDecodeError as well.
+TBitmap32 DecodePictureFile(const std::string& path);
+
+TBitmap32 DecodeBmp(std::span<const uint8_t> bytes);
+TBitmap32 DecodeIcon(std::span<const uint8_t> bytes);
+// The first frame painted over the logical screen, which is filled with the
+// global table's background colour (black without a table); its transparent
+// pixels show that fill. Every pixel has alpha 255.
+TBitmap32 DecodeGifFirstFrame(std::span<const uint8_t> bytes);
+
+// The Windows front end draws metafiles through the system. It installs its
+// decoder here at start-up; bytes in, picture out, EPictureDecodeError on failure.
+using TMetafileDecoder = std::function<TBitmap32(std::span<const uint8_t> bytes, bool enhanced)>;
+void SetMetafileDecoder(TMetafileDecoder decoder);
+
+}  // namespace veldra
