@@ -11,6 +11,7 @@
 #include "core/uCodePage.h"
 #include "core/uFileSys.h"
 #include "core/uIniText.h"
+#include "objects/uObject.h"
 #include "core/uPaths.h"
 #include "package/uFileIO.h"
 #include "package/uProjectExtractor.h"
@@ -56,8 +57,11 @@ struct TLoadedScene {
 TLoadedScene LoadScene(const std::string& scenePath) {
   TLoadedScene s;
   s.Entries = ListPackageEntries(scenePath);
-  s.Project = std::make_unique<TProject>();
-  s.Stored = std::make_unique<TProject>();
+  // The player's own objects, never started: reading them starts no thread.
+  TObjectEnvironment objects;
+  objects.Threaded = false;
+  s.Project = std::make_unique<TProject>(AnimObjectsFactory(objects));
+  s.Stored = std::make_unique<TProject>(AnimObjectsFactory(objects));
   const std::string folder = MakeScratchFolder();
   s.Extract = ExtractPackage(scenePath, *s.Project, true, folder);
   if (auto text = ReadWholeFile(s.Extract.PackageFolder + kHeaderFileName, kMaxHeaderBytes))

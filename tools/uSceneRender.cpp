@@ -6,6 +6,7 @@
 #include "core/uRandom.h"
 #include "engine/uAnimEngine.h"
 #include "engine/uResizer.h"
+#include "objects/uObject.h"
 #include "package/uProjectExtractor.h"
 #include "package/uQVProject.h"
 #include "uSceneInfo.h"
@@ -16,9 +17,18 @@ void RenderScene(const std::string& scenePath, const TRenderOptions& options,
                  const std::function<void(int32_t frame, const TBitmap32& bitmap)>& onFrame) {
   if (!LocatePackage(scenePath)) throw std::runtime_error(scenePath + ": no scene package found");
 
+  // Objects are stepped by hand on the render's own clock, so a render with
+  // objects is reproducible. With a seed, object start-up keeps drawing from
+  // the seeded sequence instead of reseeding from the clock.
+  TManualClock clock(0);
+  TObjectEnvironment objectEnvironment;
+  objectEnvironment.Clock = &clock;
+  objectEnvironment.Threaded = false;
+  if (options.Seed) objectEnvironment.Reseed = [] {};
+
   // The player's own start-up order: unpack and load, fit, speed, then the
   // engine's SetProject, Prepare and SetWeather.
-  TProject project;
+  TProject project(AnimObjectsFactory(objectEnvironment));
   const TExtractResult extracted = ExtractPackage(scenePath, project, false, MakeScratchFolder());
   struct TCleanup {
     const TExtractResult& Files;
@@ -29,7 +39,6 @@ void RenderScene(const std::string& scenePath, const TRenderOptions& options,
     FitPicture(options.Proportional, project, options.FitWidth, options.FitHeight);
   project.SetSpeed(options.SpeedPercent);
 
-  TManualClock clock(0);
   std::function<void()> reseed;
   if (options.Seed) {
     const uint64_t seed = *options.Seed;
@@ -49,8 +58,15 @@ void RenderScene(const std::string& scenePath, const TRenderOptions& options,
     onFrame(0, engine.WaveFrame);
     return;
   }
+  auto* objects = dynamic_cast<TAnimObjects*>(project.Objects.get());
   for (int32_t frame = 1; frame <= options.Frames; ++frame) {
-    clock.Advance(options.StepMs);
+    // The clock moves in 5 ms steps, every object stepping once after each,
+    // as their workers would; the remainder comes last.
+    for (uint32_t step = 0; step < options.StepMs / 5; ++step) {
+      clock.Advance(5);
+      if (objects != nullptr) objects->StepObjects();
+    }
+    clock.Advance(options.StepMs % 5);
     engine.RenderFrame();
     onFrame(frame, engine.OutputBitmap());
   }

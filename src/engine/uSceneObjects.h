@@ -21,6 +21,7 @@ struct TRect {
 // How a picture drawn at another size picks its pixels.
 enum class TResampleFilter {
   Nearest,  // frame pixel i takes picture column trunc(i * picture width / drawn width); rows alike
+  Draft,    // still pictures: block average down, bilinear up (nearest until implemented)
 };
 
 // One object's drawing state for one frame, read whole from the object.

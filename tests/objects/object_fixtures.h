@@ -1,0 +1,69 @@
+// Fixtures for the object tests: picture files written by our own small
+// writers (32-bit bitmaps, GIFs through giflib), a clock that threads may
+// share, and an objects environment stepped by hand with a fixed seed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/uBitmap32.h"
+#include "core/uClock.h"
+#include "objects/uObject.h"
+
+namespace veldra {
+
+// A 32-bit Windows bitmap (alpha kept), rows stored bottom-up.
+void WriteBmp32(const std::string& path, const TBitmap32& picture);
+
+struct TGifFrameSpec {
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+  std::vector<uint8_t> Pixels;  // Width * Height indices
+  int Disposal = 0;
+  int Delay = 10;
+  int TransparentIndex = -1;  // -1: no transparency flag
+  bool Control = true;        // write a graphic control block
+};
+struct TGifSpec {
+  int32_t Width = 0, Height = 0;
+  std::vector<uint32_t> Palette;  // 0x00RRGGBB, padded to a power of two
+  std::vector<TGifFrameSpec> Frames;
+  int LoopCount = -1;  // -1: no loop extension
+};
+void WriteGif(const std::string& path, const TGifSpec& spec);
+
+// A manual clock that worker and timer threads may read while the test moves it.
+class TSharedClock : public TTickClock {
+ public:
+  explicit TSharedClock(uint32_t start = 0) : FTick(start) {}
+  uint32_t GetTickCount() override { return FTick.load(); }
+  void Sleep(uint32_t ms) override { FTick += ms; }
+  void Advance(uint32_t ms) { FTick += ms; }
+
+ private:
+  std::atomic<uint32_t> FTick;
+};
+
+// A fresh folder under the system's temporary folder, removed with the fixture.
+struct TTempFolder {
+  TTempFolder();
+  ~TTempFolder();
+  std::string File(const std::string& name) const { return (Path / name).string(); }
+  std::filesystem::path Path;
+};
+
+// An environment stepped by hand on a shared clock; Initialize reseeds with Seed.
+struct TObjectRig {
+  explicit TObjectRig(uint64_t seed = 7, bool threaded = false);
+  TSharedClock Clock{100000};
+  uint64_t Seed;
+  TTempFolder Folder;
+  TObjectEnvironment Environment;
+};
+
+// An objects text section: "[ObjN]" and the given lines, CR LF ended.
+std::string Section(int index, const std::vector<std::string>& lines);
+
+}  // namespace veldra
