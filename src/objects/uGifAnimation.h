@@ -40,9 +40,19 @@ class TGifComposer {
   void PaintFrame(TBitmap32& picture, int32_t index);
 
  private:
+  // A frame's rectangle clipped to the picture; empty when X0 >= X1 or Y0 >= Y1.
+  struct TClip {
+    int32_t X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+  };
+  static TClip ClipFrame(const TGifFrame& frame, const TBitmap32& picture);
+  static void FillRect(TBitmap32& picture, const TClip& clip, uint32_t color);
+  void DisposePrevious(TBitmap32& picture);
+
   std::shared_ptr<const TGifImage> FGif;
-  int32_t FPrevious = -1;       // the frame painted last, whose disposal is still due
-  TBitmap32 FSaved;             // the rectangle under FPrevious, for disposal 3
+  int32_t FPrevious = -1;  // the frame painted last, whose disposal is still due
+  uint8_t FPreviousDisposal = 0;
+  TClip FPreviousClip;
+  TBitmap32 FSaved;  // the picture under FPreviousClip before FPrevious, for disposal 3
 };
 
 // Which frame is due when. The first frame is shown at the start tick; after
@@ -67,19 +77,20 @@ class TGifSchedule {
   uint32_t WaitFrom(uint32_t now) const;
 
  private:
-  struct TStep {
-    uint16_t Delay;  // nominal delay after this frame, hundredths
-  };
-  std::vector<uint16_t> FDelays;
-  int32_t FSpeed;
-  int32_t FCurrent = 0;       // frame shown last
-  int32_t FLoopStart = -1;    // frame the loop extension was met at
-  int32_t FPassesLeft = 0;    // passes still to play after this one; -1 for good
-  bool FRunning = false;
-  uint32_t FWaitBegin = 0;
-  int64_t FPlanned = 0;       // planned length of the current wait
+  int64_t PlanWait(int32_t frame, int64_t late) const;
+  int32_t NextFrame() const;
+  void Show(int32_t frame);
+
+  std::vector<uint16_t> FDelays;  // nominal delay after each frame, hundredths, already raised
   std::vector<uint8_t> FHasLoop;
   std::vector<uint16_t> FLoopCounts;
+  int32_t FSpeed;
+  int32_t FCurrent = 0;     // frame shown last
+  int32_t FLoopStart = -1;  // frame the loop extension was met at
+  int32_t FPassesLeft = 0;  // passes still to play after this one; -1 for good
+  bool FRunning = false;
+  uint32_t FWaitBegin = 0;
+  int64_t FPlanned = 0;  // planned length of the current wait, never negative
 };
 
 // One running animation of a GIF into a picture. Start paints the first frame
@@ -109,6 +120,7 @@ class TGifAnimation {
   TGifComposer FComposer;
   TGifSchedule FSchedule;
   TTickClock& FClock;
+  const int32_t FSpeed;
   const bool FThreaded;
   bool FStarted = false;
 
