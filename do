@@ -38,7 +38,7 @@ build_test() {
 }
 
 # The ThreadSanitizer build: only the suites whose code runs on several threads.
-TSAN_SUITES=(test_core)
+TSAN_SUITES=(test_core test_gif_animation test_objects)
 build_tsan() {
   CC=clang CXX=clang++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELDRA_TSAN=ON >/dev/null
   cmake --build build/tsan -j "$JOBS" --target "${TSAN_SUITES[@]}"

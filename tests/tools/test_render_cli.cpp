@@ -11,6 +11,7 @@
 #include "core/uBitmap32.h"
 #include "package/uProjectExtractor.h"
 #include "package/uQVProject.h"
+#include "objects/object_fixtures.h"
 #include "tools/tool_runner.h"
 #include "uPng.h"
 
@@ -114,6 +115,68 @@ TEST_F(TRenderTest, BadOptionsAreRefusedWithUsage) {
   const TRun missing = RunTool("render " + Path("none.scn") + " --out " + Path("o.png"));
   EXPECT_EQ(missing.ExitCode, 1);
   EXPECT_NE(missing.Out.find("no such file"), std::string::npos);
+}
+
+// A small scene packed by the tool: a grey 64 x 48 picture without waves, a
+// red 8 x 8 still picture centred at (20, 16), and a two-frame GIF (blue, then
+// green, 4 x 4, a delay of 10) centred at (48, 16).
+class TObjectRenderTest : public TRenderTest {
+ protected:
+  void SetUp() override {
+    TRenderTest::SetUp();
+    const std::string dir = Path("scene");
+    std::filesystem::create_directories(dir);
+    TBitmap32 picture(64, 48);
+    picture.Clear(0xFF808080);
+    WritePng(dir + "/pic.png", picture);
+    TBitmap32 box(8, 8);
+    box.Clear(0xFFFF0000);
+    WriteBmp32(dir + "/box.bmp", box);
+    TGifSpec gif;
+    gif.Width = gif.Height = 4;
+    gif.Palette = {0x0000FF, 0x00FF00};
+    gif.LoopCount = 0;
+    gif.Frames = {{0, 0, 4, 4, std::vector<uint8_t>(16, 0), 0, 10, -1},
+                  {0, 0, 4, 4, std::vector<uint8_t>(16, 1), 0, 10, -1}};
+    WriteGif(dir + "/anim.gif", gif);
+    const std::string ini =
+        "[Scene]\nPicture=pic.png\n"
+        "[Obj0]\nObjType=IMG\nFile=box.bmp\nTransparent=0\nPosLeft=20\nPosTop=16\n"
+        "[Obj1]\nObjType=GIF\nFile=anim.gif\nPosLeft=48\nPosTop=16\n"
+        "[Obj2]\nObjType=IMG\nFile=box.bmp\nTransparent=0\nMotion=1\nMotionSpeed=40\nPosTop=36\n";
+    WriteFile(dir + "/scene.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
+    const TRun r = RunTool("pack " + dir + " -o " + Path("objects.scn"));
+    ASSERT_EQ(r.ExitCode, 0) << r.Out;
+  }
+  TBitmap32 RenderObjects(const std::string& options, const std::string& name) {
+    const TRun r = RunTool("render " + Path("objects.scn") + " --out " + Path(name) + " " + options);
+    EXPECT_EQ(r.ExitCode, 0) << r.Out;
+    return r.ExitCode == 0 ? Opaque(ReadPng(Path(name))) : TBitmap32();
+  }
+};
+
+TEST_F(TObjectRenderTest, ObjectsAreDrawnAndGifsFollowTheRenderClock) {
+  // 11 frames of 10 ms: 110 ms, still the first GIF frame; 12 frames: 120 ms, the second.
+  const TBitmap32 before = RenderObjects("--frames 11 --step-ms 10 --seed 1", "11.png");
+  const TBitmap32 after = RenderObjects("--frames 12 --step-ms 10 --seed 1", "12.png");
+  ASSERT_FALSE(before.Empty());
+  // The box covers columns 16..23 and rows 12..19.
+  EXPECT_EQ(before.Pixel(16, 12), 0xFFFF0000u);
+  EXPECT_EQ(before.Pixel(23, 19), 0xFFFF0000u);
+  EXPECT_EQ(before.Pixel(15, 12), 0xFF808080u);
+  EXPECT_EQ(before.Pixel(24, 19), 0xFF808080u);
+  // The GIF covers columns 46..49 and rows 14..17.
+  EXPECT_EQ(before.Pixel(46, 14), 0xFF0000FFu);
+  EXPECT_EQ(after.Pixel(46, 14), 0xFF00FF00u);
+  EXPECT_EQ(after.Pixel(45, 14), 0xFF808080u);
+}
+
+TEST_F(TObjectRenderTest, WanderingObjectsAreReproducibleWithASeed) {
+  const TBitmap32 a = RenderObjects("--frames 40 --seed 5", "a.png");
+  const TBitmap32 b = RenderObjects("--frames 40 --seed 5", "b.png");
+  const TBitmap32 c = RenderObjects("--frames 40 --seed 6", "c.png");
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);  // the wanderer took another course
 }
 
 TEST_F(TRenderTest, DemoRenderMatchesTheReviewedFrame) {
