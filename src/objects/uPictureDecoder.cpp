@@ -1,2 +1,450 @@
-// Placeholder until this unit is written.
+// The still-picture decoders: Windows bitmaps and icons (both device-independent
+// bitmaps underneath, so they share one header and row reader), the first frame
+// of a GIF, and the choice of decoder by file extension.
 #include "objects/uPictureDecoder.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#include "core/uByteReader.h"
+#include "core/uJpegCodec.h"
+#include "objects/uGifImage.h"
+
+namespace veldra {
+
+namespace {
+
+// Larger picture files are refused before they are read.
+constexpr int64_t kMaxPictureFileBytes = int64_t{256} << 20;
+
+constexpr uint32_t kBlack = 0xFF000000u;
+
+enum : uint32_t { kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6 };
+
+struct TDibInfo {
+  int32_t Width = 0;
+  int32_t Height = 0;  // rows, always positive
+  bool TopDown = false;
+  uint16_t BitCount = 0;
+  uint32_t Compression = kBiRgb;
+  std::array<uint32_t, 4> Masks{};  // red, green, blue, alpha; used for 16 and 32 bits
+  std::vector<uint32_t> Palette;    // 0xFFRRGGBB
+  size_t End = 0;                   // offset after header, masks and palette
+};
+
+// One colour channel described by a bit mask, scaled to 0..255.
+struct TMaskChannel {
+  uint32_t Mask = 0;
+  int Shift = 0;
+  uint32_t Max = 0;
+
+  explicit TMaskChannel(uint32_t mask) : Mask(mask), Shift(mask ? std::countr_zero(mask) : 0), Max(mask >> Shift) {}
+  uint32_t Get(uint32_t pixel) const {
+    if (Max == 0) return 0;
+    const uint64_t v = (pixel & Mask) >> Shift;
+    return static_cast<uint32_t>((v * 255 + Max / 2) / Max);
+  }
+};
+
+std::string Str(int64_t v) { return std::to_string(v); }
+
+// Reads a bitmap info header (the 12-byte core header or any header of 40
+// bytes or more), its colour masks and its palette from the start of dib. The
+// palette is cut short where it would reach past paletteLimit (an offset in
+// dib; SIZE_MAX for none), since some writers store fewer entries than the
+// header implies.
+TDibInfo ReadDibInfo(std::span<const uint8_t> dib, size_t paletteLimit) {
+  TByteReader r(dib, "truncated bitmap header");
+  TDibInfo info;
+  const uint32_t headerSize = r.ReadU32();
+  size_t entryBytes = 4;
+  uint32_t colorsUsed = 0;
+  if (headerSize == 12) {
+    info.Width = r.ReadU16();
+    info.Height = r.ReadU16();
+    r.Skip(2);  // planes
+    info.BitCount = r.ReadU16();
+    entryBytes = 3;
+  } else if (headerSize >= 40) {
+    if (headerSize > dib.size()) throw EPictureDecodeError("truncated bitmap header");
+    info.Width = r.ReadI32();
+    const int32_t height = r.ReadI32();
+    r.Skip(2);  // planes
+    info.BitCount = r.ReadU16();
+    info.Compression = r.ReadU32();
+    r.Skip(12);  // image size, resolution
+    colorsUsed = r.ReadU32();
+    if (height == INT32_MIN) throw EPictureDecodeError("bitmap height out of range");
+    info.TopDown = height < 0;
+    info.Height = height < 0 ? -height : height;
+    r.Seek(headerSize);
+    if (info.Compression == kBiBitfields || info.Compression == kBiAlphaBitfields) {
+      // Masks follow a 40-byte header, and sit inside the larger ones.
+      const int maskCount = info.Compression == kBiAlphaBitfields || headerSize >= 56 ? 4 : 3;
+      if (headerSize == 40) {
+        for (int i = 0; i < maskCount; ++i) info.Masks[i] = r.ReadU32();
+      } else {
+        TByteReader m(dib.subspan(40, headerSize - 40), "truncated bitmap header");
+        for (int i = 0; i < maskCount && m.Remaining() >= 4; ++i) info.Masks[i] = m.ReadU32();
+      }
+    }
+  } else {
+    throw EPictureDecodeError("unsupported bitmap header size " + Str(headerSize));
+  }
+  if (info.Width <= 0 || info.Height <= 0)
+    throw EPictureDecodeError("bitmap with bad dimensions (" + Str(info.Width) + "x" + Str(info.Height) + ")");
+
+  const uint16_t bits = info.BitCount;
+  const uint32_t c = info.Compression;
+  const bool supported =
+      (c == kBiRgb && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
+      ((c == kBiBitfields || c == kBiAlphaBitfields) && (bits == 16 || bits == 32)) || (c == kBiRle8 && bits == 8) ||
+      (c == kBiRle4 && bits == 4);
+  if (!supported)
+    throw EPictureDecodeError("unsupported bitmap: " + Str(bits) + " bits per pixel, compression " + Str(c));
+  if (c == kBiRgb && bits == 16) info.Masks = {0x7C00, 0x03E0, 0x001F, 0};
+
+  if (bits <= 8) {
+    size_t count = size_t{1} << bits;
+    if (colorsUsed != 0 && colorsUsed < count) count = colorsUsed;
+    count = std::min(count, paletteLimit > r.Position() ? (paletteLimit - r.Position()) / entryBytes : 0);
+    info.Palette.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+      const auto e = r.ReadBytes(static_cast<int64_t>(entryBytes));
+      info.Palette.push_back(kBlack | uint32_t{e[2]} << 16 | uint32_t{e[1]} << 8 | e[0]);
+    }
+  }
+  info.End = r.Position();
+  return info;
+}
+
+int64_t RowStride(int32_t width, int bits) { return (int64_t{width} * bits + 31) / 32 * 4; }
+
+// A palette index with no entry shows black.
+uint32_t PaletteColor(const TDibInfo& info, uint32_t index) {
+  return index < info.Palette.size() ? info.Palette[index] : kBlack;
+}
+
+// Uncompressed rows (each padded to four bytes) from data into out, which has
+// the bitmap's size. 32-bit pixels keep their stored alpha byte unless masks
+// place colour there; every other depth gives alpha 255.
+void CheckRowData(const TDibInfo& info, std::span<const uint8_t> data) {
+  const uint64_t need =
+      static_cast<uint64_t>(RowStride(info.Width, info.BitCount)) * static_cast<uint64_t>(info.Height);
+  if (need > data.size()) throw EPictureDecodeError("bitmap pixel data reaches beyond the end of the file");
+}
+
+void DecodeRows(const TDibInfo& info, std::span<const uint8_t> data, TBitmap32& out) {
+  const int32_t w = info.Width;
+  const int32_t h = info.Height;
+  const int64_t stride = RowStride(w, info.BitCount);
+  CheckRowData(info, data);
+  const TMaskChannel red(info.Masks[0]), green(info.Masks[1]), blue(info.Masks[2]), alpha(info.Masks[3]);
+  const bool plain32 =
+      info.Compression == kBiRgb || (info.Masks[0] == 0xFF0000 && info.Masks[1] == 0xFF00 && info.Masks[2] == 0xFF &&
+                                     (info.Masks[3] == 0 || info.Masks[3] == 0xFF000000u));
+  const bool storedAlpha = ((info.Masks[0] | info.Masks[1] | info.Masks[2]) & 0xFF000000u) == 0;
+  for (int32_t row = 0; row < h; ++row) {
+    const uint8_t* src = data.data() + static_cast<size_t>(stride) * static_cast<size_t>(row);
+    uint32_t* dst = out.Row(info.TopDown ? row : h - 1 - row);
+    switch (info.BitCount) {
+      case 1:
+      case 4:
+      case 8: {
+        const int bits = info.BitCount;
+        const uint32_t mask = (1u << bits) - 1;
+        for (int32_t x = 0; x < w; ++x) {
+          const int64_t bit = int64_t{x} * bits;
+          const uint32_t shift = static_cast<uint32_t>(8 - bits - bit % 8);
+          dst[x] = PaletteColor(info, (src[bit / 8] >> shift) & mask);
+        }
+        break;
+      }
+      case 16:
+        for (int32_t x = 0; x < w; ++x) {
+          const uint32_t v = src[2 * x] | uint32_t{src[2 * x + 1]} << 8;
+          dst[x] = kBlack | red.Get(v) << 16 | green.Get(v) << 8 | blue.Get(v);
+        }
+        break;
+      case 24:
+        for (int32_t x = 0; x < w; ++x) {
+          const uint8_t* p = src + 3 * static_cast<size_t>(x);
+          dst[x] = kBlack | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+        }
+        break;
+      case 32:
+        for (int32_t x = 0; x < w; ++x) {
+          const uint8_t* p = src + 4 * static_cast<size_t>(x);
+          const uint32_t v = p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+          if (plain32) {
+            dst[x] = v;
+          } else {
+            const uint32_t a = info.Masks[3] ? alpha.Get(v) : storedAlpha ? v >> 24 : 255;
+            dst[x] = a << 24 | red.Get(v) << 16 | green.Get(v) << 8 | blue.Get(v);
+          }
+        }
+        break;
+    }
+  }
+}
+
+// Run-length coded 8- or 4-bit rows. Pixels that the runs skip (by a jump or
+// an early end of line) stay black; runs reaching past the right edge are cut;
+// data ending without the end-of-bitmap mark ends the bitmap where it stops.
+void DecodeRle(const TDibInfo& info, std::span<const uint8_t> data, TBitmap32& out) {
+  const bool four = info.Compression == kBiRle4;
+  const int32_t w = info.Width;
+  const int32_t h = info.Height;
+  out.Clear(kBlack);
+  int32_t x = 0;
+  int32_t row = 0;
+  const auto put = [&](uint32_t index) {
+    if (x < w) out.SetPixel(x++, info.TopDown ? row : h - 1 - row, PaletteColor(info, index));
+  };
+  size_t p = 0;
+  while (row < h && p + 2 <= data.size()) {
+    const uint8_t count = data[p];
+    const uint8_t value = data[p + 1];
+    p += 2;
+    if (count > 0) {
+      for (int i = 0; i < count; ++i) put(four ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
+    } else if (value == 0) {
+      x = 0;
+      ++row;
+    } else if (value == 1) {
+      break;
+    } else if (value == 2) {
+      if (p + 2 > data.size()) break;
+      x = std::min(w, x + data[p]);
+      row += data[p + 1];
+      p += 2;
+    } else {
+      size_t bytes = four ? (value + 1u) / 2 : value;
+      bytes += bytes & 1;  // absolute runs are padded to a whole word
+      if (p + bytes > data.size()) throw EPictureDecodeError("run-length bitmap data ends inside a run");
+      for (int i = 0; i < value; ++i)
+        put(four ? (i % 2 == 0 ? data[p + i / 2] >> 4 : data[p + i / 2] & 15) : data[p + i]);
+      p += bytes;
+    }
+  }
+}
+
+TBitmap32 NewBitmap(int32_t width, int32_t height) {
+  if (!BitmapSizeAllowed(width, height))
+    throw EPictureDecodeError("picture size out of range (" + Str(width) + "x" + Str(height) + ")");
+  return TBitmap32(width, height);
+}
+
+uint32_t GifColor(const std::vector<TGifColor>& colors, uint32_t index) {
+  if (index >= colors.size()) return kBlack;
+  const TGifColor& c = colors[index];
+  return kBlack | uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw EPictureDecodeError("cannot read " + path);
+  f.seekg(0, std::ios::end);
+  const std::streamoff size = f.tellg();
+  if (size < 0) throw EPictureDecodeError("cannot read " + path);
+  if (size > kMaxPictureFileBytes) throw EPictureDecodeError("picture file too large: " + path);
+  f.seekg(0, std::ios::beg);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (size > 0 && !f.read(reinterpret_cast<char*>(bytes.data()), size))
+    throw EPictureDecodeError("cannot read " + path);
+  return bytes;
+}
+
+std::string LowerExtension(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\:");
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = path.substr(dot);
+  for (char& ch : ext)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return ext;
+}
+
+std::mutex& MetafileMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+TMetafileDecoder& MetafileDecoderSlot() {
+  static TMetafileDecoder decoder;
+  return decoder;
+}
+
+}  // namespace
+
+TBitmap32 DecodeBmp(std::span<const uint8_t> bytes) {
+  try {
+    TByteReader r(bytes, "truncated bitmap file header");
+    if (r.ReadU8() != 'B' || r.ReadU8() != 'M') throw EPictureDecodeError("not a bitmap file");
+    r.Skip(8);  // file size and reserved words, which writers fill carelessly
+    const uint32_t pixelOffset = r.ReadU32();
+    const auto dib = bytes.subspan(14);
+    // The palette cannot reach into the pixels; an offset of 0 means they
+    // follow the palette.
+    const size_t paletteLimit = pixelOffset == 0 ? SIZE_MAX : pixelOffset > 14 ? pixelOffset - 14 : 0;
+    const TDibInfo info = ReadDibInfo(dib, paletteLimit);
+    const uint64_t start = pixelOffset != 0 ? pixelOffset : 14 + info.End;
+    if (start > bytes.size()) throw EPictureDecodeError("bitmap pixel data reaches beyond the end of the file");
+    const auto data = bytes.subspan(static_cast<size_t>(start));
+    const bool rle = info.Compression == kBiRle8 || info.Compression == kBiRle4;
+    if (!BitmapSizeAllowed(info.Width, info.Height))
+      throw EPictureDecodeError("picture size out of range (" + Str(info.Width) + "x" + Str(info.Height) + ")");
+    // Missing rows are found before the picture is allocated.
+    if (!rle) CheckRowData(info, data);
+    TBitmap32 out = NewBitmap(info.Width, info.Height);
+    if (rle)
+      DecodeRle(info, data, out);
+    else
+      DecodeRows(info, data, out);
+    return out;
+  } catch (const EReadError& e) {
+    throw EPictureDecodeError(e.what());
+  }
+}
+
+TBitmap32 DecodeIcon(std::span<const uint8_t> bytes) {
+  try {
+    TByteReader r(bytes, "truncated icon directory");
+    const uint16_t reserved = r.ReadU16();
+    const uint16_t type = r.ReadU16();
+    const uint16_t count = r.ReadU16();
+    if (reserved != 0 || type != 1) throw EPictureDecodeError("not an icon file");
+    if (count == 0) throw EPictureDecodeError("icon holds no image");
+    // The entry with the largest area is shown; among equal areas the one with
+    // more bits per pixel, and among those the first.
+    int64_t bestArea = -1;
+    int bestBits = -1;
+    uint32_t bestSize = 0, bestOffset = 0;
+    for (int i = 0; i < count; ++i) {
+      const auto e = r.ReadBytes(16);
+      const int64_t area = int64_t{e[0] ? e[0] : 256} * (e[1] ? e[1] : 256);
+      const int bits = e[6] | e[7] << 8;
+      if (area > bestArea || (area == bestArea && bits > bestBits)) {
+        bestArea = area;
+        bestBits = bits;
+        bestSize = e[8] | uint32_t{e[9]} << 8 | uint32_t{e[10]} << 16 | uint32_t{e[11]} << 24;
+        bestOffset = e[12] | uint32_t{e[13]} << 8 | uint32_t{e[14]} << 16 | uint32_t{e[15]} << 24;
+      }
+    }
+    if (uint64_t{bestOffset} + bestSize > bytes.size())
+      throw EPictureDecodeError("icon image reaches beyond the end of the file");
+    const auto entry = bytes.subspan(bestOffset, bestSize);
+    static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (entry.size() >= 8 && std::memcmp(entry.data(), kPngSignature, 8) == 0)
+      throw EPictureDecodeError("cannot decode PNG icon entries");
+
+    TDibInfo info = ReadDibInfo(entry, SIZE_MAX);
+    if (info.Compression != kBiRgb && info.Compression != kBiBitfields && info.Compression != kBiAlphaBitfields)
+      throw EPictureDecodeError("unsupported icon compression " + Str(info.Compression));
+    // The stored height counts the colour rows and the mask rows together.
+    info.Height /= 2;
+    if (info.Height == 0) throw EPictureDecodeError("icon image with no rows");
+    const auto pixels = entry.subspan(info.End);
+    if (!BitmapSizeAllowed(info.Width, info.Height))
+      throw EPictureDecodeError("picture size out of range (" + Str(info.Width) + "x" + Str(info.Height) + ")");
+    CheckRowData(info, pixels);
+    TBitmap32 out = NewBitmap(info.Width, info.Height);
+    DecodeRows(info, pixels, out);
+
+    if (info.BitCount == 32) {
+      // A 32-bit entry whose alpha bytes are all 0 carries no alpha at all
+      // (its transparency lies in the mask alone), so it is shown opaque.
+      bool anyAlpha = false;
+      for (size_t i = 0; i < out.PixelCount() && !anyAlpha; ++i) anyAlpha = (out.Bits()[i] >> 24) != 0;
+      if (!anyAlpha)
+        for (size_t i = 0; i < out.PixelCount(); ++i) out.Bits()[i] |= kBlack;
+    }
+    // The mask follows the colour rows, in the same row order; a set bit makes
+    // the pixel fully transparent. An entry cut short before its mask is shown
+    // without one.
+    const uint64_t colorBytes = static_cast<uint64_t>(RowStride(info.Width, info.BitCount)) * info.Height;
+    const int64_t maskStride = RowStride(info.Width, 1);
+    if (colorBytes + static_cast<uint64_t>(maskStride) * info.Height <= pixels.size()) {
+      const uint8_t* mask = pixels.data() + colorBytes;
+      for (int32_t row = 0; row < info.Height; ++row) {
+        const uint8_t* m = mask + static_cast<size_t>(maskStride) * static_cast<size_t>(row);
+        uint32_t* dst = out.Row(info.TopDown ? row : info.Height - 1 - row);
+        for (int32_t x = 0; x < info.Width; ++x)
+          if ((m[x / 8] >> (7 - x % 8)) & 1) dst[x] = 0;
+      }
+    }
+    return out;
+  } catch (const EReadError& e) {
+    throw EPictureDecodeError(e.what());
+  }
+}
+
+TBitmap32 DecodeGifFirstFrame(std::span<const uint8_t> bytes) {
+  TGifImage gif;
+  try {
+    gif = DecodeGif(bytes);
+  } catch (const EGifDecodeError& e) {
+    throw EPictureDecodeError(e.what());
+  }
+  TBitmap32 out = NewBitmap(gif.ScreenWidth, gif.ScreenHeight);
+  out.Clear(GifColor(gif.GlobalColors, gif.BackgroundIndex));
+  const TGifFrame& frame = gif.Frames.front();
+  const auto& colors = frame.ActiveColors(gif.GlobalColors);
+  // When several graphic controls precede the frame, the last one applies.
+  const bool transparent = !frame.Controls.empty() && frame.Controls.back().TransparentFlag;
+  const uint8_t transparentIndex = transparent ? frame.Controls.back().TransparentIndex : 0;
+  // Frames are kept as stored, so the part outside the logical screen is cut here.
+  const int32_t rows = std::clamp(gif.ScreenHeight - frame.Top, 0, frame.Height);
+  const int32_t cols = std::clamp(gif.ScreenWidth - frame.Left, 0, frame.Width);
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint8_t* src = frame.Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.Width);
+    uint32_t* dst = out.Row(frame.Top + y) + frame.Left;
+    for (int32_t x = 0; x < cols; ++x)
+      if (!transparent || src[x] != transparentIndex) dst[x] = GifColor(colors, src[x]);
+  }
+  return out;
+}
+
+void SetMetafileDecoder(TMetafileDecoder decoder) {
+  std::lock_guard lock(MetafileMutex());
+  MetafileDecoderSlot() = std::move(decoder);
+}
+
+TBitmap32 DecodePictureFile(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  const auto cannot = [&] { return EPictureDecodeError("cannot decode " + path); };
+  const bool metafile = ext == ".wmf" || ext == ".emf";
+  TMetafileDecoder metafileDecoder;
+  if (metafile) {
+    std::lock_guard lock(MetafileMutex());
+    metafileDecoder = MetafileDecoderSlot();
+  }
+  const bool known = ext == ".bmp" || ext == ".dib" || ext == ".jpg" || ext == ".jpeg" || ext == ".jpe" ||
+                     ext == ".jfif" || ext == ".gif" || ext == ".ico" || (metafile && metafileDecoder);
+  if (!known) throw cannot();
+
+  const std::vector<uint8_t> bytes = ReadWholeFile(path);
+  const std::span<const uint8_t> data(bytes);
+  try {
+    if (ext == ".bmp" || ext == ".dib") return DecodeBmp(data);
+    if (ext == ".gif") return DecodeGifFirstFrame(data);
+    if (ext == ".ico") return DecodeIcon(data);
+    if (metafile) return metafileDecoder(data, ext == ".emf");
+    TBitmap32 out;
+    DecodeJpeg(data, out);
+    return out;
+  } catch (const EPictureDecodeError& e) {
+    throw EPictureDecodeError(path + ": " + e.what());
+  } catch (const EJpegError& e) {
+    throw EPictureDecodeError(path + ": " + e.what());
+  } catch (const EBitmapSize& e) {
+    throw EPictureDecodeError(path + ": " + e.what());
+  }
+}
+
+}  // namespace veldra
