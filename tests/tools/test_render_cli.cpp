@@ -118,8 +118,9 @@ TEST_F(TRenderTest, BadOptionsAreRefusedWithUsage) {
 }
 
 // A small scene packed by the tool: a grey 64 x 48 picture without waves, a
-// red 8 x 8 still picture centred at (20, 16), and a two-frame GIF (blue, then
-// green, 4 x 4, a delay of 10) centred at (48, 16).
+// red 8 x 8 still picture centred at (20, 16), a two-frame GIF (blue, then
+// green, 4 x 4, a delay of 10, drawn opaque) centred at (48, 16), and a
+// wandering copy of the still picture.
 class TObjectRenderTest : public TRenderTest {
  protected:
   void SetUp() override {
@@ -142,7 +143,7 @@ class TObjectRenderTest : public TRenderTest {
     const std::string ini =
         "[Scene]\nPicture=pic.png\n"
         "[Obj0]\nObjType=IMG\nFile=box.bmp\nTransparent=0\nPosLeft=20\nPosTop=16\n"
-        "[Obj1]\nObjType=GIF\nFile=anim.gif\nPosLeft=48\nPosTop=16\n"
+        "[Obj1]\nObjType=GIF\nFile=anim.gif\nTransparent=0\nPosLeft=48\nPosTop=16\n"
         "[Obj2]\nObjType=IMG\nFile=box.bmp\nTransparent=0\nMotion=1\nMotionSpeed=40\nPosTop=36\n";
     WriteFile(dir + "/scene.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
     const TRun r = RunTool("pack " + dir + " -o " + Path("objects.scn"));
