@@ -1,7 +1,8 @@
 // Frame speed of the scene engine, each figure beside a memcpy of one frame of
 // the same size measured in the same run. The scene: two wave areas over 60% of
 // the picture (one Vertical only without jitter, one Horizontal and Vertical
-// with Perspective and Jitter 3) and 1000 snowflakes.
+// with Perspective and Jitter 3) and 1000 snowflakes. The object pass draws ten
+// 128 x 128 objects, some keyed, some scaled by either filter.
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "core/uClock.h"
 #include "core/uRandom.h"
 #include "engine/uAnimEngine.h"
+#include "engine/uSceneObjects.h"
 #include "engine/uWaveReference.h"
 #include "package/uFileIO.h"
 #include "package/uQVProject.h"
@@ -127,6 +129,46 @@ void BM_ReferenceWavePass(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceWavePass)->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
+// Ten objects of 128 x 128 pixels on a 1920 x 1080 frame, one DrawSceneObject
+// each per pass. Even objects carry a colour key (the corners outside a disc,
+// about a fifth of the picture); objects 0-4 are drawn at their own size,
+// 5-9 at 192 x 160 (5-7 with the draft filter's bilinear path, 8-9 nearest);
+// objects 3 and 8 are half transparent. Time per iteration is one pass in µs.
+void BM_ObjectPass(benchmark::State& state) {
+  const int32_t w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
+  const uint32_t key = 0xFF00FF00u;
+  auto picture = std::make_shared<TBitmap32>(128, 128);
+  for (int32_t y = 0; y < 128; ++y)
+    for (int32_t x = 0; x < 128; ++x) {
+      const bool inside = (x - 64) * (x - 64) + (y - 64) * (y - 64) < 64 * 64;
+      picture->SetPixel(x, y, inside ? 0xFF000000u | static_cast<uint32_t>((x * 2) << 16 | (y * 2) << 8 | 0x40) : key);
+    }
+  std::vector<TObjectDrawState> objects(10);
+  int64_t pixels = 0;
+  for (int i = 0; i < 10; ++i) {
+    TObjectDrawState& o = objects[static_cast<size_t>(i)];
+    const int32_t dw = i < 5 ? 128 : 192, dh = i < 5 ? 128 : 160;
+    const int32_t left = 60 + i * 180, top = 100 + (i % 3) * 300;
+    o = {true,
+         {left, top, left + dw, top + dh},
+         picture,
+         i % 2 == 0,
+         key,
+         i == 3 || i == 8 ? 128u : 255u,
+         i < 8 ? TResampleFilter::Draft : TResampleFilter::Nearest};
+    pixels += int64_t{dw} * dh;
+  }
+  TBitmap32 frame(w, h);
+  frame.Clear(0xFF204060u);
+  for (auto _ : state) {
+    for (const TObjectDrawState& o : objects) DrawSceneObject(frame, o);
+    benchmark::DoNotOptimize(frame.Bits());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * pixels);  // frame pixels covered per second
+}
+BENCHMARK(BM_ObjectPass)->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,6 +180,7 @@ int main(int argc, char** argv) {
   }
   pairs.emplace_back("BM_ReferenceWavePass/1920/1080", "BM_MemcpyFrame/1920/1080");
   pairs.emplace_back("BM_Prepare/1920/1080", "BM_MemcpyFrame/1920/1080");
+  pairs.emplace_back("BM_ObjectPass/1920/1080", "BM_MemcpyFrame/1920/1080");
   pairs.emplace_back("BM_Prepare/3840/2160", "BM_MemcpyFrame/3840/2160");
   return RunWithRatios(argc, argv, pairs);
 }

@@ -1,13 +1,16 @@
 // veldra-demo OUTDIR: writes the demo scene folder, a lake at dusk painted by
-// code (picture, area map and scene.ini), for `veldra pack` to turn into a
-// package. Every value comes from fixed hash noise, so each run writes the
-// same files.
+// code (picture, area map, three object pictures and scene.ini), for `veldra
+// pack` to turn into a package. Every value comes from fixed hash noise or
+// fixed shapes, so each run writes the same files.
+#include <gif_lib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -180,6 +183,212 @@ uint32_t ToPixel(TRgb c, int x, int y) {
   return 0xFF000000u | channel(c.R) << 16 | channel(c.G) << 8 | channel(c.B);
 }
 
+// --- Object pictures ----------------------------------------------------------
+// Drawn with hard edges: the player leaves out pixels equal to the key colour
+// exactly, so a blended edge pixel would show as a fringe.
+
+constexpr uint32_t kKeyMagenta = 0xFFFF00FFu;
+
+uint32_t Opaque(TRgb c) {
+  auto channel = [](double v) { return static_cast<uint32_t>(std::clamp(v * 255 + 0.5, 0.0, 255.0)); };
+  return 0xFF000000u | channel(c.R) << 16 | channel(c.G) << 8 | channel(c.B);
+}
+
+// Distance from point (px, py) to the segment (ax, ay)-(bx, by).
+double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+  const double dx = bx - ax, dy = by - ay;
+  const double t = Clamp01(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy));
+  return std::hypot(px - ax - t * dx, py - ay - t * dy);
+}
+
+// A rowing boat seen from the side, bow to the right, with its rower and the
+// near oar, on the key colour. The bottom-left pixel is the key.
+TBitmap32 PaintBoat() {
+  constexpr int w = 64, h = 40;
+  TBitmap32 b(w, h);
+  b.Clear(kKeyMagenta);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double px = x + 0.5, py = y + 0.5;
+      // The rower: a hatted head over a dark red coat.
+      if (std::hypot(px - 29, py - 8) < 3.2)
+        b.SetPixel(x, y, Opaque(py < 7.5 ? TRgb{0.14, 0.13, 0.18} : TRgb{0.86, 0.62, 0.48}));
+      if (px > 26 && px < 32.5 && py > 11 && py < 23) b.SetPixel(x, y, Opaque({0.46, 0.13, 0.12}));
+      // The hull: a sheer line that sweeps up toward the bow and a rounded bottom.
+      const double u = (px - 32) / 29;
+      if (std::fabs(u) <= 1) {
+        const double top = 24 - 3 * u * u - 3 * std::pow(std::max(0.0, u), 3);
+        const double bottom = 24 + 8 * std::sqrt(1 - u * u);
+        if (py >= top && py <= bottom) {
+          TRgb wood{0.40, 0.24, 0.13};
+          if (py < top + 1.5)
+            wood = TRgb{0.78, 0.52, 0.32};  // the gunwale catches the low sun
+          else if (static_cast<int>(py - top) % 3 == 0)
+            wood = wood * 0.75;                    // plank seams
+          if (py > bottom - 2) wood = wood * 0.6;  // wet along the waterline
+          b.SetPixel(x, y, Opaque(wood));
+        }
+      }
+      // The near oar from the rower's hands down into the water, its blade at the end.
+      if (SegmentDistance(px, py, 33, 15, 50, 31) < 0.8 || std::hypot((px - 51.5) / 3.2, (py - 32.5) / 1.6) < 1)
+        b.SetPixel(x, y, Opaque({0.62, 0.46, 0.28}));
+    }
+  return b;
+}
+
+// A small warm lantern glow: a bright core fading to amber, on the key colour.
+TBitmap32 PaintGlow() {
+  constexpr int size = 16;
+  TBitmap32 b(size, size);
+  b.Clear(kKeyMagenta);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const double d = std::hypot(x + 0.5 - 8, y + 0.5 - 8) / 6.6;
+      if (d < 1) b.SetPixel(x, y, Opaque(Mix(TRgb{1.0, 0.96, 0.74}, TRgb{0.92, 0.50, 0.14}, SmoothStep(0, 1, d))));
+    }
+  return b;
+}
+
+void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!file.flush()) throw std::runtime_error("Cannot write " + path);
+}
+
+// A 24-bit Windows bitmap: file and info headers, then the rows from the
+// bottom up as blue, green, red, each row padded to four bytes.
+void WriteBmp24(const std::string& path, const TBitmap32& b) {
+  const uint32_t rowBytes = (static_cast<uint32_t>(b.Width()) * 3 + 3) & ~3u;
+  const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(b.Height());
+  std::vector<uint8_t> out;
+  out.reserve(54 + imageBytes);
+  out.push_back('B');
+  out.push_back('M');
+  PutLe(out, 54 + imageBytes, 4);  // file size
+  PutLe(out, 0, 4);                // reserved
+  PutLe(out, 54, 4);               // offset of the pixels
+  PutLe(out, 40, 4);               // info header size
+  PutLe(out, static_cast<uint32_t>(b.Width()), 4);
+  PutLe(out, static_cast<uint32_t>(b.Height()), 4);  // positive: bottom-up rows
+  PutLe(out, 1, 2);                                  // planes
+  PutLe(out, 24, 2);                                 // bits per pixel
+  PutLe(out, 0, 4);                                  // no compression
+  PutLe(out, imageBytes, 4);
+  PutLe(out, 2835, 4);  // 72 dpi, both ways
+  PutLe(out, 2835, 4);
+  PutLe(out, 0, 4);  // colours used
+  PutLe(out, 0, 4);  // important colours
+  for (int y = b.Height() - 1; y >= 0; --y) {
+    for (int x = 0; x < b.Width(); ++x) PutLe(out, b.Pixel(x, y) & 0xFFFFFFu, 3);
+    out.resize(out.size() + (rowBytes - static_cast<uint32_t>(b.Width()) * 3), 0);
+  }
+  WriteFile(path, out);
+}
+
+// The flock: four birds with their own wing beat, one palette index per pixel.
+constexpr int kFlockWidth = 96, kFlockHeight = 48, kFlockFrames = 4;
+enum TFlockIndex : uint8_t { kFlockClear, kFlockBird, kFlockWing, kFlockUnused };
+
+std::vector<GifByteType> PaintFlockFrame(int frame) {
+  std::vector<GifByteType> px(static_cast<size_t>(kFlockWidth) * kFlockHeight, kFlockClear);
+  struct TBird {
+    double X, Y;
+    int Phase;
+  };
+  static const TBird kBirds[] = {{16, 24, 0}, {38, 14, 2}, {59, 31, 1}, {80, 20, 3}};
+  // Wing tips and elbows relative to the body, through one beat: up, level, down, level.
+  static const double kTip[kFlockFrames] = {-6, -2, 3, -2}, kElbow[kFlockFrames] = {-3, -1, 1, -1};
+  for (const TBird& bird : kBirds) {
+    const int p = (frame + bird.Phase) % kFlockFrames;
+    for (int y = 0; y < kFlockHeight; ++y)
+      for (int x = 0; x < kFlockWidth; ++x) {
+        const double dx = x + 0.5 - bird.X, dy = y + 0.5 - bird.Y;
+        if (std::fabs(dx) > 11 || std::fabs(dy) > 8) continue;
+        bool wing = false;
+        for (double side : {-1.0, 1.0})
+          wing = wing || SegmentDistance(dx, dy, side, 0, side * 4.5, kElbow[p]) < 1.15 ||
+                 SegmentDistance(dx, dy, side * 4.5, kElbow[p], side * 9, kTip[p]) < 0.9;
+        // Body and head, the head toward the right: the flock faces right.
+        const bool body = std::hypot(dx / 3.6, dy / 1.5) < 1 || std::hypot(dx - 4, dy + 0.8) < 1.3;
+        if (body)
+          px[static_cast<size_t>(y) * kFlockWidth + x] = kFlockBird;
+        else if (wing)
+          px[static_cast<size_t>(y) * kFlockWidth + x] = kFlockWing;
+      }
+  }
+  return px;
+}
+
+struct TGifCloser {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    EGifCloseFile(gif, &error);
+  }
+};
+struct TMapFree {
+  void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+};
+
+// giflib writes the encoded bytes here; the file is written whole afterwards.
+int AppendGifBytes(GifFileType* gif, const GifByteType* data, int length) {
+  if (length <= 0) return 0;
+  auto& bytes = *static_cast<std::vector<uint8_t>*>(gif->UserData);
+  const size_t old = bytes.size();
+  bytes.resize(old + static_cast<size_t>(length));
+  std::copy_n(data, length, bytes.data() + old);
+  return length;
+}
+
+// The flock as an animated GIF with its own four-colour palette: a loop
+// extension that repeats for good, then per frame a graphic control block
+// (restore to background, transparent index kFlockClear, 12/100 s) and the
+// full logical screen.
+void WriteFlockGif(const std::string& path) {
+  const auto fail = [&](int error) {
+    const char* text = GifErrorString(error);
+    throw std::runtime_error("Cannot encode " + path + ": " + (text ? text : "giflib error"));
+  };
+  std::vector<uint8_t> bytes;
+  int error = 0;
+  std::unique_ptr<GifFileType, TGifCloser> gif(EGifOpen(&bytes, AppendGifBytes, &error));
+  if (!gif) fail(error);
+  const auto check = [&](int result) {
+    if (result != GIF_OK) fail(gif->Error);
+  };
+  const GifColorType palette[4] = {
+      {200, 126, 112},  // clear: a dusk pink, never shown while transparency is honoured
+      {34, 26, 44},     // bird bodies, dark against the sky
+      {74, 56, 80},     // wings, a little lighter
+      {255, 255, 255},  // unused; the table size must be a power of two
+  };
+  std::unique_ptr<ColorMapObject, TMapFree> map(GifMakeMapObject(4, palette));
+  if (!map) fail(E_GIF_ERR_NOT_ENOUGH_MEM);
+  EGifSetGifVersion(gif.get(), true);
+  check(EGifPutScreenDesc(gif.get(), kFlockWidth, kFlockHeight, 2, kFlockClear, map.get()));
+  check(EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE));
+  check(EGifPutExtensionBlock(gif.get(), 11, "NETSCAPE2.0"));
+  const uint8_t loop[3] = {1, 0, 0};  // sub-block 1: loop count 0, repeat for good
+  check(EGifPutExtensionBlock(gif.get(), 3, loop));
+  check(EGifPutExtensionTrailer(gif.get()));
+  for (int f = 0; f < kFlockFrames; ++f) {
+    // Packed byte: disposal 2 in bits 2-4, transparency flag in bit 0; then
+    // the delay (low byte first) and the transparent index.
+    const uint8_t control[4] = {(2 << 2) | 1, 12, 0, kFlockClear};
+    check(EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, control));
+    check(EGifPutImageDesc(gif.get(), 0, 0, kFlockWidth, kFlockHeight, false, nullptr));
+    std::vector<GifByteType> px = PaintFlockFrame(f);
+    for (int y = 0; y < kFlockHeight; ++y)
+      check(EGifPutLine(gif.get(), px.data() + static_cast<size_t>(y) * kFlockWidth, kFlockWidth));
+  }
+  // Closing writes the trailer and frees the handle, whether or not it succeeds.
+  if (EGifCloseFile(gif.release(), &error) != GIF_OK) fail(error);
+  WriteFile(path, bytes);
+}
+
 constexpr char kSceneIni[] =
     "; The demo scene: a lake at dusk with falling snow. Written by veldra-demo.\n"
     "[Scene]\n"
@@ -200,7 +409,30 @@ constexpr char kSceneIni[] =
     "Period=360\nJitter=0\nReflection=0\n"
     "\n"
     "[Weather]\n"
-    "Kind=snow\nCount=300\nSpeed=6\nOpacity=8\n";
+    "Kind=snow\nCount=300\nSpeed=6\nOpacity=8\n"
+    "\n"
+    "; A rowing boat (its picture faces right) crossing the lake in a band below the\n"
+    "; far shore; it keeps rowing right and starts again at the left edge.\n"
+    "[Obj0]\n"
+    "ObjType=IMG\nFile=boat.bmp\nTransparent=1\nTransparentType=1\n"
+    "Motion=5\nMotionSpeed=4\nInitialDir=2\nDirFlip=1\nObjFacing=1\n"
+    "MotionAreaType=1\nMoveAreaRectleft=0\nMoveAreaRecttop=328\nMoveAreaRectright=640\nMoveAreaRectbottom=372\n"
+    "RestrictArea=1\nPosTopType=0\nPosTop=350\nPosLeftType=4\n"
+    "\n"
+    "; A flock wandering the sky: shown after 3 s for 20 s, then gone and back anew.\n"
+    "[Obj1]\n"
+    "ObjType=GIF\nFile=flock.gif\nTransparent=1\nTransparentType=0\nAnimSpeed=10\n"
+    "Motion=1\nMotionSpeed=6\nDirFlip=1\nObjFacing=1\n"
+    "MotionAreaType=1\nMoveAreaRectleft=20\nMoveAreaRecttop=20\nMoveAreaRectright=620\nMoveAreaRectbottom=190\n"
+    "RestrictArea=1\nPosLeftType=4\nPosTopType=4\n"
+    "DisplaySec=3\nDisplayDurationType=1\nDisplayDurationSec=20\nRedisplay=1\nResetPos=1\n"
+    "\n"
+    "; A half-transparent lantern glow jittering on the near shore; every minute it\n"
+    "; goes out for a moment and relights where it started, so it never drifts far.\n"
+    "[Obj2]\n"
+    "ObjType=IMG\nFile=lantern.bmp\nTransparent=1\nTransparentType=1\nOpacity=5\n"
+    "Motion=9\nMotionSpeed=5\nPosLeftType=0\nPosLeft=60\nPosTopType=0\nPosTop=398\n"
+    "DisplaySec=0\nDisplayDurationType=1\nDisplayDurationSec=60\nRedisplay=1\nResetPos=1\n";
 
 void WriteDemo(const std::string& dir) {
   std::filesystem::create_directories(dir);
@@ -216,6 +448,9 @@ void WriteDemo(const std::string& dir) {
     }
   WritePng(dir + "/lake.png", picture);
   WritePng(dir + "/areas.png", map);
+  WriteBmp24(dir + "/boat.bmp", PaintBoat());
+  WriteFlockGif(dir + "/flock.gif");
+  WriteBmp24(dir + "/lantern.bmp", PaintGlow());
   std::ofstream ini(dir + "/scene.ini", std::ios::binary | std::ios::trunc);
   ini << kSceneIni;
   if (!ini.flush()) throw std::runtime_error("Cannot write " + dir + "/scene.ini");

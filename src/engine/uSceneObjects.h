@@ -21,7 +21,10 @@ struct TRect {
 // How a picture drawn at another size picks its pixels.
 enum class TResampleFilter {
   Nearest,  // frame pixel i takes picture column trunc(i * picture width / drawn width); rows alike
-  Draft,    // still pictures: block average down, bilinear up (nearest until implemented)
+  // Drawn no larger than the picture on both axes: each frame pixel averages
+  // its block of picture pixels. Larger on either axis: bilinear between the
+  // four nearest picture pixels (details at DrawSceneObject).
+  Draft,
 };
 
 // One object's drawing state for one frame, read whole from the object.
@@ -57,6 +60,19 @@ class TSceneObjects {
 
 // Draws one object's state into the frame: clipped, resampled when the frame
 // rectangle differs in size from the picture, every pixel through CombinePixel.
+// The colour key is tested on the resampled colour. Sampling positions count
+// from the rectangle's own left and top, so clipping never shifts them.
+//
+// Draft, drawn smaller (dw <= pw and dh <= ph): frame column k covers picture
+// columns floor(k * pw / dw) .. floor((k + 1) * pw / dw) - 1, rows alike; each
+// channel, alpha included, is (sum * (16777216 div count)) >> 24.
+// Draft, drawn larger on either axis: the source position of frame column k is
+// (k + 0.5) * pw / dw - 0.5 taken in 1/256 pixel (floored) and clamped to
+// 0 .. pw - 1, rows alike; its integer part and the next column (the last
+// column repeats at the edge) are weighted 256 - f and f, and each channel is
+// (sum of the four colour * weightX * weightY + 32768) >> 16. The weights sum
+// to 65536, so four equal neighbours give exactly their colour, and a picture
+// one pixel wide or high is interpolated along the other axis only.
 void DrawSceneObject(TBitmap32& frame, const TObjectDrawState& state);
 
 }  // namespace veldra
