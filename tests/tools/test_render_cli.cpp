@@ -74,11 +74,21 @@ TEST_F(TRenderTest, FitSizesTheFrame) {
   }
 }
 
+// Rows y0..y1-1 of a frame.
+TBitmap32 Rows(const TBitmap32& b, int32_t y0, int32_t y1) {
+  TBitmap32 band(b.Width(), y1 - y0);
+  for (int32_t y = y0; y < y1; ++y)
+    for (int32_t x = 0; x < b.Width(); ++x) band.SetPixel(x, y - y0, b.Pixel(x, y));
+  return band;
+}
+
 TEST_F(TRenderTest, SpeedZeroStopsTheWaves) {
-  // Without weather, frames after the first differ only by the phases.
-  const TBitmap32 second = Render("--frames 2 --seed 3 --weather off --speed 0", "2.png");
-  const TBitmap32 tenth = Render("--frames 10 --seed 3 --weather off --speed 0", "10.png");
-  const TBitmap32 moving = Render("--frames 10 --seed 3 --weather off", "m.png");
+  // Without weather, frames after the first differ only by the phases. The
+  // objects keep moving whatever the speed, so the check looks at a band of
+  // the lake that no object crosses (the boat keeps to rows 328 to 371).
+  const TBitmap32 second = Rows(Render("--frames 2 --seed 3 --weather off --speed 0", "2.png"), 290, 326);
+  const TBitmap32 tenth = Rows(Render("--frames 10 --seed 3 --weather off --speed 0", "10.png"), 290, 326);
+  const TBitmap32 moving = Rows(Render("--frames 10 --seed 3 --weather off", "m.png"), 290, 326);
   EXPECT_EQ(second, tenth);
   EXPECT_NE(second, moving);
 }
