@@ -1,13 +1,17 @@
 // Writes seed inputs for the fuzz entries, made by our own writers: a small
-// valid package, project files of each form, run lists and INI texts.
+// valid package, project files of each form, run lists, INI texts, bitmaps,
+// icons and GIFs.
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/uJpegCodec.h"
 #include "package/uProjectWriter.h"
+#include "uGifWriter.h"
 #include "uPng.h"
 
 using namespace veldra;
@@ -35,6 +39,81 @@ std::vector<uint8_t> TinyJpeg(int w, int h) {
   return EncodeJpeg(b, 50);
 }
 
+void Put16(std::vector<uint8_t>& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+// A bitmap's info header, palette and rows (a 3 x 2 picture of the given
+// depth, bottom row first, with a two-colour or no palette). Compression 3
+// adds the 5-6-5 or byte masks.
+std::vector<uint8_t> Dib(uint16_t bits, uint32_t compression, int32_t height, int32_t storedHeight) {
+  std::vector<uint8_t> b;
+  const uint32_t colours = bits <= 8 ? 2 : 0;
+  Put32(b, 40);
+  Put32(b, 3);
+  Put32(b, static_cast<uint32_t>(storedHeight));
+  Put16(b, 1);
+  Put16(b, bits);
+  Put32(b, compression);
+  for (int i = 0; i < 3; ++i) Put32(b, 0);
+  Put32(b, colours);
+  Put32(b, 0);
+  if (compression == 3) {
+    for (uint32_t m :
+         bits == 16 ? std::vector<uint32_t>{0xF800, 0x07E0, 0x001F} : std::vector<uint32_t>{0xFF0000, 0xFF00, 0xFF})
+      Put32(b, m);
+  }
+  for (uint32_t i = 0; i < colours; ++i) Put32(b, i ? 0x00C08040 : 0x00102030);
+  const size_t stride = (3 * bits + 31) / 32 * 4;
+  for (int32_t y = 0; y < (height < 0 ? -height : height); ++y)
+    for (size_t i = 0; i < stride; ++i) b.push_back(static_cast<uint8_t>(0x5A ^ (y * 37 + static_cast<int>(i) * 11)));
+  return b;
+}
+
+std::vector<uint8_t> Bmp(uint16_t bits, uint32_t compression, int32_t height) {
+  const auto dib = Dib(bits, compression, height, height);
+  std::vector<uint8_t> b = {'B', 'M'};
+  Put32(b, static_cast<uint32_t>(14 + dib.size()));
+  Put32(b, 0);
+  Put32(b, 14 + 40 + (compression == 3 ? 12 : 0) + (bits <= 8 ? 8 : 0));
+  b.insert(b.end(), dib.begin(), dib.end());
+  return b;
+}
+
+// An icon with a 3 x 2 entry of the given depth: the bitmap with its height
+// doubled, then the mask rows.
+std::vector<uint8_t> Icon(uint16_t bits) {
+  auto image = Dib(bits, 0, 2, 4);
+  for (uint8_t m : {0xA0, 0x40}) image.insert(image.end(), {m, 0, 0, 0});
+  std::vector<uint8_t> b;
+  Put16(b, 0);
+  Put16(b, 1);
+  Put16(b, 1);
+  b.insert(b.end(), {3, 2, 0, 0});
+  Put16(b, 1);
+  Put16(b, bits);
+  Put32(b, static_cast<uint32_t>(image.size()));
+  Put32(b, 22);
+  b.insert(b.end(), image.begin(), image.end());
+  return b;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> Prefixed(uint8_t first, const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> b = {first};
+  b.insert(b.end(), bytes.begin(), bytes.end());
+  return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,7 +121,7 @@ int main(int argc, char** argv) {
   const std::string root = argv[1];
   ::mkdir(root.c_str(), 0755);
   for (const char* t : {"fuzz_package", "fuzz_file_loader", "fuzz_area_map", "fuzz_ini_text", "fuzz_png",
-                        "fuzz_wave_scene"})
+                        "fuzz_wave_scene", "fuzz_gif_decoder", "fuzz_picture_decoder"})
     ::mkdir((root + "/" + t).c_str(), 0755);
 
   TProjectFileData d;
@@ -111,5 +190,36 @@ int main(int argc, char** argv) {
       for (int x = 0; x < 20; ++x) scene.push_back(static_cast<uint8_t>(y < 5 ? 0 : 1 + (y + x / 7) % 3));
     Write(root + "/fuzz_wave_scene/scene" + std::to_string(variant), scene);
   }
+
+  // GIFs by the render writer: one frame, and three frames with a loop
+  // extension; and a hand-made one with a control before a frame of no pixels.
+  const std::string gifDir = root + "/fuzz_gif_decoder/";
+  for (int frames : {1, 3}) {
+    TGifWriter gif(gifDir + "frames" + std::to_string(frames), 5, 3, 7);
+    for (int f = 0; f < frames; ++f) {
+      TBitmap32 frame(5, 3);
+      for (int i = 0; i < 15; ++i) frame.Bits()[i] = 0xFF000000u | static_cast<uint32_t>((i + f) % 4 * 0x405060);
+      gif.AddFrame(frame);
+    }
+    gif.Close();
+  }
+  Write(gifDir + "handmade",
+        std::vector<uint8_t>{'G',  'I',  'F', '8', '9', 'a', 2, 0, 1,    0, 0x80, 0, 0, 0,    0,    0, 255, 255, 255,
+                             0x21, 0xF9, 4,   1,   7,   0,   0, 0, 0x2C, 0, 0,    0, 0, 0,    0,    0, 0,   0,   2,
+                             0,    0x2C, 0,   0,   0,   0,   2, 0, 1,    0, 0x40, 2, 2, 0x0C, 0x0A, 0, 0x3B});
+
+  // Picture seeds: the first byte picks the decoder (0 bitmap, 1 icon, 2 GIF).
+  const std::string pictureDir = root + "/fuzz_picture_decoder/";
+  Write(pictureDir + "bmp1", Prefixed(0, Bmp(1, 0, 2)));
+  Write(pictureDir + "bmp4", Prefixed(0, Bmp(4, 0, 2)));
+  Write(pictureDir + "bmp8_topdown", Prefixed(0, Bmp(8, 0, -2)));
+  Write(pictureDir + "bmp16_565", Prefixed(0, Bmp(16, 3, 2)));
+  Write(pictureDir + "bmp24", Prefixed(0, Bmp(24, 0, 2)));
+  Write(pictureDir + "bmp32", Prefixed(0, Bmp(32, 0, 2)));
+  Write(pictureDir + "bmp32_masks", Prefixed(0, Bmp(32, 3, 2)));
+  Write(pictureDir + "icon4", Prefixed(1, Icon(4)));
+  Write(pictureDir + "icon32", Prefixed(1, Icon(32)));
+  for (const char* name : {"frames1", "frames3", "handmade"})
+    Write(pictureDir + "gif_" + name, Prefixed(2, ReadAll(gifDir + name)));
   return 0;
 }

@@ -501,8 +501,8 @@ TEST(DecodeGif, LimitsAndDamageAreRefused) {
   const auto patched = [&](std::initializer_list<std::pair<size_t, uint16_t>> fields) {
     TBytes b = good;
     for (const auto& [at, v] : fields) {
-      b[at] = static_cast<uint8_t>(v);
-      b[at + 1] = static_cast<uint8_t>(v >> 8);
+      b.at(at) = static_cast<uint8_t>(v);
+      b.at(at + 1) = static_cast<uint8_t>(v >> 8);
     }
     return b;
   };
