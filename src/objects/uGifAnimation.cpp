@@ -11,10 +11,11 @@ namespace veldra {
 
 namespace {
 
-// The graphic control a frame plays by: its first one, or the defaults of a
-// frame without any (opaque, disposal 0, delay 0 which counts as 10).
+// The graphic control a frame plays by: the last one before it (a later block
+// overrides an earlier one, as the first-frame decoder reads them), or the
+// defaults of a frame without any (opaque, disposal 0, delay 0 which counts as 10).
 TGifGraphicControl FrameControl(const TGifFrame& frame) {
-  return frame.Controls.empty() ? TGifGraphicControl{} : frame.Controls.front();
+  return frame.Controls.empty() ? TGifGraphicControl{} : frame.Controls.back();
 }
 
 uint32_t PackColor(const TGifColor& c) { return (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | uint32_t{c.Blue}; }
@@ -136,7 +137,7 @@ TGifSchedule::TGifSchedule(const TGifImage& gif, int32_t speedPercent, uint32_t 
   FLoopCounts.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const TGifFrame& frame = gif.Frames[i];
-    uint16_t delay = frame.Controls.empty() ? 0 : frame.Controls.front().Delay;
+    uint16_t delay = FrameControl(frame).Delay;
     if (delay == 0) delay = 10;
     if (delay < 3) delay = 3;
     FDelays.push_back(delay);

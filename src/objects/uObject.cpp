@@ -10,6 +10,7 @@
 #include "core/uMath.h"
 #include "core/uPaths.h"
 #include "core/uRandom.h"
+#include "core/uSystemColors.h"
 #include "objects/uPictureDecoder.h"
 #include "package/uProjectExtractor.h"
 
@@ -80,30 +81,6 @@ void MirrorInto(const TBitmap32& picture, TBitmap32& mirror) {
   }
 }
 
-// Classic default system colours (0x00BBGGRR) for systems without their own.
-constexpr uint32_t kDefaultSystemColors[] = {
-    0xC8D0D4, 0xA56E3A, 0x6A240A, 0x808080, 0xC8D0D4, 0xFFFFFF, 0x000000, 0x000000, 0x000000, 0xFFFFFF, 0xC8D0D4,
-    0xC8D0D4, 0x808080, 0x6A240A, 0xFFFFFF, 0xC8D0D4, 0x808080, 0x808080, 0x000000, 0xC8D0D4, 0xFFFFFF, 0x404040,
-    0xC8D0D4, 0x000000, 0xE1FFFF, 0x000000, 0x800000, 0xF0CAA6, 0xC0C0C0, 0xC56A31, 0xC8D0D4};
-
-std::mutex& SystemColorLock() {
-  static std::mutex lock;
-  return lock;
-}
-TSystemColorSource& SystemColorSource() {
-  static TSystemColorSource source;
-  return source;
-}
-
-uint32_t SystemColor(int32_t index) {
-  {
-    std::lock_guard<std::mutex> guard(SystemColorLock());
-    if (SystemColorSource()) return SystemColorSource()(index);
-  }
-  if (index < 0 || static_cast<size_t>(index) >= std::size(kDefaultSystemColors)) return 0;
-  return kDefaultSystemColors[index];
-}
-
 std::string BoolText(bool b) { return b ? "1" : "0"; }
 
 void AddKey(std::string& text, std::string_view key, const std::string& value) {
@@ -134,14 +111,9 @@ std::string TObjectEnvironment::TheImagesFolder() const {
 }
 
 uint32_t Colour32(int32_t color) {
-  const uint32_t c = color < 0 ? SystemColor(color & 0xFF) : static_cast<uint32_t>(color);
+  const uint32_t c = color < 0 ? SystemColorValue(color & 0xFF) : static_cast<uint32_t>(color);
   const uint32_t red = c & 0xFF, green = (c >> 8) & 0xFF, blue = (c >> 16) & 0xFF;
   return 0xFF000000u + (red << 16) + (green << 8) + blue;
-}
-
-void SetSystemColorSource(TSystemColorSource source) {
-  std::lock_guard<std::mutex> guard(SystemColorLock());
-  SystemColorSource() = std::move(source);
 }
 
 // ---------------------------------------------------------------------------

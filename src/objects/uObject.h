@@ -275,10 +275,6 @@ bool FacingFlipped(uint8_t objFacing, bool dirFlip, int32_t old, int32_t now, bo
 // colour32: a Windows colour value 0x00BBGGRR, or a negative value naming a
 // system colour by its low byte, as a 32-bit colour with alpha 255.
 uint32_t Colour32(int32_t color);
-// The value of a system colour (0x00BBGGRR). Windows installs the system's
-// own; elsewhere a fixed table of the classic defaults answers.
-using TSystemColorSource = std::function<uint32_t(int32_t index)>;
-void SetSystemColorSource(TSystemColorSource source);
 
 // Limit on objects per scene: every object may run a worker thread.
 inline constexpr int32_t kMaxObjects = 256;

@@ -8,6 +8,7 @@
 #include "core/uBlend.h"
 #include "engine/engine_fixtures.h"
 #include "engine/uAnimEngine.h"
+#include "object_check_scene.h"
 #include "object_fixtures.h"
 #include "objects/uObject.h"
 
@@ -187,6 +188,13 @@ TEST(SceneObjects, EngineDrawsObjectsWithKeyAndOpacity) {
   EXPECT_EQ(out.Pixel(9, 10), CombinePixel(0xFF0080FF, Px(9, 10), 128));
   EXPECT_EQ(out.Pixel(7, 10), Px(7, 10));    // outside the picture
   EXPECT_EQ(out.Pixel(12, 10), Px(12, 10));
+}
+
+TEST(SceneObjects, CheckSceneRendersToItsRecordedHash) {
+  // The same scene is rendered by the Windows build under Wine and must give
+  // the same frame there.
+  TTempFolder folder;
+  EXPECT_EQ(CheckObjectSceneHash(folder.Path.string() + "/", 40), kCheckObjectSceneHash);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "core/uFileSys.h"
 #include "core/uJpegCodec.h"
 #include "engine/engine_check_scene.h"
+#include "objects/object_check_scene.h"
+#include "objects/uObject.h"
 #include "package/uProjectExtractor.h"
 #include "package/uProjectWriter.h"
 #include "package/uQVProject.h"
@@ -99,6 +101,47 @@ int main() {
   // The engine gives the frames it gives on Linux.
   Check(CheckSceneHash(1, 9) == kCheckSceneSnowHash, "scene engine: the check scene with snow renders as on Linux");
   Check(CheckSceneHash(2, 9) == kCheckSceneRainHash, "scene engine: the check scene with rain renders as on Linux");
+
+  // Objects: the same frames stepped by hand, and the players' threads: every
+  // object on its worker, GIF timers running, pictures swapped by
+  // re-initialisations while this thread draws, then all of it destroyed.
+  {
+    TTempFolder folder;
+    const std::string dir = folder.Path.string() + "\\";
+    Check(CheckObjectSceneHash(dir, 40) == kCheckObjectSceneHash, "objects: the check scene renders as on Linux");
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    Check(Colour32(static_cast<int32_t>(0x80000000u | COLOR_WINDOW)) ==
+              (0xFF000000u | GetRValue(window) << 16 | GetGValue(window) << 8 | GetBValue(window)),
+          "objects: a key colour naming a system colour takes the system's value");
+    TObjectEnvironment threaded;
+    threaded.ImagesFolder = dir;
+    auto objects = std::make_unique<TAnimObjects>(threaded);
+    objects->LoadFromText(
+        "[Obj0]\r\nObjType=IMG\r\nFilename=still.bmp\r\nMotion=2\r\nDisplayDurationType=1\r\nDisplayDurationSec=0\r\n"
+        "[Obj1]\r\nObjType=GIF\r\nFilename=anim.gif\r\nMotion=1\r\nAnimSpeed=28\r\n");
+    TBitmap32 frame(64, 48);
+    TObjectDrawState state;
+    int drawn = 0;
+    for (int i = 0; i < objects->Count(); ++i) {
+      objects->SceneObject(i).SetDisplayRect({0, 0, 64, 48});
+      objects->SceneObject(i).SetPictureSize(32, 24);
+      objects->SceneObject(i).Start();
+    }
+    for (int turn = 0; turn < 100; ++turn) {
+      for (int i = 0; i < objects->Count(); ++i) {
+        objects->SceneObject(i).GetDrawState(state);
+        if (state.Visible && state.Picture && !state.Picture->Empty()) ++drawn;
+        if (state.Visible) DrawSceneObject(frame, state);
+      }
+      Sleep(2);
+    }
+    const int32_t steps = [&] {
+      objects->Item(1).Stop();
+      return objects->Item(1).StepCount;
+    }();
+    objects.reset();
+    Check(drawn > 0 && steps > 0, "objects: workers and GIF timers run, draw and end");
+  }
 
   std::printf("%d passed, %d failed\n", gPassed, gFailed);
   return gFailed == 0 ? 0 : 1;
