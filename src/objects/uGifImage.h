@@ -32,8 +32,8 @@ struct TGifFrame {
   int32_t Top = 0;
   int32_t Width = 0;
   int32_t Height = 0;
-  std::vector<TGifColor> LocalColors;  // empty: the frame uses the global table
-  std::vector<uint8_t> Pixels;         // Width * Height colour indices, top row first, never interlaced
+  std::vector<TGifColor> LocalColors;        // empty: the frame uses the global table
+  std::vector<uint8_t> Pixels;               // Width * Height colour indices, top row first, never interlaced
   std::vector<TGifGraphicControl> Controls;  // the graphic control extensions before this frame; the last applies
   bool HasLoop = false;                      // a "NETSCAPE2.0" loop extension before this frame
   uint16_t LoopCount = 0;                    // its count; 0 repeats for good

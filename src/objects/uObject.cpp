@@ -22,8 +22,8 @@ namespace {
 class TSteadyTickClock : public TTickClock {
  public:
   uint32_t GetTickCount() override {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
     return static_cast<uint32_t>(ms.count());
   }
   void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -339,7 +339,9 @@ void TAnimObject::InitializeBase() {
   const int64_t scaledHw = RoundHalfEven(hw * static_cast<double>(WidthSize) / 100.0);
   const int64_t scaledHh = RoundHalfEven(hh * static_cast<double>(HeightSize) / 100.0);
   // Sizes from a scene file may be anything; the sums saturate instead of wrapping.
-  auto add = [](int64_t a, int64_t b) { return ClampToInt32(a + std::clamp<int64_t>(b, -(int64_t{1} << 40), int64_t{1} << 40)); };
+  auto add = [](int64_t a, int64_t b) {
+    return ClampToInt32(a + std::clamp<int64_t>(b, -(int64_t{1} << 40), int64_t{1} << 40));
+  };
   if (RestrictArea)
     Area = {add(base.Left, hw), add(base.Top, hh), add(base.Right, -scaledHw), add(base.Bottom, -scaledHh)};
   else
@@ -352,15 +354,36 @@ void TAnimObject::InitializeBase() {
   BounceDirX = RandomSign();
   BounceDirY = RandomSign();
   switch (InitialDir) {
-    case 1: BounceDirX = -1; break;
-    case 2: BounceDirX = 1; break;
-    case 3: BounceDirY = -1; break;
-    case 4: BounceDirY = 1; break;
-    case 5: BounceDirX = -1; BounceDirY = -1; break;
-    case 6: BounceDirX = 1; BounceDirY = -1; break;
-    case 7: BounceDirX = -1; BounceDirY = 1; break;
-    case 8: BounceDirX = 1; BounceDirY = 1; break;
-    default: break;
+    case 1:
+      BounceDirX = -1;
+      break;
+    case 2:
+      BounceDirX = 1;
+      break;
+    case 3:
+      BounceDirY = -1;
+      break;
+    case 4:
+      BounceDirY = 1;
+      break;
+    case 5:
+      BounceDirX = -1;
+      BounceDirY = -1;
+      break;
+    case 6:
+      BounceDirX = 1;
+      BounceDirY = -1;
+      break;
+    case 7:
+      BounceDirX = -1;
+      BounceDirY = 1;
+      break;
+    case 8:
+      BounceDirX = 1;
+      BounceDirY = 1;
+      break;
+    default:
+      break;
   }
   StartDirX = WanderDirX = BounceDirX;
   StartDirY = WanderDirY = BounceDirY;
@@ -678,7 +701,8 @@ bool TGifObject::LoadPicture(const std::string& fileName) {
       const uint8_t index = first.Pixels[at];
       if (index >= colors.size()) return -1;
       const TGifColor& c = colors[index];
-      return FindColorIndex(*gif, c.Red | (static_cast<uint32_t>(c.Green) << 8) | (static_cast<uint32_t>(c.Blue) << 16));
+      return FindColorIndex(*gif,
+                            c.Red | (static_cast<uint32_t>(c.Green) << 8) | (static_cast<uint32_t>(c.Blue) << 16));
     };
     for (TGifFrame& frame : gif->Frames) {
       const size_t active = frame.ActiveColors(gif->GlobalColors).size();
@@ -711,8 +735,8 @@ bool TGifObject::LoadPicture(const std::string& fileName) {
     GifImage = gif;
     // The first frame is painted before the pictures are published, so the
     // render thread never sees a half-painted picture.
-    pictures->Animation = std::make_unique<TGifAnimation>(gif, pictures->Picture, speed, FEnvironment.TheClock(),
-                                                          FEnvironment.Threaded);
+    pictures->Animation =
+        std::make_unique<TGifAnimation>(gif, pictures->Picture, speed, FEnvironment.TheClock(), FEnvironment.Threaded);
     pictures->Animation->Start();
     Animating = true;
     PicWidth = gif->ScreenWidth;

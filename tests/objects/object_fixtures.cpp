@@ -41,8 +41,8 @@ void WriteBmp32(const std::string& path, const TBitmap32& picture) {
   for (int i = 0; i < 4; ++i) Put32(out, 0);
   for (int32_t y = picture.Height() - 1; y >= 0; --y)
     for (int32_t x = 0; x < picture.Width(); ++x) Put32(out, picture.Pixel(x, y));
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                             static_cast<std::streamsize>(out.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
 
 void WriteGif(const std::string& path, const TGifSpec& spec) {
@@ -77,7 +77,8 @@ void WriteGif(const std::string& path, const TGifSpec& spec) {
     EGifPutImageDesc(gif, frame.Left, frame.Top, frame.Width, frame.Height, false, nullptr);
     std::vector<GifPixelType> row(static_cast<size_t>(frame.Width));
     for (int32_t y = 0; y < frame.Height; ++y) {
-      for (int32_t x = 0; x < frame.Width; ++x) row[static_cast<size_t>(x)] = frame.Pixels[static_cast<size_t>(y * frame.Width + x)];
+      for (int32_t x = 0; x < frame.Width; ++x)
+        row[static_cast<size_t>(x)] = frame.Pixels[static_cast<size_t>(y * frame.Width + x)];
       EGifPutLine(gif, row.data(), frame.Width);
     }
   }

@@ -175,8 +175,8 @@ TEST(SceneObjects, EngineDrawsObjectsWithKeyAndOpacity) {
 
   auto project = MakeProject(40, 30);
   auto objects = std::make_unique<TAnimObjects>(rig.Environment);
-  objects->LoadFromText(Section(0, {"ObjType=IMG", "Filename=" + rig.Folder.File("obj0.bmp"), "PosLeft=10",
-                                    "PosTop=12", "Opacity=5"}));
+  objects->LoadFromText(
+      Section(0, {"ObjType=IMG", "Filename=" + rig.Folder.File("obj0.bmp"), "PosLeft=10", "PosTop=12", "Opacity=5"}));
   project->Objects = std::move(objects);
   TEngineRig engine(*project);
   engine.Engine.Prepare();
@@ -186,7 +186,7 @@ TEST(SceneObjects, EngineDrawsObjectsWithKeyAndOpacity) {
   EXPECT_EQ(out.Pixel(8, 13), Px(8, 13));    // key pixel: background unchanged
   EXPECT_EQ(out.Pixel(10, 11), Px(10, 11));  // key colour inside the picture too
   EXPECT_EQ(out.Pixel(9, 10), CombinePixel(0xFF0080FF, Px(9, 10), 128));
-  EXPECT_EQ(out.Pixel(7, 10), Px(7, 10));    // outside the picture
+  EXPECT_EQ(out.Pixel(7, 10), Px(7, 10));  // outside the picture
   EXPECT_EQ(out.Pixel(12, 10), Px(12, 10));
 }
 

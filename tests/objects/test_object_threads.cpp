@@ -87,8 +87,8 @@ TEST(ObjectThreads, AFailingReinitialisationEndsTheWorker) {
   WriteBmp32(file, Square(0xFF102030));
   TAnimObjects objects(env);
   // Shown for 0 s at a time: every visible step re-initialises the object.
-  objects.LoadFromText(Section(0, {"ObjType=IMG", "Filename=" + file, "DisplayDurationType=1",
-                                   "DisplayDurationSec=0", "Motion=9"}));
+  objects.LoadFromText(
+      Section(0, {"ObjType=IMG", "Filename=" + file, "DisplayDurationType=1", "DisplayDurationSec=0", "Motion=9"}));
   TAnimObject& o = objects.Item(0);
   o.SetDisplayRect({0, 0, 200, 100});
   o.SetPictureSize(200, 100);
@@ -122,10 +122,10 @@ TEST(ObjectThreads, DrawingWhileWorkersSwapPicturesThenDestroying) {
   std::string text;
   for (int i = 0; i < 6; ++i) {
     const bool isGif = i % 2 == 1;
-    text += Section(i, {isGif ? "ObjType=GIF" : "ObjType=IMG",
-                        "Filename=" + rig.Folder.File(isGif ? "anim.gif" : "still.bmp"), "Motion=" + std::to_string(i),
-                        "DisplayDurationType=1", i < 4 ? "DisplayDurationSec=0" : "DisplayDurationSec=60",
-                        "DirFlip=1", "AnimSpeed=28"});
+    text += Section(
+        i, {isGif ? "ObjType=GIF" : "ObjType=IMG", "Filename=" + rig.Folder.File(isGif ? "anim.gif" : "still.bmp"),
+            "Motion=" + std::to_string(i), "DisplayDurationType=1",
+            i < 4 ? "DisplayDurationSec=0" : "DisplayDurationSec=60", "DirFlip=1", "AnimSpeed=28"});
   }
   auto objects = std::make_unique<TAnimObjects>(env);
   objects->LoadFromText(text);

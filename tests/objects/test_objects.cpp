@@ -99,16 +99,44 @@ TEST(ObjectKeys, EveryKeyIsReadIntoItsField) {
   TObjectRig rig;
   TGifObject o(rig.Environment);
   o.Index = 3;
-  o.LoadFromText("[Obj2]\r\nOpacity=1\r\n" +
-                 Section(3, {"Left=5", "Top=6", "Width=7", "Height=8", "Scaled=0", "MoveAreaRectleft=11",
-                             "MoveAreaRecttop=12", "MoveAreaRectright=13", "MoveAreaRectbottom=14", "WidthSize=150",
-                             "HeightSize=50", "Speed=500", "InitialPos=9", "InitialDir=6", "PosLeftType=2",
-                             "PosTopType=3", "PosLeft=-40", "PosTop=$20", "ObjFacing=0", "Opacity=7",
-                             "DisplaySec=4", "DisplayDurationType=1", "DisplayDurationSec=9",
-                             "DIsplayDurationCycle=3", "Motion=258", "MotionSpeed=0x1F", "MotionAreaType=1",
-                             "DirFlip=1", "Redisplay=0", "ResetPos=0", "RestrictArea=0", "ObjType=GIF",
-                             "Filename=C:\\pics\\bird.gif", "AnimSpeed=12", "Transparent=0", "TransparentType=2",
-                             "TransparentColor=255", "RefreshFrame=1"}));
+  o.LoadFromText("[Obj2]\r\nOpacity=1\r\n" + Section(3, {"Left=5",
+                                                         "Top=6",
+                                                         "Width=7",
+                                                         "Height=8",
+                                                         "Scaled=0",
+                                                         "MoveAreaRectleft=11",
+                                                         "MoveAreaRecttop=12",
+                                                         "MoveAreaRectright=13",
+                                                         "MoveAreaRectbottom=14",
+                                                         "WidthSize=150",
+                                                         "HeightSize=50",
+                                                         "Speed=500",
+                                                         "InitialPos=9",
+                                                         "InitialDir=6",
+                                                         "PosLeftType=2",
+                                                         "PosTopType=3",
+                                                         "PosLeft=-40",
+                                                         "PosTop=$20",
+                                                         "ObjFacing=0",
+                                                         "Opacity=7",
+                                                         "DisplaySec=4",
+                                                         "DisplayDurationType=1",
+                                                         "DisplayDurationSec=9",
+                                                         "DIsplayDurationCycle=3",
+                                                         "Motion=258",
+                                                         "MotionSpeed=0x1F",
+                                                         "MotionAreaType=1",
+                                                         "DirFlip=1",
+                                                         "Redisplay=0",
+                                                         "ResetPos=0",
+                                                         "RestrictArea=0",
+                                                         "ObjType=GIF",
+                                                         "Filename=C:\\pics\\bird.gif",
+                                                         "AnimSpeed=12",
+                                                         "Transparent=0",
+                                                         "TransparentType=2",
+                                                         "TransparentColor=255",
+                                                         "RefreshFrame=1"}));
   EXPECT_EQ(o.Width, 7);
   EXPECT_EQ(o.Height, 8);
   EXPECT_TRUE(o.Scaled);  // whatever the key holds
@@ -291,8 +319,9 @@ TEST(ObjectPlacement, StartPositions) {
 TEST(ObjectPlacement, AreaFollowsRestrictAndSizes) {
   TObjectRig rig;
   // Picture 41 x 20: hw = 20, hh = 10; drawn at 50 % wide: round(20 * 50 / 100) = 10.
-  auto inside = MakeProbe(rig, {"MotionAreaType=1", "MoveAreaRectleft=100", "MoveAreaRecttop=50",
-                                "MoveAreaRectright=300", "MoveAreaRectbottom=150", "WidthSize=50"},
+  auto inside = MakeProbe(rig,
+                          {"MotionAreaType=1", "MoveAreaRectleft=100", "MoveAreaRecttop=50", "MoveAreaRectright=300",
+                           "MoveAreaRectbottom=150", "WidthSize=50"},
                           41, 20);
   inside->Initialize();
   EXPECT_EQ(inside->Area, (TRect{120, 60, 290, 140}));
@@ -372,7 +401,7 @@ TEST(ObjectMotion, SingleAxisKindsAndStillKinds) {
     int Motion;
     bool MovesX, MovesY;
   };
-  const TCase cases[] = {{0, false, false}, {3, true, false}, {4, false, true},  {5, true, false},
+  const TCase cases[] = {{0, false, false}, {3, true, false},  {4, false, true},   {5, true, false},
                          {6, false, true},  {8, false, false}, {10, false, false}, {255, false, false}};
   TObjectRig rig;
   for (const TCase& c : cases) {
@@ -387,9 +416,9 @@ TEST(ObjectMotion, SingleAxisKindsAndStillKinds) {
 
 TEST(ObjectMotion, WandererStaysNearItsAreaAndPicksCourses) {
   TObjectRig rig;
-  auto o = MakeProbe(rig, {"Motion=1", "MotionSpeed=50", "MotionAreaType=1", "MoveAreaRectleft=100",
-                           "MoveAreaRecttop=100", "MoveAreaRectright=200", "MoveAreaRectbottom=150",
-                           "PosLeftType=3", "PosTopType=3"});
+  auto o =
+      MakeProbe(rig, {"Motion=1", "MotionSpeed=50", "MotionAreaType=1", "MoveAreaRectleft=100", "MoveAreaRecttop=100",
+                      "MoveAreaRectright=200", "MoveAreaRectbottom=150", "PosLeftType=3", "PosTopType=3"});
   o->Initialize();
   const double maxStep = 999 * 500 / 100000.0;
   bool sawStillY = false;
@@ -411,8 +440,8 @@ TEST(ObjectMotion, WandererStaysNearItsAreaAndPicksCourses) {
 TEST(ObjectMotion, CrossingKeepsItsStartDirection) {
   // Motion 5 with InitialDir 2 travels right and reappears at the left side.
   TObjectRig rig;
-  auto o = MakeProbe(rig, {"Motion=5", "InitialDir=2", "MotionAreaType=1",
-                           "MoveAreaRectright=100", "MoveAreaRectbottom=50", "PosTop=25"});
+  auto o = MakeProbe(rig, {"Motion=5", "InitialDir=2", "MotionAreaType=1", "MoveAreaRectright=100",
+                           "MoveAreaRectbottom=50", "PosTop=25"});
   o->Initialize();
   int jumps = 0;
   StepProbe(*o, 5000, [&](double x, double y) {
@@ -448,8 +477,8 @@ TEST(ObjectMotion, EllipseTurnsOnceIn3600StepsClockwiseFromTheBottom) {
 
 TEST(ObjectMotion, JitterMovesInTenthsAndIsNotBounded) {
   TObjectRig rig;
-  auto o = MakeProbe(rig, {"Motion=9", "MotionAreaType=1", "MoveAreaRectright=10", "MoveAreaRectbottom=10",
-                           "PosLeft=5", "PosTop=5"});
+  auto o = MakeProbe(
+      rig, {"Motion=9", "MotionAreaType=1", "MoveAreaRectright=10", "MoveAreaRectbottom=10", "PosLeft=5", "PosTop=5"});
   o->Initialize();
   double farthest = 0;
   StepProbe(*o, 100000, [&](double x, double y) {
@@ -547,10 +576,10 @@ TEST(ObjectFacing, Rules) {
     bool Was, Expected;
   };
   const TCase cases[] = {
-      {1, true, 10, 9, false, true},    {1, true, 10, 11, true, false},  {1, true, 10, 10, true, true},
-      {1, true, 10, 10, false, false},  {1, false, 10, 9, false, false}, {0, true, 10, 11, false, true},
-      {0, true, 10, 9, true, false},    {0, true, 10, 10, true, true},   {0, false, 10, 11, true, false},
-      {2, true, 10, 9, false, false},   {2, true, 10, 11, true, true},
+      {1, true, 10, 9, false, true},   {1, true, 10, 11, true, false},  {1, true, 10, 10, true, true},
+      {1, true, 10, 10, false, false}, {1, false, 10, 9, false, false}, {0, true, 10, 11, false, true},
+      {0, true, 10, 9, true, false},   {0, true, 10, 10, true, true},   {0, false, 10, 11, true, false},
+      {2, true, 10, 9, false, false},  {2, true, 10, 11, true, true},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(FacingFlipped(c.Facing, c.DirFlip, c.Old, c.Now, c.Was), c.Expected)
@@ -628,10 +657,10 @@ TEST(ObjectDrawing, ADefaultObjectSitsStillAtItsStartScaledToTheFrame) {
 
 TEST(ObjectDrawing, MasterAlphaFromOpacity) {
   // round(Opacity * 2550 / 100), ties to even, low 8 bits.
-  const std::pair<int32_t, uint32_t> cases[] = {{0, 0},    {1, 26},   {2, 51},  {3, 76},  {4, 102}, {5, 128},
-                                                {6, 153},  {7, 178},  {8, 204}, {9, 230}, {10, 255},
-                                                {11, 24},  // 280.5 -> 280 -> 0x18
-                                                {-1, 230}};  // -25.5 -> -26 -> 0xE6
+  const std::pair<int32_t, uint32_t> cases[] = {
+      {0, 0},   {1, 26},  {2, 51},  {3, 76},  {4, 102},  {5, 128},
+      {6, 153}, {7, 178}, {8, 204}, {9, 230}, {10, 255}, {11, 24},  // 280.5 -> 280 -> 0x18
+      {-1, 230}};                                                   // -25.5 -> -26 -> 0xE6
   TObjectRig rig;
   for (const auto& [opacity, m] : cases) {
     TImgObject o(rig.Environment);
@@ -650,8 +679,8 @@ TEST(ObjectDrawing, KeyColourOfStillPictures) {
       {{"TransparentType=0"}, true, 0xFF123456},
       {{"TransparentType=1"}, true, 0xFF123456},
       {{"TransparentType=3"}, true, 0xFF123456},
-      {{"TransparentType=2", "TransparentColor=255"}, true, 0xFFFF0000},       // pure red as 0x00BBGGRR
-      {{"TransparentType=2", "TransparentColor=$0100FF80"}, true, 0xFF80FF00},  // the top byte is not a colour
+      {{"TransparentType=2", "TransparentColor=255"}, true, 0xFFFF0000},          // pure red as 0x00BBGGRR
+      {{"TransparentType=2", "TransparentColor=$0100FF80"}, true, 0xFF80FF00},    // the top byte is not a colour
       {{"TransparentType=2", "TransparentColor=-2147483643"}, true, 0xFFFFFFFF},  // system colour 5, the window
       {{"Transparent=0"}, false, 0xFF123456},
   };

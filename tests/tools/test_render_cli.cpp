@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/uBitmap32.h"
+#include "objects/object_fixtures.h"
 #include "package/uProjectExtractor.h"
 #include "package/uQVProject.h"
-#include "objects/object_fixtures.h"
 #include "tools/tool_runner.h"
 #include "uPng.h"
 
