@@ -18,6 +18,8 @@
 #include "core/uIniText.h"
 #include "core/uJpegCodec.h"
 #include "core/uPaths.h"
+#include "objects/uGifImage.h"
+#include "objects/uPictureDecoder.h"
 #include "package/uProjectWriter.h"
 #include "uPngData.h"
 
@@ -137,6 +139,8 @@ class TScenePacker {
   void ReadSingleSound();
   void ReadMusic();
   void ReadObjects();
+  void CheckObjectPicture(const TSection& s, const std::string& type, const std::string& name,
+                          const std::vector<uint8_t>& bytes);
   void ReadBuildSettings();
 
   std::vector<uint8_t> ReadResource(const std::string& name, const std::string& where) const;
@@ -468,6 +472,30 @@ void TScenePacker::ReadMusic() {
   FMusicEntry = TPackageEntry{"music" + ExtractFileExt(FMusicFile), ReadResource(file, Where(s, "File"))};
 }
 
+// A picture the player could not decode would stop the whole scene from
+// starting, so it is refused here. Metafiles are drawn by the Windows player
+// through the system and are packed unchecked.
+void TScenePacker::CheckObjectPicture(const TSection& s, const std::string& type, const std::string& name,
+                                      const std::vector<uint8_t>& bytes) {
+  const std::string ext = LowerCase(ExtractFileExt(name));
+  try {
+    if (type == "GIF") {
+      if (ext != ".gif") Fail(Where(s, "File") + ": '" + name + "' must be a .gif file for a GIF object");
+      DecodeGif(bytes);
+    } else if (ext != ".wmf" && ext != ".emf") {
+      if (!PictureExtensionKnown(name))
+        Fail(
+            Where(s, "File") + ": '" + name +
+            "' cannot be shown; still pictures must be .bmp, .dib, .jpg, .jpeg, .jpe, .jfif, .gif, .ico, .wmf or .emf");
+      DecodePictureBytes(bytes, name);
+    }
+  } catch (const EGifDecodeError& e) {
+    Fail(Where(s, "File") + ": " + name + " does not decode: " + e.what());
+  } catch (const EPictureDecodeError& e) {
+    Fail(Where(s, "File") + ": " + e.what());
+  }
+}
+
 void TScenePacker::ReadObjects() {
   std::string text;
   int expected = 0;
@@ -502,7 +530,9 @@ void TScenePacker::ReadObjects() {
     if (LowerCase(ext) != LowerCase(ExtractFileExt(Utf8ToWin1252(name))))
       Fail(Where(s, "Filename") + ": '" + *ownName + "' and File '" + name +
            "' differ in extension; the player would look for obj" + std::to_string(n) + ext);
-    FObjectEntries.push_back({"obj" + std::to_string(n) + ext, ReadResource(name, Where(s, "File"))});
+    std::vector<uint8_t> bytes = ReadResource(name, Where(s, "File"));
+    CheckObjectPicture(s, type, name, bytes);
+    FObjectEntries.push_back({"obj" + std::to_string(n) + ext, std::move(bytes)});
   }
   FData.ObjectsText = text;
 }

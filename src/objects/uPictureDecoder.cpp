@@ -416,34 +416,47 @@ void SetMetafileDecoder(TMetafileDecoder decoder) {
 }
 
 TBitmap32 DecodePictureFile(const std::string& path) {
-  const std::string ext = LowerExtension(path);
-  const auto cannot = [&] { return EPictureDecodeError("cannot decode " + path); };
+  // The extension is checked first, so a file no decoder takes is never read.
+  if (!PictureExtensionKnown(path)) throw EPictureDecodeError("cannot decode " + path);
+  return DecodePictureBytes(ReadWholeFile(path), path);
+}
+
+bool PictureExtensionKnown(const std::string& name) {
+  const std::string ext = LowerExtension(name);
+  if (ext == ".wmf" || ext == ".emf") {
+    std::lock_guard lock(MetafileMutex());
+    return static_cast<bool>(MetafileDecoderSlot());
+  }
+  return ext == ".bmp" || ext == ".dib" || ext == ".jpg" || ext == ".jpeg" || ext == ".jpe" || ext == ".jfif" ||
+         ext == ".gif" || ext == ".ico";
+}
+
+TBitmap32 DecodePictureBytes(std::span<const uint8_t> data, const std::string& name) {
+  const std::string ext = LowerExtension(name);
   const bool metafile = ext == ".wmf" || ext == ".emf";
   TMetafileDecoder metafileDecoder;
   if (metafile) {
     std::lock_guard lock(MetafileMutex());
     metafileDecoder = MetafileDecoderSlot();
   }
-  const bool known = ext == ".bmp" || ext == ".dib" || ext == ".jpg" || ext == ".jpeg" || ext == ".jpe" ||
-                     ext == ".jfif" || ext == ".gif" || ext == ".ico" || (metafile && metafileDecoder);
-  if (!known) throw cannot();
-
-  const std::vector<uint8_t> bytes = ReadWholeFile(path);
-  const std::span<const uint8_t> data(bytes);
+  if (!PictureExtensionKnown(name)) throw EPictureDecodeError("cannot decode " + name);
   try {
     if (ext == ".bmp" || ext == ".dib") return DecodeBmp(data);
     if (ext == ".gif") return DecodeGifFirstFrame(data);
     if (ext == ".ico") return DecodeIcon(data);
-    if (metafile) return metafileDecoder(data, ext == ".emf");
+    if (metafile) {
+      if (!metafileDecoder) throw EPictureDecodeError("cannot decode " + name);
+      return metafileDecoder(data, ext == ".emf");
+    }
     TBitmap32 out;
     DecodeJpeg(data, out);
     return out;
   } catch (const EPictureDecodeError& e) {
-    throw EPictureDecodeError(path + ": " + e.what());
+    throw EPictureDecodeError(name + ": " + e.what());
   } catch (const EJpegError& e) {
-    throw EPictureDecodeError(path + ": " + e.what());
+    throw EPictureDecodeError(name + ": " + e.what());
   } catch (const EBitmapSize& e) {
-    throw EPictureDecodeError(path + ": " + e.what());
+    throw EPictureDecodeError(name + ": " + e.what());
   }
 }
 

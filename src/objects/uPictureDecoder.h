@@ -27,6 +27,10 @@ class EPictureDecodeError : public std::runtime_error {
 // throw EPictureDecodeError ("cannot decode ..."). A file that cannot be read
 // or is damaged throws EPictureDecodeError as well.
 TBitmap32 DecodePictureFile(const std::string& path);
+// The same decoding for bytes already read; name gives the extension.
+TBitmap32 DecodePictureBytes(std::span<const uint8_t> bytes, const std::string& name);
+// Whether a decoder takes this file name's extension.
+bool PictureExtensionKnown(const std::string& name);
 
 TBitmap32 DecodeBmp(std::span<const uint8_t> bytes);
 TBitmap32 DecodeIcon(std::span<const uint8_t> bytes);

@@ -13,6 +13,7 @@
 
 #include "core/uIniText.h"
 #include "core/uJpegCodec.h"
+#include "objects/object_fixtures.h"
 #include "package/uFileIO.h"
 #include "package/uProjectExtractor.h"
 #include "package/uQVProject.h"
@@ -97,7 +98,7 @@ constexpr char kFullScene[] =
     "[Sound0]\nFile=drip.wav\nPlayMode=1\nInterval=3\nMaxInterval=9\n"
     "[Sound1]\nFile=Wind.OGG\n"
     "[Music]\nFile=theme.mid\n"
-    "[Obj0]\nObjType=IMG\nFile=bird.png\nX=5\nCaption=Caf\xC3\xA9\n"
+    "[Obj0]\nObjType=IMG\nFile=bird.bmp\nX=5\nCaption=Caf\xC3\xA9\n"
     "[Obj1]\nObjType=GIF\nFilename=C:\\Pictures\\fish.gif\nFile=fish.gif\nY=7\n"
     "[BuildScr]\nFilename=C:\\My Savers\\Lake.scr\nMusic=1\nSound=0\n"
     "[BuildExe]\nFilename=Lake.exe\nMusicFile=theme.mid\n";
@@ -116,8 +117,12 @@ class FullScene : public ::testing::Test {
     dir.Write("drip.wav", "RIFF-drip");
     dir.Write("Wind.OGG", "OggS-wind");
     dir.Write("theme.mid", "MThd-theme");
-    dir.Write("bird.png", "bird-bytes");
-    dir.Write("fish.gif", "GIF89a-fish");
+    WriteBmp32(dir.File("bird.bmp"), Solid(3, 2, 0xFF102030));
+    TGifSpec fish;
+    fish.Width = fish.Height = 2;
+    fish.Palette = {0x000000, 0xFFFFFF};
+    fish.Frames = {{0, 0, 2, 2, {0, 1, 1, 0}}};
+    WriteGif(dir.File("fish.gif"), fish);
     result = dir.PackAndExtract(project);
   }
 
@@ -178,7 +183,7 @@ TEST_F(FullScene, ValuesArriveInTheProject) {
   ASSERT_EQ(project.Objects->Count(), 2);
   EXPECT_EQ(project.Objects->ObjectClassName(0), "TImgObject");
   EXPECT_EQ(project.Objects->ObjectClassName(1), "TGifObject");
-  EXPECT_EQ(project.Objects->ObjectFileName(0), result.PackageFolder + "obj0.png");
+  EXPECT_EQ(project.Objects->ObjectFileName(0), result.PackageFolder + "obj0.bmp");
   EXPECT_EQ(project.Objects->ObjectFileName(1), result.PackageFolder + "obj1.gif");
 
   const TExtraInfo& x = *project.ExtraInfo;
@@ -193,9 +198,9 @@ TEST_F(FullScene, ValuesArriveInTheProject) {
 }
 
 TEST_F(FullScene, ResourcesArriveUnderTheNamesThePlayerDerives) {
-  EXPECT_EQ(EntryNames(result), (std::vector<std::string>{"QVHeader.dat", "QVTemp.qvp", "obj0.png", "obj1.gif",
+  EXPECT_EQ(EntryNames(result), (std::vector<std::string>{"QVHeader.dat", "QVTemp.qvp", "obj0.bmp", "obj1.gif",
                                                           "sound0.wav", "sound1.OGG", "music.mid"}));
-  const std::map<std::string, std::string> copies = {{"obj0.png", "bird.png"},
+  const std::map<std::string, std::string> copies = {{"obj0.bmp", "bird.bmp"},
                                                      {"obj1.gif", "fish.gif"},
                                                      {"sound0.wav", "drip.wav"},
                                                      {"sound1.OGG", "Wind.OGG"},
@@ -216,7 +221,7 @@ TEST_F(FullScene, StoredTextsAreWhatTheAuthoringLayoutCarries) {
   EXPECT_EQ(loader.AreaMapData, (TDynIntArray{4, 2, 11, 12, 10, 13, 14, 15, 16, 10}));
   // File is replaced in place by Filename unless the section names its own.
   EXPECT_EQ(loader.ObjectsText,
-            "[Obj0]\r\nObjType=IMG\r\nFilename=bird.png\r\nX=5\r\nCaption=Caf\xE9\r\n\r\n"
+            "[Obj0]\r\nObjType=IMG\r\nFilename=bird.bmp\r\nX=5\r\nCaption=Caf\xE9\r\n\r\n"
             "[Obj1]\r\nObjType=GIF\r\nFilename=C:\\Pictures\\fish.gif\r\nY=7\r\n\r\n");
   EXPECT_EQ(loader.BuildSettingsText,
             "[BuildScr],\"Filename=C:\\My Savers\\Lake.scr\",Music=1,Sound=0,,"
@@ -332,6 +337,8 @@ TEST_P(BadScene, IsRefusedWithAMessageNamingTheFault) {
   dir.Write("a.wav", "RIFF-a");
   dir.Write("b.wav", "RIFF-b");
   dir.Write("obj.png", "picture");
+  dir.Write("junk.bmp", "BM but not a picture");
+  WriteBmp32(dir.File("real.bmp"), Solid(2, 2, 0xFF000000));
   std::filesystem::create_directory(dir.File("sub"));
   dir.Write("sub/a.wav", "RIFF-sub");
   dir.Write("huge.wav", "");
@@ -366,6 +373,11 @@ INSTANTIATE_TEST_SUITE_P(
         TBadScene{"ObjTypeInLowerCase", SCENE "[Obj0]\nObjType=img\n", "'img' must be GIF or IMG"},
         TBadScene{"ObjectNamesDisagree", SCENE "[Obj0]\nObjType=IMG\nFile=obj.png\nFilename=obj.gif\n",
                   "differ in extension"},
+        TBadScene{"ObjectPictureNoDecoderTakes", SCENE "[Obj0]\nObjType=IMG\nFile=pic.png\n",
+                  "'pic.png' cannot be shown; still pictures must be"},
+        TBadScene{"UndecodableObjectPicture", SCENE "[Obj0]\nObjType=IMG\nFile=junk.bmp\n", "junk.bmp"},
+        TBadScene{"GifObjectOfAnotherType", SCENE "[Obj0]\nObjType=GIF\nFile=real.bmp\n",
+                  "must be a .gif file for a GIF object"},
         TBadScene{"SectionTheFormDrops", SCENE "Form=after-sounds\n[Obj0]\nObjType=IMG\n",
                   "ends the project file before the objects"},
         TBadScene{"UnknownSection", SCENE "[Wave8]\nAmplitude=1\n", "unknown section [Wave8]"},
