@@ -21,6 +21,11 @@
 // stretch of code allocates nothing. Every plain form of new and delete is
 // replaced, so that each pair meets (the sanitizers check that they do).
 static std::atomic<long> gAllocations{0};
+// GCC takes the free inside a replaced delete for a mismatch with new; here
+// the pair is ours on both sides.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 static void* CountedAlloc(std::size_t n) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   return std::malloc(n != 0 ? n : 1);
@@ -29,7 +34,10 @@ void* operator new(std::size_t n) {
   if (void* p = CountedAlloc(n)) return p;
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new[](std::size_t n) {
+  if (void* p = CountedAlloc(n)) return p;
+  throw std::bad_alloc();
+}
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
 void operator delete(void* p) noexcept { std::free(p); }
@@ -181,7 +189,9 @@ TEST(AnimEngine, OutputBitmapIsTheCompositeOnlyWithWeatherOrObjects) {
     EXPECT_EQ(rig.Engine.Composite.Width(), c.CompositeW) << "kind " << c.Kind;
     EXPECT_EQ(rig.Engine.Snow != nullptr, c.On && c.Kind == 1);
     EXPECT_EQ(rig.Engine.Rain != nullptr, c.On && c.Kind == 2);
-    if (c.On && c.Kind != 1 && c.Kind != 2) EXPECT_EQ(rig.Engine.Composite, rig.Engine.WaveFrame);
+    if (c.On && c.Kind != 1 && c.Kind != 2) {
+      EXPECT_EQ(rig.Engine.Composite, rig.Engine.WaveFrame);
+    }
   }
 }
 

@@ -358,7 +358,9 @@ void CompareWithReference(uint32_t scenes) {
     for (int i = 0; i < kWaveCount; ++i) waves[i] = project->WaveParam(i);
     const TBitmap32 source =
         rig.Engine.HasReflection ? ReferenceReflection(*project->Picture, *project->AreaMap, waves) : *project->Picture;
-    if (rig.Engine.HasReflection) ASSERT_EQ(rig.Engine.ReflectionCopy, source) << "seed " << seed;
+    if (rig.Engine.HasReflection) {
+      ASSERT_EQ(rig.Engine.ReflectionCopy, source) << "seed " << seed;
+    }
     TBitmap32 expected = rig.Engine.WaveFrame;
     std::mt19937 rng(seed);
     for (int frame = 0; frame < 6; ++frame) {

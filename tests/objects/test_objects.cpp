@@ -604,7 +604,9 @@ TEST(ObjectFacing, CrossingLeftIsDrawnMirrored) {
       ASSERT_FALSE(o->Flipped);
       sawRight = true;
     }
-    if (now == old) ASSERT_EQ(o->Flipped, was);
+    if (now == old) {
+      ASSERT_EQ(o->Flipped, was);
+    }
   }
   EXPECT_TRUE(sawRight);
   EXPECT_TRUE(sawLeft);
