@@ -45,12 +45,6 @@ using TSection = TIniText::TSection;
 std::string Where(const TSection& section) { return std::string(kSceneIniName) + " [" + section.Name + "]"; }
 std::string Where(const TSection& section, std::string_view key) { return Where(section) + " " + std::string(key); }
 
-std::string LowerCase(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 std::optional<std::string> FindValue(const TSection& section, std::string_view key) {
   for (const auto& k : section.Keys)
     if (SameTextIgnoringCase(k.Name, key)) return k.Value;
@@ -238,7 +232,7 @@ std::vector<uint8_t> TScenePacker::ReadResource(const std::string& name, const s
 
 // A JPEG travels as it is, once it is known to decode; a PNG is encoded.
 TPicture TScenePacker::ReadPicture(const std::string& name, const std::string& where) const {
-  const std::string ext = LowerCase(ExtractFileExt(name));
+  const std::string ext = LowerFileExt(name);
   if (ext != ".png" && ext != ".jpg" && ext != ".jpeg")
     Fail(where + ": " + name + " must be a .png, .jpg or .jpeg picture");
   TPicture picture;
@@ -313,7 +307,7 @@ void TScenePacker::ReadScene() {
   } else {
     const std::string& name = SafeName(s, "AreaMap");
     const std::string where = Where(s, "AreaMap");
-    if (LowerCase(ExtractFileExt(name)) != ".png")
+    if (LowerFileExt(name) != ".png")
       Fail(where + ": " + name + " must be a .png picture (area colours must stay exact)");
     const std::vector<uint8_t> bytes = ReadResource(name, where);
     TBitmap32 map;
@@ -477,7 +471,7 @@ void TScenePacker::ReadMusic() {
 // through the system and are packed unchecked.
 void TScenePacker::CheckObjectPicture(const TSection& s, const std::string& type, const std::string& name,
                                       const std::vector<uint8_t>& bytes) {
-  const std::string ext = LowerCase(ExtractFileExt(name));
+  const std::string ext = LowerFileExt(name);
   try {
     if (type == "GIF") {
       if (ext != ".gif") Fail(Where(s, "File") + ": '" + name + "' must be a .gif file for a GIF object");
@@ -527,7 +521,7 @@ void TScenePacker::ReadObjects() {
     const std::string& name = SafeName(s, "File");
     // The player finds the packed picture by the extension of the stored name.
     const std::string ext = ExtractFileExt(Utf8ToWin1252(ownName ? *ownName : name));
-    if (LowerCase(ext) != LowerCase(ExtractFileExt(Utf8ToWin1252(name))))
+    if (LowerFileExt(ext) != LowerFileExt(Utf8ToWin1252(name)))
       Fail(Where(s, "Filename") + ": '" + *ownName + "' and File '" + name +
            "' differ in extension; the player would look for obj" + std::to_string(n) + ext);
     std::vector<uint8_t> bytes = ReadResource(name, Where(s, "File"));

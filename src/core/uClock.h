@@ -2,7 +2,9 @@
 // players pass the system clock; renders and tests drive a manual one.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace veldra {
 
@@ -23,6 +25,17 @@ class TManualClock : public TTickClock {
 
  private:
   uint32_t FTick;
+};
+
+// The real clock: milliseconds of the monotonic clock, wrapping at 32 bits.
+class TSystemClock : public TTickClock {
+ public:
+  uint32_t GetTickCount() override {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<uint32_t>(ms.count());
+  }
+  void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
 
 // Elapsed milliseconds from an earlier tick, correct across a wrap of the counter.

@@ -23,6 +23,13 @@ std::string ExtractFileExt(std::string_view path) {
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+std::string LowerFileExt(std::string_view path) {
+  std::string ext = ExtractFileExt(path);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return ext;
+}
+
 std::string IncludeTrailingDelimiter(std::string_view path) {
   std::string s(path);
   if (s.empty() || (s.back() != '/' && s.back() != '\\')) s.push_back(PathDelim);

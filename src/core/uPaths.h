@@ -20,6 +20,8 @@ std::string ExtractFileName(std::string_view path);
 std::string ExtractFilePath(std::string_view path);
 // The file name's extension from its last dot, dot included; empty without a dot.
 std::string ExtractFileExt(std::string_view path);
+// The extension in lower case (ASCII letters only), for choosing by type.
+std::string LowerFileExt(std::string_view path);
 // Appends the platform separator when the path does not end in one.
 std::string IncludeTrailingDelimiter(std::string_view path);
 

@@ -18,8 +18,6 @@ TGifGraphicControl FrameControl(const TGifFrame& frame) {
   return frame.Controls.empty() ? TGifGraphicControl{} : frame.Controls.back();
 }
 
-uint32_t PackColor(const TGifColor& c) { return (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | uint32_t{c.Blue}; }
-
 // Rounds a / b to the nearest integer, halves away from zero; b > 0.
 int64_t RoundedDivide(int64_t a, int64_t b) {
   if (a >= 0) return (2 * a + b) / (2 * b);
@@ -106,7 +104,7 @@ void TGifComposer::PaintFrame(TBitmap32& picture, int32_t index) {
   const std::vector<TGifColor>& colors = frame.ActiveColors(FGif->GlobalColors);
   uint32_t palette[256] = {};
   const size_t colorCount = std::min<size_t>(colors.size(), 256);
-  for (size_t i = 0; i < colorCount; ++i) palette[i] = PackColor(colors[i]);
+  for (size_t i = 0; i < colorCount; ++i) palette[i] = colors[i].Rgb();
   // A transparent index beyond the active table counts as 0.
   const int transparent =
       !control.TransparentFlag ? -1 : (control.TransparentIndex < colors.size() ? control.TransparentIndex : 0);
@@ -276,17 +274,19 @@ void TGifAnimation::TimerLoop() {
 // Paints under the lock, so a Stop from another thread waits for a paint in
 // progress and nothing is painted after it returns. The timer holds the lock
 // only briefly to queue, so the paint delays it at most by one paint.
-void TGifAnimation::PaintPending() {
+bool TGifAnimation::PaintPending() {
   std::lock_guard<std::mutex> lock(FLock);
-  if (!FStarted || FStopping || !FPicture) return;
+  if (!FStarted || FStopping || !FPicture) return false;
   if (FThreaded) {
+    const bool painted = !FQueue.empty();
     for (const int32_t index : FQueue) FComposer.PaintFrame(*FPicture, index);
     FQueue.clear();
-  } else {
-    std::vector<int32_t> due;
-    FSchedule.Advance(FClock.GetTickCount(), due);
-    for (const int32_t index : due) FComposer.PaintFrame(*FPicture, index);
+    return painted;
   }
+  FDue.clear();
+  FSchedule.Advance(FClock.GetTickCount(), FDue);
+  for (const int32_t index : FDue) FComposer.PaintFrame(*FPicture, index);
+  return !FDue.empty();
 }
 
 }  // namespace veldra

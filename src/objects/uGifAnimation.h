@@ -97,7 +97,8 @@ class TGifSchedule {
 // at once on the calling thread (the picture may not be published yet), then,
 // when threaded, starts the timer thread. PaintPending runs on the render
 // thread: threaded, it carries out the queued paints; by hand, it advances the
-// schedule to the clock's now and paints what became due. Stop ends the timer
+// schedule to the clock's now and paints what became due; it answers whether
+// it painted anything. Stop ends the timer
 // and waits for it; queued paints are dropped and nothing is painted after.
 class TGifAnimation {
  public:
@@ -109,7 +110,7 @@ class TGifAnimation {
 
   void Start();
   void Stop();
-  void PaintPending();
+  bool PaintPending();
   bool Threaded() const { return FThreaded; }
 
  private:
@@ -128,6 +129,7 @@ class TGifAnimation {
   std::condition_variable FWake;
   bool FStopping = false;
   std::deque<int32_t> FQueue;
+  std::vector<int32_t> FDue;  // by hand: the frames one PaintPending found due, kept to reuse its room
   std::thread FTimer;
 };
 

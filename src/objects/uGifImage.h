@@ -17,6 +17,9 @@ struct TGifColor {
   uint8_t Green = 0;
   uint8_t Blue = 0;
   bool operator==(const TGifColor&) const = default;
+  // As a picture colour 0x00RRGGBB (alpha 0), and as a Windows colour value 0x00BBGGRR.
+  uint32_t Rgb() const { return uint32_t{Red} << 16 | uint32_t{Green} << 8 | Blue; }
+  uint32_t ColorRef() const { return uint32_t{Blue} << 16 | uint32_t{Green} << 8 | Red; }
 };
 
 // One graphic control extension (block type 0xF9).

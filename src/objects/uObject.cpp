@@ -18,19 +18,9 @@ namespace veldra {
 
 namespace {
 
-// The players' clock: milliseconds of the monotonic clock, wrapping at 32 bits.
-class TSteadyTickClock : public TTickClock {
- public:
-  uint32_t GetTickCount() override {
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<uint32_t>(ms.count());
-  }
-  void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-};
-
-TTickClock& SteadyClock() {
-  static TSteadyTickClock clock;
+// The players' clock, shared by every collection that names none.
+TTickClock& SystemClock() {
+  static TSystemClock clock;
   return clock;
 }
 
@@ -96,7 +86,7 @@ void AddKey(std::string& text, std::string_view key, int64_t value) { AddKey(tex
 // ---------------------------------------------------------------------------
 // Environment
 
-TTickClock& TObjectEnvironment::TheClock() const { return Clock != nullptr ? *Clock : SteadyClock(); }
+TTickClock& TObjectEnvironment::TheClock() const { return Clock != nullptr ? *Clock : SystemClock(); }
 
 void TObjectEnvironment::DoReseed() const {
   if (Reseed)
@@ -246,7 +236,6 @@ void TAnimObject::ReadCommonKeys() {
   const std::string s = SectionName();
   Width = p.ReadInteger(s, "Width", Width);
   Height = p.ReadInteger(s, "Height", Height);
-  Scaled = p.ReadBool(s, "Scaled", true);
   MoveAreaRect = {p.ReadInteger(s, "MoveAreaRectleft", MoveAreaRect.Left),
                   p.ReadInteger(s, "MoveAreaRecttop", MoveAreaRect.Top),
                   p.ReadInteger(s, "MoveAreaRectright", MoveAreaRect.Right),
@@ -500,8 +489,6 @@ bool FacingFlipped(uint8_t objFacing, bool dirFlip, int32_t old, int32_t now, bo
 int32_t TAnimObject::ScreenLeft() const { return RoundToInt32(ScaleX * (PosX - PicWidth / 2.0)); }
 int32_t TAnimObject::ScreenTop() const { return RoundToInt32(ScaleY * (PosY - PicHeight / 2.0)); }
 
-double TAnimObject::MasterAlphaValue() const { return static_cast<double>(RoundHalfEven(Opacity * 2550.0 / 100.0)); }
-
 uint32_t TAnimObject::MasterAlpha() const {
   // Exact in 64 bits: Opacity * 2550 / 100 rounded to even, then its low byte.
   const int64_t v = static_cast<int64_t>(Opacity) * 2550;
@@ -535,7 +522,7 @@ void TAnimObject::GetDrawState(TObjectDrawState& state) {
     pictures = FPictures;
   }
   // Pending GIF frames are painted even while hidden, so the animation keeps time.
-  BeforeDraw(*pictures);
+  if (BeforeDraw(*pictures)) pictures->MirrorStale = true;
   state.Visible = Visible;
   if (!state.Visible) {
     state.Picture.reset();
@@ -547,7 +534,11 @@ void TAnimObject::GetDrawState(TObjectDrawState& state) {
   state.FrameRect = {left, top, RoundToInt32(left + picW * scaleX * WidthSize / 100.0),
                      RoundToInt32(top + picH * scaleY * HeightSize / 100.0)};
   if (Flipped) {
-    if (pictures->MirrorFollowsPicture) MirrorInto(*pictures->Picture, *pictures->MirrorBuffer);
+    // Only the render thread touches a published set, so the mirror is rebuilt here.
+    if (pictures->MirrorStale) {
+      MirrorInto(*pictures->Picture, *pictures->MirrorBuffer);
+      pictures->MirrorStale = false;
+    }
     state.Picture = pictures->MirrorBuffer;
   } else {
     state.Picture = pictures->Picture;
@@ -563,10 +554,9 @@ void TAnimObject::GetDrawState(TObjectDrawState& state) {
 
 std::string TAnimImgObject::ResolveFilename() {
   if (!Filename.empty() && FileExists(Filename)) return Filename;
-  const size_t cut = Filename.find_last_of("\\:/");
-  const std::string name = cut == std::string::npos ? Filename : Filename.substr(cut + 1);
-  // The name part carries no folder, so the lookup stays inside the images folder.
-  if (name.empty() || name == "." || name == "..") return {};
+  // Only the bare name goes on, so the lookup stays inside the images folder.
+  const std::string name = ExtractFileName(Filename);
+  if (!IsSafeBareName(name)) return {};
   Filename = FEnvironment.TheImagesFolder();
   Filename += name;
   return FileExists(Filename) ? Filename : std::string();
@@ -668,11 +658,8 @@ namespace {
 // The index of a Windows colour value (0x00BBGGRR) in the global colour
 // table, or -1.
 int32_t FindColorIndex(const TGifImage& gif, uint32_t color) {
-  for (size_t i = 0; i < gif.GlobalColors.size(); ++i) {
-    const TGifColor& c = gif.GlobalColors[i];
-    const uint32_t value = c.Red | (static_cast<uint32_t>(c.Green) << 8) | (static_cast<uint32_t>(c.Blue) << 16);
-    if (value == color) return static_cast<int32_t>(i);
-  }
+  for (size_t i = 0; i < gif.GlobalColors.size(); ++i)
+    if (gif.GlobalColors[i].ColorRef() == color) return static_cast<int32_t>(i);
   return -1;
 }
 
@@ -700,9 +687,7 @@ bool TGifObject::LoadPicture(const std::string& fileName) {
       const auto& colors = first.ActiveColors(gif->GlobalColors);
       const uint8_t index = first.Pixels[at];
       if (index >= colors.size()) return -1;
-      const TGifColor& c = colors[index];
-      return FindColorIndex(*gif,
-                            c.Red | (static_cast<uint32_t>(c.Green) << 8) | (static_cast<uint32_t>(c.Blue) << 16));
+      return FindColorIndex(*gif, colors[index].ColorRef());
     };
     for (TGifFrame& frame : gif->Frames) {
       const size_t active = frame.ActiveColors(gif->GlobalColors).size();
@@ -721,17 +706,8 @@ bool TGifObject::LoadPicture(const std::string& fileName) {
     }
 
     const int32_t speed = GifAnimationSpeed(AnimSpeed);
-    auto pictures = std::make_shared<TPictureSet>();
-    pictures->Picture = std::make_shared<TBitmap32>(gif->ScreenWidth, gif->ScreenHeight);
-    pictures->Picture->Clear(kGifBackdrop);
-    pictures->MirrorBuffer = std::make_shared<TBitmap32>(gif->ScreenWidth, gif->ScreenHeight);
-    pictures->MirrorBuffer->Clear(kGifBackdrop);
-    pictures->MirrorFollowsPicture = true;
+    std::shared_ptr<TPictureSet> pictures = NewPictures(*gif);
     KeyColor = kGifBackdrop;
-    pictures->KeyColor = kGifBackdrop;
-    pictures->KeyApplies = true;
-    pictures->MasterAlpha = MasterAlpha();
-    pictures->Filter = TResampleFilter::Nearest;
     GifImage = gif;
     // The first frame is painted before the pictures are published, so the
     // render thread never sees a half-painted picture.
@@ -759,23 +735,26 @@ void TGifObject::Initialize() {
     // The new decode failed but an earlier one stands: its first frame is
     // drawn again, into a fresh picture so that nothing the render thread may
     // be drawing is touched.
-    auto pictures = std::make_shared<TPictureSet>();
-    pictures->Picture = std::make_shared<TBitmap32>(GifImage->ScreenWidth, GifImage->ScreenHeight);
-    pictures->Picture->Clear(kGifBackdrop);
+    std::shared_ptr<TPictureSet> pictures = NewPictures(*GifImage);
     TGifComposer(GifImage).PaintFrame(*pictures->Picture, 0);
-    pictures->MirrorBuffer = std::make_shared<TBitmap32>(GifImage->ScreenWidth, GifImage->ScreenHeight);
-    pictures->MirrorFollowsPicture = true;
-    pictures->KeyColor = kGifBackdrop;
-    pictures->KeyApplies = true;
-    pictures->MasterAlpha = MasterAlpha();
-    pictures->Filter = TResampleFilter::Nearest;
     PublishPictures(std::move(pictures));
   }
 }
 
-void TGifObject::BeforeDraw(TPictureSet& pictures) {
-  if (pictures.Animation) pictures.Animation->PaintPending();
+std::shared_ptr<TPictureSet> TGifObject::NewPictures(const TGifImage& gif) const {
+  auto pictures = std::make_shared<TPictureSet>();
+  pictures->Picture = std::make_shared<TBitmap32>(gif.ScreenWidth, gif.ScreenHeight);
+  pictures->Picture->Clear(kGifBackdrop);
+  pictures->MirrorBuffer = std::make_shared<TBitmap32>(gif.ScreenWidth, gif.ScreenHeight);
+  pictures->MirrorStale = true;  // the first frame is painted before it is drawn
+  pictures->KeyColor = kGifBackdrop;
+  pictures->KeyApplies = true;
+  pictures->MasterAlpha = MasterAlpha();
+  pictures->Filter = TResampleFilter::Nearest;
+  return pictures;
 }
+
+bool TGifObject::BeforeDraw(TPictureSet& pictures) { return pictures.Animation && pictures.Animation->PaintPending(); }
 
 std::string TGifObject::SaveParams() {
   std::string text = SaveCommonParams();

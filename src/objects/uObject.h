@@ -97,7 +97,7 @@ struct TObjectSize {
 struct TPictureSet {
   std::shared_ptr<TBitmap32> Picture;
   std::shared_ptr<TBitmap32> MirrorBuffer;  // same size; the left-to-right mirror
-  bool MirrorFollowsPicture = false;        // GIF pictures change, so their mirror is rebuilt per frame
+  bool MirrorStale = false;                 // Picture changed since the mirror was built (GIF frames)
   uint32_t KeyColor = 0;
   bool KeyApplies = false;
   uint32_t MasterAlpha = 255;
@@ -129,8 +129,8 @@ class TAnimObject : public TSceneObject {
   void Step();
   int32_t ScreenLeft() const;
   int32_t ScreenTop() const;
-  double MasterAlphaValue() const;  // round(Opacity * 2550 / 100)
-  uint32_t MasterAlpha() const;     // its low 8 bits, as CombinePixel uses them
+  // round(Opacity * 2550 / 100), ties to even, in its low 8 bits as CombinePixel uses it.
+  uint32_t MasterAlpha() const;
 
   // The engine's side.
   void SetDisplayRect(const TRect& rect) override { DisplayRect = rect; }
@@ -199,7 +199,8 @@ class TAnimObject : public TSceneObject {
   void PublishPictures(std::shared_ptr<TPictureSet> pictures);
   // Ends the worker before anything it might touch is released.
   void EndWorker();
-  virtual void BeforeDraw(TPictureSet& /*pictures*/) {}
+  // Work on the render thread before the object is drawn; true when it changed the picture.
+  virtual bool BeforeDraw(TPictureSet& /*pictures*/) { return false; }
 
   const TObjectEnvironment& FEnvironment;
 
@@ -263,7 +264,10 @@ class TGifObject : public TAnimImgObject {
   bool RefreshFrame = false;
 
  protected:
-  void BeforeDraw(TPictureSet& pictures) override;
+  bool BeforeDraw(TPictureSet& pictures) override;
+  // Pictures of the GIF's logical screen filled with the backdrop, drawn
+  // nearest-neighbour with the key always applied.
+  std::shared_ptr<TPictureSet> NewPictures(const TGifImage& gif) const;
 };
 
 // Whether a picture is drawn mirrored after a step that took its frame x from

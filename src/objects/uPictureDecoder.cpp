@@ -8,11 +8,12 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 
 #include "core/uByteReader.h"
+#include "core/uFileSys.h"
 #include "core/uJpegCodec.h"
+#include "core/uPaths.h"
 #include "objects/uGifImage.h"
 
 namespace veldra {
@@ -20,7 +21,7 @@ namespace veldra {
 namespace {
 
 // Larger picture files are refused before they are read.
-constexpr int64_t kMaxPictureFileBytes = int64_t{256} << 20;
+constexpr size_t kMaxPictureFileBytes = size_t{256} << 20;
 
 constexpr uint32_t kBlack = 0xFF000000u;
 
@@ -242,32 +243,7 @@ TBitmap32 NewBitmap(int32_t width, int32_t height) {
 
 uint32_t GifColor(const std::vector<TGifColor>& colors, uint32_t index) {
   if (index >= colors.size()) return kBlack;
-  const TGifColor& c = colors[index];
-  return kBlack | uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue;
-}
-
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw EPictureDecodeError("cannot read " + path);
-  f.seekg(0, std::ios::end);
-  const std::streamoff size = f.tellg();
-  if (size < 0) throw EPictureDecodeError("cannot read " + path);
-  if (size > kMaxPictureFileBytes) throw EPictureDecodeError("picture file too large: " + path);
-  f.seekg(0, std::ios::beg);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (size > 0 && !f.read(reinterpret_cast<char*>(bytes.data()), size))
-    throw EPictureDecodeError("cannot read " + path);
-  return bytes;
-}
-
-std::string LowerExtension(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\:");
-  const size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = path.substr(dot);
-  for (char& ch : ext)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return ext;
+  return kBlack | colors[index].Rgb();
 }
 
 std::mutex& MetafileMutex() {
@@ -418,11 +394,13 @@ void SetMetafileDecoder(TMetafileDecoder decoder) {
 TBitmap32 DecodePictureFile(const std::string& path) {
   // The extension is checked first, so a file no decoder takes is never read.
   if (!PictureExtensionKnown(path)) throw EPictureDecodeError("cannot decode " + path);
-  return DecodePictureBytes(ReadWholeFile(path), path);
+  const auto bytes = ReadWholeFile(path, kMaxPictureFileBytes);
+  if (!bytes) throw EPictureDecodeError("cannot read " + path + " (missing, not a file, or larger than 256 MiB)");
+  return DecodePictureBytes(*bytes, path);
 }
 
 bool PictureExtensionKnown(const std::string& name) {
-  const std::string ext = LowerExtension(name);
+  const std::string ext = LowerFileExt(name);
   if (ext == ".wmf" || ext == ".emf") {
     std::lock_guard lock(MetafileMutex());
     return static_cast<bool>(MetafileDecoderSlot());
@@ -432,7 +410,7 @@ bool PictureExtensionKnown(const std::string& name) {
 }
 
 TBitmap32 DecodePictureBytes(std::span<const uint8_t> data, const std::string& name) {
-  const std::string ext = LowerExtension(name);
+  const std::string ext = LowerFileExt(name);
   const bool metafile = ext == ".wmf" || ext == ".emf";
   TMetafileDecoder metafileDecoder;
   if (metafile) {

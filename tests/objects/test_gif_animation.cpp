@@ -572,16 +572,6 @@ TEST(GifAnimationByHand, SpeedZeroShowsTheFirstFrameForGood) {
 // ---------------------------------------------------------------------------
 // Animation on its timer thread, with real time
 
-class TSteadyClock : public TTickClock {
- public:
-  uint32_t GetTickCount() override {
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<uint32_t>(ms.count());
-  }
-  void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-};
-
 // Calls PaintPending every millisecond until `done` holds or five seconds
 // pass, and returns the distinct colours seen in order.
 template <typename TDone>
@@ -597,7 +587,7 @@ std::string PaintUntil(TGifAnimation& animation, const TBitmap32& picture, TDone
 }
 
 TEST(GifAnimationThreaded, FramesArriveInOrderThroughPaintPending) {
-  TSteadyClock clock;
+  TSystemClock clock;
   auto picture = NewPicture();
   // Delay 3 at speed 1000: 4 ms per frame.
   TGifAnimation animation(RedGreenBlue(false, 3), picture, 1000, clock, true);
@@ -612,7 +602,7 @@ TEST(GifAnimationThreaded, FramesArriveInOrderThroughPaintPending) {
 }
 
 TEST(GifAnimationThreaded, StopReturnsAtOnceDuringALongWaitAndNothingIsPaintedAfter) {
-  TSteadyClock clock;
+  TSystemClock clock;
   for (const int32_t speed : {100, 0}) {
     auto picture = NewPicture();
     // Delay 65535: 786 s at speed 100; speed 0 waits for good.
@@ -628,7 +618,7 @@ TEST(GifAnimationThreaded, StopReturnsAtOnceDuringALongWaitAndNothingIsPaintedAf
 }
 
 TEST(GifAnimationThreaded, QueuedPaintsAreDroppedByStop) {
-  TSteadyClock clock;
+  TSystemClock clock;
   auto picture = NewPicture();
   // Repeats red, green, blue for good, 4 ms per frame.
   TGifAnimation animation(RedGreenBlue(true, 3), picture, 1000, clock, true);
@@ -643,7 +633,7 @@ TEST(GifAnimationThreaded, QueuedPaintsAreDroppedByStop) {
 }
 
 TEST(GifAnimationThreaded, DestroyingARunningAnimationEndsItsTimer) {
-  TSteadyClock clock;
+  TSystemClock clock;
   auto picture = NewPicture();
   for (const uint16_t delay : {3, 65535}) {
     auto animation = std::make_unique<TGifAnimation>(RedGreenBlue(true, delay), picture, 1000, clock, true);
