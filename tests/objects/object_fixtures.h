@@ -3,6 +3,8 @@
 // share, and an objects environment stepped by hand with a fixed seed.
 #pragma once
 
+#include <gif_lib.h>
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +19,33 @@ namespace veldra {
 
 // A 32-bit Windows bitmap (alpha kept), rows stored bottom-up.
 void WriteBmp32(const std::string& path, const TBitmap32& picture);
+
+// GIFs through giflib's encoder, record by record. Lines of an interlaced
+// frame are handed over in the order of the four passes, so a decoder must put
+// them back. Throws std::runtime_error when giflib refuses a record.
+class TGifBuilder {
+ public:
+  // A global table of a power-of-two size, or none when empty.
+  TGifBuilder(int width, int height, const std::vector<GifColorType>& global, int background);
+  ~TGifBuilder();
+  TGifBuilder(const TGifBuilder&) = delete;
+  TGifBuilder& operator=(const TGifBuilder&) = delete;
+
+  void Control(int disposal, bool transparent, int delay, int index);
+  void Loop(int count);
+  // Rows top-down, each `width` indices long; a local table when one is given.
+  void Frame(int left, int top, int width, const std::vector<std::vector<uint8_t>>& rows, bool interlace = false,
+             const std::vector<GifColorType>& local = {});
+  std::vector<uint8_t> Finish();
+
+  std::vector<size_t> FrameEnds;  // file length after each frame's data
+
+ private:
+  static int Append(GifFileType* gif, const GifByteType* data, int n);
+  static void Check(int result);
+  GifFileType* FGif = nullptr;
+  std::vector<uint8_t> FBytes;
+};
 
 struct TGifFrameSpec {
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;

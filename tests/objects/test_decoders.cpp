@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/uJpegCodec.h"
+#include "objects/object_fixtures.h"
 #include "objects/uGifImage.h"
 #include "objects/uPictureDecoder.h"
 
@@ -308,83 +309,6 @@ TEST(DecodeIcon, DamagedAndPngEntriesAreRefused) {
   }
 }
 
-// GIFs through giflib's encoder. Lines of an interlaced frame are handed over
-// in the order of the four passes, so the decoder must put them back.
-class TGifWriter {
- public:
-  TGifWriter(int width, int height, const std::vector<GifColorType>& global, int background) {
-    int error = 0;
-    FGif = EGifOpen(&FBytes, Append, &error);
-    EGifSetGifVersion(FGif, true);
-    ColorMapObject* map = global.empty() ? nullptr : GifMakeMapObject(static_cast<int>(global.size()), global.data());
-    Check(EGifPutScreenDesc(FGif, width, height, 8, background, map));
-    GifFreeMapObject(map);
-  }
-  ~TGifWriter() {
-    if (FGif) EGifCloseFile(FGif, nullptr);
-  }
-
-  void Control(int disposal, bool transparent, int delay, int index) {
-    const GifByteType b[4] = {static_cast<GifByteType>(disposal << 2 | (transparent ? 1 : 0)),
-                              static_cast<GifByteType>(delay & 0xFF), static_cast<GifByteType>(delay >> 8),
-                              static_cast<GifByteType>(index)};
-    Check(EGifPutExtension(FGif, GRAPHICS_EXT_FUNC_CODE, 4, b));
-  }
-  void Loop(int count) {
-    const GifByteType sub[3] = {1, static_cast<GifByteType>(count & 0xFF), static_cast<GifByteType>(count >> 8)};
-    Check(EGifPutExtensionLeader(FGif, APPLICATION_EXT_FUNC_CODE));
-    Check(EGifPutExtensionBlock(FGif, 11, "NETSCAPE2.0"));
-    Check(EGifPutExtensionBlock(FGif, 3, sub));
-    Check(EGifPutExtensionTrailer(FGif));
-  }
-  // Rows top-down, each `width` indices long.
-  void Frame(int left, int top, int width, const std::vector<TBytes>& rows, bool interlace = false,
-             const std::vector<GifColorType>& local = {}) {
-    const int height = static_cast<int>(rows.size());
-    ColorMapObject* map = local.empty() ? nullptr : GifMakeMapObject(static_cast<int>(local.size()), local.data());
-    // The encoder drops, without freeing, its copy of the previous frame's
-    // local table when a frame has none.
-    if (!map && FGif->Image.ColorMap) {
-      GifFreeMapObject(FGif->Image.ColorMap);
-      FGif->Image.ColorMap = nullptr;
-    }
-    Check(EGifPutImageDesc(FGif, left, top, width, height, interlace, map));
-    GifFreeMapObject(map);
-    std::vector<int> order;
-    if (interlace) {
-      for (int y = 0; y < height; y += 8) order.push_back(y);
-      for (int y = 4; y < height; y += 8) order.push_back(y);
-      for (int y = 2; y < height; y += 4) order.push_back(y);
-      for (int y = 1; y < height; y += 2) order.push_back(y);
-    } else {
-      for (int y = 0; y < height; ++y) order.push_back(y);
-    }
-    for (int y : order) {
-      TBytes line = rows[static_cast<size_t>(y)];
-      Check(EGifPutLine(FGif, line.data(), width));
-    }
-    FrameEnds.push_back(FBytes.size());
-  }
-  TBytes Finish() {
-    EGifCloseFile(FGif, nullptr);
-    FGif = nullptr;
-    return FBytes;
-  }
-
-  std::vector<size_t> FrameEnds;  // file length after each frame's data
-
- private:
-  static int Append(GifFileType* gif, const GifByteType* data, int n) {
-    auto* out = static_cast<TBytes*>(gif->UserData);
-    out->insert(out->end(), data, data + n);
-    return n;
-  }
-  static void Check(int result) { ASSERT_EQ(result, GIF_OK); }
-
-  GifFileType* FGif = nullptr;
-  TBytes FBytes;
-};
-
 const std::vector<GifColorType> kFour = {{0, 0, 0}, {10, 20, 30}, {200, 0, 0}, {0, 0, 250}};
 
 // Three frames: a full frame after a control and a loop extension; a 2 x 2
@@ -400,7 +324,7 @@ TAnimatedGif AnimatedGif() {
   TAnimatedGif g;
   for (int y = 0; y < 10; ++y)
     g.InterlacedRows.push_back({static_cast<uint8_t>(y % 4), 1, static_cast<uint8_t>(3 - y % 4)});
-  TGifWriter w(4, 3, kFour, 1);
+  TGifBuilder w(4, 3, kFour, 1);
   w.Control(2, true, 0x0102, 3);
   w.Loop(5);
   w.Frame(0, 0, 4, {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 1, 1, 1}});
@@ -541,7 +465,7 @@ TEST(DecodeGif, LimitsAndDamageAreRefused) {
 
 TEST(DecodeGif, FrameCountCap) {
   const auto withFrames = [](int count) {
-    TGifWriter w(1, 1, {{0, 0, 0}, {1, 1, 1}}, 0);
+    TGifBuilder w(1, 1, {{0, 0, 0}, {1, 1, 1}}, 0);
     for (int i = 0; i < count; ++i) w.Frame(0, 0, 1, {{1}});
     return w.Finish();
   };
@@ -554,7 +478,7 @@ TEST(DecodeGifFirstFrame, TransparencyOverTheBackgroundColour) {
   // (1, 0), 3 x 2, with transparent index 0; its last column lies outside the
   // screen. Rows 0, 2, 3 and 2, 0, 2 give: screen column 0 background; (1, 0)
   // transparent, (2, 0) red; (1, 1) red, (2, 1) transparent.
-  TGifWriter w(3, 2, kFour, 1);
+  TGifBuilder w(3, 2, kFour, 1);
   w.Control(0, true, 0, 0);
   w.Frame(1, 0, 3, {{0, 2, 3}, {2, 0, 2}});
   w.Frame(0, 0, 3, {{3, 3, 3}, {3, 3, 3}});  // never shown
@@ -564,7 +488,7 @@ TEST(DecodeGifFirstFrame, TransparencyOverTheBackgroundColour) {
 
   // Without a global table the fill is black; without a control the frame is
   // opaque, in its local colours.
-  TGifWriter plain(2, 1, {}, 0);
+  TGifBuilder plain(2, 1, {}, 0);
   plain.Frame(0, 0, 1, {{1}}, false, {{0, 0, 0}, {7, 8, 9}});
   EXPECT_EQ(PixelsOf(DecodeGifFirstFrame(plain.Finish())), (std::vector<uint32_t>{0xFF070809, 0xFF000000}));
 
@@ -604,7 +528,7 @@ class DecodePictureFileTest : public ::testing::Test {
 
 TEST_F(DecodePictureFileTest, ChoosesTheDecoderByExtension) {
   const TBytes bmp = WriteBmp({1, 1, 24, 0, {}, {}, {{0x11, 0x22, 0x33}}, {}});
-  TGifWriter gif(1, 1, kFour, 0);
+  TGifBuilder gif(1, 1, kFour, 0);
   gif.Frame(0, 0, 1, {{2}});
   const TBytes gifBytes = gif.Finish();
   const TDib iconDib{1, 1, 24, 0, {}, {}, {{0x44, 0x55, 0x66}}, {}};
