@@ -1,0 +1,51 @@
+// The program's entry: the mode chosen from the first two characters of the
+// first argument and the extension of the program's own file, the
+// single-instance guard, and the password change. Front ends pass what runs
+// each mode; everything deciding between them lives here.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/uPlatform.h"
+
+namespace veldra {
+
+inline constexpr char kInstanceGuardName[] = "QVStndAlneScreenSaverSemaphore";
+
+enum class TRunMode { None, PasswordChange, Preview, Saver, Config };
+
+struct TEntryDecision {
+  TRunMode Mode = TRunMode::None;
+  std::string ModeWord;   // first argument, upper-cased, first two characters
+  std::string WindowArg;  // second argument, upper-cased
+  bool Windowed = false;  // the program file's extension is ".EXE" in any case
+  bool operator==(const TEntryDecision&) const = default;
+};
+
+// A pure function of the arguments (without the program name) and the program file's path.
+TEntryDecision DecideMode(const std::vector<std::string>& args, const std::string& programPath);
+
+// The run time's conversion of a window argument: a signed 32-bit decimal
+// integer (a leading "$" or "0x" reads hexadecimal, as the run time allows).
+class EConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+int32_t StrToInt(const std::string& text);
+
+struct TEntryActions {
+  std::function<void(const std::string& windowArg)> RunPreview;
+  std::function<void()> RunSaver;
+  std::function<void()> RunConfig;
+};
+
+// Runs the mode the arguments ask for. Returns the process's exit code: 0,
+// also when a second instance ends at once. EConvertError escapes for the
+// front end to report.
+int RunEntry(const std::vector<std::string>& args, const std::string& programPath, TSystemServices& system,
+             const TEntryActions& actions);
+
+}  // namespace veldra

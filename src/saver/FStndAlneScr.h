@@ -1,0 +1,122 @@
+// The saver window's behaviour, without any window code: start-up, the idle
+// turn with its pacing, painting, the input that ends the run, the close and
+// the clean-up. A platform front end creates it, forwards its window's events
+// to the handlers and runs the application loop.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/uBitmap32.h"
+#include "package/uProjectExtractor.h"
+#include "platform/uPlatform.h"
+#include "saver/uApplication.h"
+#include "saver/uSoundEffect.h"
+
+namespace veldra {
+
+class TAnimEngine;
+class TProject;
+class TMusicPlayer;
+
+// The process-wide values of the saver window: one copy per process.
+struct TSaverProcessState {
+  bool ExeMode = false;
+  int32_t MouseMovesToIgnore = 5;
+  int32_t LastMouseX = -1;
+  int32_t LastMouseY = -1;
+  uint32_t LastTurnTick = 0;
+};
+TSaverProcessState& SaverProcessState();
+
+inline constexpr char kSaverTitle[] = "Veldra Screensaver";
+
+// What a front end may decide beyond the program file.
+struct TSaverOptions {
+  // Windowed or full screen regardless of the program file's extension (the
+  // Linux player is windowed by default and has no ".exe" to go by).
+  std::optional<bool> ExeMode;
+  // Unpack here instead of the program's package folder, for a player that
+  // runs beside another one of the same scene (the screen-saver hack).
+  std::string PackageFolderOverride;
+  // False keeps sound effects and music off whatever the settings say.
+  bool SoundAllowed = true;
+  bool MusicAllowed = true;
+};
+
+class TfmStndAlneScr {
+ public:
+  TfmStndAlneScr(TSaverPlatform& platform, TApplication& application, std::string programPath,
+                 TSaverOptions options = {});
+  ~TfmStndAlneScr();
+  TfmStndAlneScr(const TfmStndAlneScr&) = delete;
+  TfmStndAlneScr& operator=(const TfmStndAlneScr&) = delete;
+
+  // Event handlers, called by the front end in the platform's order.
+  void FormCreate();
+  void FormShow();
+  void FormResize();
+  void FormActivate() {}
+  void FormMouseMove(int32_t x, int32_t y);
+  void FormMouseDown();
+  void FormKeyDown();
+  void FormCloseQuery(bool& canClose);
+  void FormClose();
+  void FormDestroy();
+  void MediaPlayerNotify();
+
+  // The platform's close of the main window: the close query decides; when
+  // it allows, FormClose runs and the application ends. The front end calls
+  // this for the window's own close (caption button, Alt+F4, a signal).
+  void Close();
+
+  void IdleTurn(bool& done);
+
+  // State the front end and the tests look at.
+  bool ExeMode() const { return SaverProcessState().ExeMode; }
+  bool Closed() const { return FClosed; }
+  bool StretchOn() const { return FStretchOn; }
+  bool ProportionalOn() const { return FProportionalOn; }
+  bool SoundOn() const { return FSoundOn; }
+  bool MusicOn() const { return FMusicOn; }
+  const std::string& PackageFolder() const { return FExtract.PackageFolder; }
+  const std::string& MusicFile() const { return FExtract.MusicPath; }
+  const TSoundSchedule& Sounds() const { return FSchedule; }
+  const TBitmap32* FrameBuffer() const { return FFrameBuffer.get(); }
+  TAnimEngine* Engine() const { return FEngine.get(); }
+  TProject* Project() const { return FProject.get(); }
+
+ private:
+  void PaintFrame();
+  void RequestClose();
+  void PlaceWindow();
+  void CenterOnScreen(bool clampToScreen);
+  bool AfterSoundPlay();
+
+  TSaverPlatform& FPlatform;
+  TApplication& FApplication;
+  const std::string FProgramPath;
+  const TSaverOptions FOptions;
+
+  bool FStretchOn = true;
+  bool FProportionalOn = false;
+  bool FSoundOn = true;
+  bool FMusicOn = false;
+  int32_t FSpeed = 100;
+  bool FClosed = false;
+  bool FDestroyed = false;
+  bool FEngineRunning = false;
+
+  std::unique_ptr<TSoundEffect> FSoundEffect;
+  std::unique_ptr<TMusicPlayer> FMusic;
+  std::unique_ptr<TProject> FProject;
+  std::unique_ptr<TAnimEngine> FEngine;
+  std::unique_ptr<TBitmap32> FFrameBuffer;
+  TExtractResult FExtract;
+  TSoundSchedule FSchedule;
+};
+
+}  // namespace veldra
