@@ -1,1 +1,185 @@
-// placeholder until this unit lands
+// The Linux player's command line. Long options take one or two dashes, since
+// screen-saver managers pass "-root" and "-window-id"; a two-character word
+// such as "/s" or "-p" (or "/c:" with a number) is a screen-saver word for the
+// entry, and anything else is the scene file.
+#include "app/uPlayerArgs.h"
+
+#include <cctype>
+
+#include "core/uPaths.h"
+
+namespace veldra {
+
+namespace {
+
+// "/s", "-P", "/c:1234" and the bare letters A, P, S and C: the forms the
+// entry's mode word is read from. A longer argument starting with "/" is an
+// absolute path, not a word.
+bool IsScreenSaverWord(const std::string& arg) {
+  if (arg.size() == 1) {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[0])));
+    return c == 'A' || c == 'P' || c == 'S' || c == 'C';
+  }
+  if (arg[0] != '/' && arg[0] != '-') return false;
+  if (!std::isalpha(static_cast<unsigned char>(arg[1]))) return false;
+  return arg.size() == 2 || arg[2] == ':';
+}
+
+// The words whose second argument is a window: preview and password change.
+bool WordTakesWindow(const std::string& word) {
+  const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(word.size() == 1 ? word[0] : word[1])));
+  return c == 'P' || c == 'A';
+}
+
+// "--name" and "-name" alike; empty when arg is not a long option.
+std::string LongOptionName(const std::string& arg) {
+  if (arg.size() > 2 && arg[0] == '-' && arg[1] == '-') return arg.substr(2);
+  if (arg.size() > 2 && arg[0] == '-' && arg[2] != ':') return arg.substr(1);
+  return {};
+}
+
+TPlayerCommand Failed(std::string text) {
+  TPlayerCommand c;
+  c.Action = TPlayerAction::Error;
+  c.Error = std::move(text);
+  return c;
+}
+
+}  // namespace
+
+std::optional<TWindowHandle> ParseWindowId(const std::string& text) {
+  size_t i = 0;
+  uint32_t base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    i = 2;
+  }
+  if (i >= text.size()) return std::nullopt;
+  uint64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const unsigned char ch = static_cast<unsigned char>(text[i]);
+    uint32_t digit;
+    if (std::isdigit(ch))
+      digit = ch - '0';
+    else if (base == 16 && std::isxdigit(ch))
+      digit = static_cast<uint32_t>(std::tolower(ch) - 'a' + 10);
+    else
+      return std::nullopt;
+    value = value * base + digit;
+    if (value > 0xFFFFFFFFu) return std::nullopt;  // X11 ids are 32-bit; the check also stops any overflow
+  }
+  if (value == 0) return std::nullopt;
+  return static_cast<TWindowHandle>(value);
+}
+
+TPlayerCommand ParsePlayerArgs(const std::vector<std::string>& args, const std::string& playerPath,
+                               const TGetEnv& getEnv) {
+  std::optional<std::string> scene;
+  std::vector<std::string> words;
+  bool fullScreen = false, root = false, fps = false, help = false, version = false;
+  std::optional<TWindowHandle> windowId;
+  std::string stats;
+  bool optionsEnded = false;
+
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.empty()) return Failed("an empty argument");
+    const std::string name = optionsEnded ? std::string() : LongOptionName(arg);
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!name.empty()) {
+      if (name == "fullscreen") {
+        fullScreen = true;
+      } else if (name == "root") {
+        root = true;
+      } else if (name == "window-id") {
+        if (i + 1 >= args.size()) return Failed("--window-id needs a window id");
+        windowId = ParseWindowId(args[++i]);
+        if (!windowId) return Failed("--window-id: '" + args[i] + "' is not a window id");
+      } else if (name == "fps") {
+        fps = true;
+      } else if (name == "help") {
+        help = true;
+      } else if (name == "version") {
+        version = true;
+      } else if (name == "stats") {
+        if (i + 1 >= args.size()) return Failed("--stats needs a file");
+        stats = args[++i];
+      } else {
+        return Failed("unknown option " + arg);
+      }
+    } else if (!optionsEnded && IsScreenSaverWord(arg)) {
+      if (!words.empty()) return Failed("only one screen-saver word may be given: " + arg);
+      words.push_back(arg);
+      // Like the system, the word's window is the next argument; a missing one
+      // is left for the entry to report as it reports a bad number.
+      if (WordTakesWindow(arg) && i + 1 < args.size()) words.push_back(args[++i]);
+    } else {
+      if (scene) return Failed("only one scene may be given: " + arg);
+      scene = arg;
+    }
+  }
+
+  if (help) {
+    TPlayerCommand c;
+    c.Action = TPlayerAction::Help;
+    return c;
+  }
+  if (version) {
+    TPlayerCommand c;
+    c.Action = TPlayerAction::Version;
+    return c;
+  }
+
+  const bool hackFlag = root || windowId.has_value();
+  if (hackFlag && !words.empty()) return Failed("--root and --window-id cannot be combined with " + words[0]);
+  if (hackFlag && fullScreen) return Failed("--root and --window-id cannot be combined with --fullscreen");
+  if (!words.empty() && fullScreen) return Failed("--fullscreen cannot be combined with " + words[0]);
+
+  TPlayerCommand c;
+  c.ProgramPath = scene ? *scene : playerPath;
+  c.ShowFps = fps;
+  c.StatsFile = stats;
+
+  // The environment names the window a manager wants drawn into; an explicit
+  // id wins, and a value that is not a window id is ignored.
+  std::optional<TWindowHandle> envWindow;
+  if (getEnv)
+    if (auto text = getEnv("XSCREENSAVER_WINDOW")) envWindow = ParseWindowId(*text);
+
+  if (windowId) {
+    c.Action = TPlayerAction::Hack;
+    c.HackWindow = *windowId;
+  } else if (root || (envWindow && words.empty() && !fullScreen)) {
+    c.Action = TPlayerAction::Hack;
+    if (envWindow)
+      c.HackWindow = *envWindow;
+    else
+      c.HackRoot = true;
+  } else if (!words.empty()) {
+    c.EntryArgs = words;
+  } else {
+    // No word: the saver window, windowed unless asked for the full screen.
+    c.EntryArgs = {"/S"};
+    c.ExeMode = !fullScreen;
+  }
+  return c;
+}
+
+std::string HackPackageFolder(const std::string& tempFolder, int64_t processId, const std::string& programPath) {
+  return tempFolder + "hack-" + std::to_string(processId) + "-" + ExtractFileName(programPath) + "/";
+}
+
+std::string PlayerUsage() {
+  return "usage: veldra-player [SCENE] [--fullscreen | /s] [--root | --window-id ID] [--fps] [--help] [--version]\n"
+         "\n"
+         "Plays the scene appended to SCENE (any built saver or package), or to the player itself.\n"
+         "  (no option)       in a window sized to the picture\n"
+         "  --fullscreen, /s  as a screen saver: the whole screen, ends on mouse, click or key\n"
+         "  --root            draw into the root window (or the one $XSCREENSAVER_WINDOW names)\n"
+         "  --window-id ID    draw into the window ID until killed or the window is gone\n"
+         "  --fps             show the frame rate in the top-left corner\n"
+         "  /p ID, /c, /a     the screen-saver words (preview into window ID, settings, password)\n";
+}
+
+}  // namespace veldra

@@ -1,0 +1,158 @@
+// The Linux player's command line: every way of asking for a mode, the
+// environment a screen-saver manager sets, and the mistakes that must be
+// refused rather than guessed at.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/uPlayerArgs.h"
+
+namespace veldra {
+namespace {
+
+const std::string kPlayer = "/usr/bin/veldra-player";
+
+TPlayerCommand Parse(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+  return ParsePlayerArgs(args, kPlayer, [&](const std::string& name) -> std::optional<std::string> {
+    auto it = env.find(name);
+    if (it == env.end()) return std::nullopt;
+    return it->second;
+  });
+}
+
+struct TRunCase {
+  std::vector<std::string> Args;
+  std::string ProgramPath;
+  std::vector<std::string> EntryArgs;
+  std::optional<bool> ExeMode;
+};
+
+TEST(PlayerArgs, WindowFullScreenAndScreenSaverWords) {
+  const TRunCase cases[] = {
+      // No argument plays the player's own package in a window.
+      {{}, kPlayer, {"/S"}, true},
+      {{"Lake.scr"}, "Lake.scr", {"/S"}, true},
+      {{"Lake.scr", "--fullscreen"}, "Lake.scr", {"/S"}, false},
+      {{"-fullscreen", "Lake.scr"}, "Lake.scr", {"/S"}, false},
+      // The words go to the entry as they are, the extension then decides
+      // between full screen and window as it does on the system.
+      {{"Lake.scr", "/s"}, "Lake.scr", {"/s"}, std::nullopt},
+      {{"/S", "Lake.exe"}, "Lake.exe", {"/S"}, std::nullopt},
+      {{"/c:4711", "Lake.scr"}, "Lake.scr", {"/c:4711"}, std::nullopt},
+      {{"Lake.scr", "c"}, "Lake.scr", {"c"}, std::nullopt},
+      {{"/x"}, kPlayer, {"/x"}, std::nullopt},
+      // Preview and password change take the next argument as their window,
+      // even one that looks like a scene, just as the system passes it.
+      {{"/p", "4711", "Lake.scr"}, "Lake.scr", {"/p", "4711"}, std::nullopt},
+      {{"Lake.scr", "-a", "12"}, "Lake.scr", {"-a", "12"}, std::nullopt},
+      {{"Lake.scr", "/p"}, "Lake.scr", {"/p"}, std::nullopt},
+      // A path from the root is a scene, not a word; "--" ends the options.
+      {{"/home/me/Lake.scr"}, "/home/me/Lake.scr", {"/S"}, true},
+      {{"--", "-odd.scr"}, "-odd.scr", {"/S"}, true},
+      {{"--", "/s"}, "/s", {"/S"}, true},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(::testing::PrintToString(tc.Args));
+    const TPlayerCommand c = Parse(tc.Args);
+    EXPECT_EQ(c.Action, TPlayerAction::Entry) << c.Error;
+    EXPECT_EQ(c.ProgramPath, tc.ProgramPath);
+    EXPECT_EQ(c.EntryArgs, tc.EntryArgs);
+    EXPECT_EQ(c.ExeMode, tc.ExeMode);
+  }
+}
+
+struct THackCase {
+  std::vector<std::string> Args;
+  std::map<std::string, std::string> Env;
+  bool Root;
+  TWindowHandle Window;
+};
+
+TEST(PlayerArgs, HackModeFromOptionsAndEnvironment) {
+  const THackCase cases[] = {
+      {{"Lake.scr", "--root"}, {}, true, 0},
+      {{"-root", "Lake.scr"}, {}, true, 0},
+      {{"Lake.scr", "--window-id", "4711"}, {}, false, 4711},
+      {{"-window-id", "0x2a00007", "Lake.scr"}, {}, false, 0x2a00007},
+      // The manager's window stands in for the root window, and alone is enough.
+      {{"Lake.scr", "-root"}, {{"XSCREENSAVER_WINDOW", "0x400001"}}, false, 0x400001},
+      {{"Lake.scr"}, {{"XSCREENSAVER_WINDOW", "77"}}, false, 77},
+      // An explicit id wins over the environment.
+      {{"Lake.scr", "--window-id", "5"}, {{"XSCREENSAVER_WINDOW", "77"}}, false, 5},
+      // A value that is no window id is ignored.
+      {{"Lake.scr", "--root"}, {{"XSCREENSAVER_WINDOW", "junk"}}, true, 0},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(::testing::PrintToString(tc.Args));
+    const TPlayerCommand c = Parse(tc.Args, tc.Env);
+    ASSERT_EQ(c.Action, TPlayerAction::Hack) << c.Error;
+    EXPECT_EQ(c.ProgramPath, "Lake.scr");
+    EXPECT_EQ(c.HackRoot, tc.Root);
+    EXPECT_EQ(c.HackWindow, tc.Window);
+    EXPECT_TRUE(c.EntryArgs.empty());
+  }
+}
+
+TEST(PlayerArgs, EnvironmentIgnoredWhenAModeIsAskedFor) {
+  const std::map<std::string, std::string> env = {{"XSCREENSAVER_WINDOW", "77"}};
+  EXPECT_EQ(Parse({"Lake.scr", "--fullscreen"}, env).Action, TPlayerAction::Entry);
+  EXPECT_EQ(Parse({"Lake.scr", "/c"}, env).Action, TPlayerAction::Entry);
+  EXPECT_EQ(Parse({"Lake.scr"}, {{"XSCREENSAVER_WINDOW", "junk"}}).Action, TPlayerAction::Entry);
+}
+
+TEST(PlayerArgs, HelpVersionFpsAndStats) {
+  EXPECT_EQ(Parse({"--help"}).Action, TPlayerAction::Help);
+  EXPECT_EQ(Parse({"Lake.scr", "-version"}).Action, TPlayerAction::Version);
+  // Help wins over a mistake in the rest of the line's modes.
+  EXPECT_EQ(Parse({"--root", "/s", "--help"}).Action, TPlayerAction::Help);
+  const TPlayerCommand c = Parse({"Lake.scr", "--fps", "--stats", "out.txt"});
+  EXPECT_EQ(c.Action, TPlayerAction::Entry);
+  EXPECT_TRUE(c.ShowFps);
+  EXPECT_EQ(c.StatsFile, "out.txt");
+  EXPECT_FALSE(Parse({"Lake.scr"}).ShowFps);
+}
+
+TEST(PlayerArgs, MistakesAreRefused) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"Lake.scr", "Other.scr"},             // two scenes
+      {"--bogus"},                           // unknown option
+      {"--window-id"},                       // id missing
+      {"--window-id", "0"},                  // no window is 0
+      {"--window-id", "12ab"},               // not a number
+      {"--window-id", "0x100000000"},        // wider than an X11 id
+      {"--window-id", "99999999999999999"},  // would overflow
+      {"--stats"},                           // file missing
+      {"/s", "/c"},                          // two words
+      {"--root", "/s"},                      // hack and a word
+      {"--window-id", "5", "--fullscreen"},  // hack and full screen
+      {"--fullscreen", "/p", "5"},           // full screen and a word
+      {""},                                  // empty argument
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const TPlayerCommand c = Parse(args);
+    EXPECT_EQ(c.Action, TPlayerAction::Error);
+    EXPECT_FALSE(c.Error.empty());
+  }
+}
+
+TEST(PlayerArgs, WindowIdForms) {
+  EXPECT_EQ(ParseWindowId("4294967295"), TWindowHandle{4294967295});  // 2^32 - 1, the widest id
+  EXPECT_EQ(ParseWindowId("0XfF"), TWindowHandle{255});
+  EXPECT_EQ(ParseWindowId("0x"), std::nullopt);
+  EXPECT_EQ(ParseWindowId("-5"), std::nullopt);
+  EXPECT_EQ(ParseWindowId(""), std::nullopt);
+}
+
+TEST(PlayerArgs, PreviewSizeAndHackFolder) {
+  EXPECT_TRUE(IsPreviewSized(320, 240));
+  EXPECT_TRUE(IsPreviewSized(639, 1080));
+  EXPECT_TRUE(IsPreviewSized(1920, 479));
+  EXPECT_FALSE(IsPreviewSized(640, 480));
+  // Two hacks of one scene, or a hack beside a saver (folder Lake.scr/), never share a folder.
+  EXPECT_EQ(HackPackageFolder("/tmp/veldra-1000/", 42, "/home/me/Lake.scr"), "/tmp/veldra-1000/hack-42-Lake.scr/");
+  EXPECT_NE(HackPackageFolder("/t/", 42, "Lake.scr"), HackPackageFolder("/t/", 43, "Lake.scr"));
+}
+
+}  // namespace
+}  // namespace veldra
