@@ -28,8 +28,9 @@ struct TEntryDecision {
 // A pure function of the arguments (without the program name) and the program file's path.
 TEntryDecision DecideMode(const std::vector<std::string>& args, const std::string& programPath);
 
-// The run time's conversion of a window argument: a signed 32-bit decimal
-// integer (a leading "$" or "0x" reads hexadecimal, as the run time allows).
+// The conversion of a window argument: a signed 32-bit decimal integer,
+// optionally signed, with nothing else around it. Anything else throws
+// EConvertError("'<text>' is not a valid integer value").
 class EConvertError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -119,6 +119,26 @@ TBitmap32 ResampleNearest(const TBitmap32& source, int32_t width, int32_t height
   return Nearest(source, width, height, 0xFFFFFFFF);
 }
 
+void TNearestScaler::Scale(const TBitmap32& source, TBitmap32& target) {
+  if (source.Empty() || target.Empty()) return;
+  if (FSourceWidth != source.Width() || FTargetWidth != target.Width()) {
+    FSourceWidth = source.Width();
+    FTargetWidth = target.Width();
+    FColumns = NearestIndexes(FSourceWidth, FTargetWidth);
+  }
+  if (FSourceHeight != source.Height() || FTargetHeight != target.Height()) {
+    FSourceHeight = source.Height();
+    FTargetHeight = target.Height();
+    FRows = NearestIndexes(FSourceHeight, FTargetHeight);
+  }
+  const int32_t* columns = FColumns.data();
+  for (int32_t y = 0; y < FTargetHeight; ++y) {
+    const uint32_t* in = source.Row(FRows[static_cast<size_t>(y)]);
+    uint32_t* out = target.Row(y);
+    for (int32_t x = 0; x < FTargetWidth; ++x) out[x] = in[columns[x]];
+  }
+}
+
 void FitPicture(bool proportional, TProject& project, int32_t width, int32_t height) {
   // Without a picture the ratios below would divide by zero, and a target
   // without area (a window with no client area) has nothing to fit into: in

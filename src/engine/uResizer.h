@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/uBitmap32.h"
 
@@ -31,5 +32,18 @@ TBitmap32 ResampleBilinear(const TBitmap32& picture, int32_t width, int32_t heig
 // destination (x, y) takes source (x * W / width, y * H / height). A width or
 // height below 1, or an empty source, gives an empty bitmap.
 TBitmap32 ResampleNearest(const TBitmap32& source, int32_t width, int32_t height);
+
+// The same sampling into a bitmap that already has its size, for a frame
+// scaled onto a window every turn: the column and row tables are kept and
+// rebuilt only when a size changes, so a frame allocates nothing. An empty
+// source or target leaves the target as it is.
+class TNearestScaler {
+ public:
+  void Scale(const TBitmap32& source, TBitmap32& target);
+
+ private:
+  int32_t FSourceWidth = 0, FSourceHeight = 0, FTargetWidth = 0, FTargetHeight = 0;
+  std::vector<int32_t> FColumns, FRows;
+};
 
 }  // namespace veldra

@@ -82,6 +82,9 @@ class TSaverWindow : public TMessagePump {
   virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
   virtual void HideTaskbarButton() = 0;
   virtual void MakeTopmost() = 0;
+  // A display count, as the system keeps it: each show adds one, each hide
+  // takes one away, and the cursor shows while the count is not negative. So
+  // a show followed by a hide changes nothing.
   virtual void ShowCursor(bool show) = 0;
   // Windows-1252 text, as the scene stores it.
   virtual void SetCaption(const std::string& text) = 0;

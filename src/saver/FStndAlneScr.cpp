@@ -1,1 +1,296 @@
-// placeholder until this unit lands
+#include "saver/FStndAlneScr.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "config/uSettings.h"
+#include "core/uFileSys.h"
+#include "core/uPaths.h"
+#include "core/uRandom.h"
+#include "engine/uAnimEngine.h"
+#include "engine/uResizer.h"
+#include "objects/uObject.h"
+#include "package/uQVProject.h"
+#include "saver/uMusic.h"
+#include "saver/uPassword.h"
+
+namespace veldra {
+namespace {
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& item) {
+  return !item.empty() && std::find(list.begin(), list.end(), item) != list.end();
+}
+
+}  // namespace
+
+TSaverProcessState& SaverProcessState() {
+  static TSaverProcessState state;
+  return state;
+}
+
+TfmStndAlneScr::TfmStndAlneScr(TSaverPlatform& platform, TApplication& application, std::string programPath,
+                               TSaverOptions options)
+    : FPlatform(platform),
+      FApplication(application),
+      FProgramPath(std::move(programPath)),
+      FOptions(std::move(options)),
+      // The hidden music component exists from the window's creation on.
+      FMusic(std::make_unique<TMusicPlayer>(platform.Music())) {}
+
+TfmStndAlneScr::~TfmStndAlneScr() {
+  // The front end normally destroys the window after the loop; a window torn
+  // down early (an exception in the front end) still stops its workers and
+  // removes its files.
+  if (!FDestroyed) {
+    try {
+      FormDestroy();
+    } catch (...) {
+    }
+  }
+}
+
+void TfmStndAlneScr::FormCreate() {
+  SaverProcessState().ExeMode =
+      FOptions.ExeMode ? *FOptions.ExeMode : UpperAscii(ExtractFileExt(FProgramPath)) == ".EXE";
+  FPlatform.Window().SetStyle(ExeMode() ? TWindowStyle::Normal : TWindowStyle::Borderless);
+}
+
+void TfmStndAlneScr::FormShow() {
+  TSaverWindow& window = FPlatform.Window();
+  try {
+    Randomize();
+    FSoundEffect = std::make_unique<TSoundEffect>(FPlatform.Sound());
+    FProject = std::make_unique<TProject>(AnimObjectsFactory(TObjectEnvironment{}));
+
+    FExtract = ExtractPackage(FProgramPath, *FProject, true, FOptions.PackageFolderOverride);
+    FMusicOn = FExtract.MusicFlag;
+
+    const TSettings settings = ReadSettings(SettingsPath(FProgramPath), FMusicOn);
+    FSpeed = settings.Speed;
+    FStretchOn = settings.Stretch;
+    FProportionalOn = settings.Proportional;
+    FSoundOn = settings.Sound && FOptions.SoundAllowed;
+    FMusicOn = settings.Music && FOptions.MusicAllowed;
+
+    FEngine = std::make_unique<TAnimEngine>(FPlatform.Clock(), [] { Randomize(); });
+
+    PlaceWindow();
+    // Without a picture (a package without a project file) there is nothing
+    // to animate: the window keeps its black background and still closes on input.
+    FEngineRunning = FProject->Picture && !FProject->Picture->Empty();
+    if (FEngineRunning) {
+      if (FStretchOn) FitPicture(FProportionalOn, *FProject, window.ClientWidth(), window.ClientHeight());
+      FProject->SetSpeed(FSpeed);
+      FEngine->SetProject(*FProject);
+      FEngine->Prepare();
+      FEngine->SetWeather(FProject->Weather && FProject->Weather->Kind > 0);
+    }
+
+    SaverProcessState().LastMouseX = -1;
+    SaverProcessState().LastMouseY = -1;
+    FApplication.SetOnIdle([this](bool& done) { IdleTurn(done); });
+
+    if (!ExeMode()) {
+      window.HideTaskbarButton();
+      window.MakeTopmost();
+      if (FPlatform.System().IsWin9xFamily()) FPlatform.System().SetScreenSaverRunning(true);
+      window.ShowCursor(false);
+    }
+
+    if (FMusicOn) FMusic->PlayMusic(FExtract.MusicPath);
+    if (FSoundOn) {
+      FSchedule.InitSounds(*FProject, *FSoundEffect, FPlatform.Clock());
+      FSchedule.TickSounds(*FProject, *FSoundEffect, FPlatform.Clock(), [this] { return AfterSoundPlay(); });
+      // The first tick handles messages after a looped sound starts; the
+      // window may have closed there, and then nothing of it may be touched.
+      if (FClosed) return;
+    }
+
+    window.SetCaption(FProject->Title);
+    if (ExeMode()) CenterOnScreen(true);
+  } catch (const std::exception& e) {
+    FPlatform.ShowError(e.what());
+  }
+}
+
+void TfmStndAlneScr::PlaceWindow() {
+  TSaverWindow& window = FPlatform.Window();
+  if (ExeMode()) {
+    FFrameBuffer = std::make_unique<TBitmap32>(window.ClientWidth(), window.ClientHeight());
+    CenterOnScreen(false);
+  } else {
+    window.SetBounds(0, 0, window.ScreenWidth(), window.ScreenHeight());
+  }
+}
+
+void TfmStndAlneScr::CenterOnScreen(bool clampToScreen) {
+  // The window's outer size is the picture's as loaded, before any fitting.
+  // A scene without a picture keeps the window's own size.
+  if (!FProject || !FProject->Picture || FProject->Picture->Empty()) return;
+  TSaverWindow& window = FPlatform.Window();
+  const int32_t width = FPictureWidth > 0 ? FPictureWidth : FProject->Picture->Width();
+  const int32_t height = FPictureHeight > 0 ? FPictureHeight : FProject->Picture->Height();
+  FPictureWidth = width;
+  FPictureHeight = height;
+  int32_t left = static_cast<int32_t>((int64_t{window.ScreenWidth()} - width) / 2);
+  int32_t top = static_cast<int32_t>((int64_t{window.ScreenHeight()} - height) / 2);
+  if (clampToScreen) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+  }
+  window.SetBounds(left, top, width, height);
+}
+
+void TfmStndAlneScr::FormResize() {
+  if (!ExeMode() || !FFrameBuffer) return;
+  TSaverWindow& window = FPlatform.Window();
+  FFrameBuffer->SetSize(std::max(window.ClientWidth(), 0), std::max(window.ClientHeight(), 0));
+}
+
+bool TfmStndAlneScr::AfterSoundPlay() {
+  FPlatform.Window().ProcessMessages();
+  return !FClosed;
+}
+
+void TfmStndAlneScr::IdleTurn(bool& done) {
+  if (FClosed) {
+    done = true;
+    return;
+  }
+  try {
+    if (FEngineRunning) FEngine->RenderFrame();
+    if (FProject && FSoundEffect)
+      FSchedule.TickSounds(*FProject, *FSoundEffect, FPlatform.Clock(), [this] { return AfterSoundPlay(); });
+    // Closed inside the tick: engine, project and player are gone.
+    if (FClosed) return;
+    PaintFrame();
+    done = false;
+
+    // The unsigned difference survives a wrap of the tick counter; a turn that
+    // took longer than the period does not sleep.
+    TTickClock& clock = FPlatform.Clock();
+    TSaverProcessState& state = SaverProcessState();
+    const int64_t wait = 32 - int64_t{TicksSince(state.LastTurnTick, clock.GetTickCount())};
+    if (wait > 0) clock.Sleep(static_cast<uint32_t>(wait));
+    state.LastTurnTick = clock.GetTickCount();
+  } catch (...) {
+    // A failed turn is dropped; with done still as the platform passed it the
+    // next turn waits for the next message.
+  }
+}
+
+void TfmStndAlneScr::PaintFrame() {
+  if (!FEngineRunning) return;
+  TSaverWindow& window = FPlatform.Window();
+  const TBitmap32& frame = FEngine->OutputBitmap();
+  if (ExeMode()) {
+    if (!FFrameBuffer || FFrameBuffer->Empty()) return;
+    FScaler.Scale(frame, *FFrameBuffer);
+    window.PaintFrame(*FFrameBuffer, 0, 0);
+    return;
+  }
+  int32_t x = 0;
+  int32_t y = 0;
+  if (!FStretchOn || FProportionalOn) {
+    x = static_cast<int32_t>((int64_t{window.ScreenWidth()} - FEngine->Picture->Width()) / 2);
+    y = static_cast<int32_t>((int64_t{window.ScreenHeight()} - FEngine->Picture->Height()) / 2);
+  }
+  window.PaintFrame(frame, x, y);
+}
+
+void TfmStndAlneScr::FormMouseMove(int32_t x, int32_t y) {
+  if (ExeMode()) return;
+  TSaverProcessState& state = SaverProcessState();
+  if (state.MouseMovesToIgnore > 0) {
+    --state.MouseMovesToIgnore;
+    return;
+  }
+  if (state.LastMouseX == -1) state.LastMouseX = x;
+  if (state.LastMouseY == -1) state.LastMouseY = y;
+  const int64_t dx = int64_t{x} - state.LastMouseX;
+  const int64_t dy = int64_t{y} - state.LastMouseY;
+  if (dx > 2 || dx < -2 || dy > 2 || dy < -2) RequestClose();
+  state.LastMouseX = x;
+  state.LastMouseY = y;
+}
+
+void TfmStndAlneScr::FormMouseDown() {
+  if (!ExeMode()) RequestClose();
+}
+
+void TfmStndAlneScr::FormKeyDown() {
+  if (!ExeMode()) RequestClose();
+}
+
+void TfmStndAlneScr::RequestClose() { Close(); }
+
+void TfmStndAlneScr::Close() {
+  // A window that has closed does not close again (input queued behind the
+  // close, a second signal).
+  if (FClosed) return;
+  bool canClose = true;
+  FormCloseQuery(canClose);
+  if (!canClose) return;
+  FormClose();
+  FApplication.Terminate();
+}
+
+void TfmStndAlneScr::FormCloseQuery(bool& canClose) {
+  canClose = PasswordCloseQuery(FPlatform.System(), FPlatform.Window(), SaverProcessState());
+}
+
+void TfmStndAlneScr::FormClose() {
+  try {
+    FMusic->Close();
+    FApplication.ClearOnIdle();
+    // Only files this run unpacked are ever deleted: a sound entry's path or
+    // the project file's may name something the run did not create.
+    if (FProject)
+      for (int i = 0; i < FProject->SoundCount(); ++i) {
+        const std::string& path = FProject->Sounds[static_cast<size_t>(i)].FileName;
+        if (Contains(FExtract.CreatedFiles, path)) DeleteFileAt(path);
+      }
+    if (Contains(FExtract.CreatedFiles, FExtract.ProjectFile)) DeleteFileAt(FExtract.ProjectFile);
+    FClosed = true;
+    FEngineRunning = false;
+    FEngine.reset();
+    FProject.reset();
+    if (!ExeMode()) {
+      if (FPlatform.System().IsWin9xFamily()) FPlatform.System().SetScreenSaverRunning(false);
+      FPlatform.Window().ShowCursor(true);
+    }
+    if (FSoundEffect) FSoundEffect->StopAll();
+    FSoundEffect.reset();
+  } catch (...) {
+    // The clean-up ends at the failing step, without a report.
+  }
+}
+
+void TfmStndAlneScr::FormDestroy() {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  FFrameBuffer.reset();
+  // A window destroyed without its close (the front end failing) still ends
+  // the objects' workers before the files they read are removed.
+  FEngineRunning = false;
+  FEngine.reset();
+  FProject.reset();
+  TExtractResult files = FExtract;
+  if (files.PackageFolder.empty())
+    files.PackageFolder = FOptions.PackageFolderOverride.empty()
+                              ? PackageFolderFor(FProgramPath)
+                              : IncludeTrailingDelimiter(FOptions.PackageFolderOverride);
+  if (!RemoveExtractedFiles(files)) FPlatform.ShowError("Unable to remove folder " + files.PackageFolder);
+}
+
+void TfmStndAlneScr::MediaPlayerNotify() {
+  if (FMusic) FMusic->MediaPlayerNotify(FExtract.MusicPath);
+}
+
+}  // namespace veldra

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
+#include "engine/uResizer.h"
 #include "package/uProjectExtractor.h"
 #include "platform/uPlatform.h"
 #include "saver/uApplication.h"
@@ -109,6 +110,10 @@ class TfmStndAlneScr {
   bool FClosed = false;
   bool FDestroyed = false;
   bool FEngineRunning = false;
+  // The picture's size as loaded, before any fitting: the windowed window's size.
+  int32_t FPictureWidth = 0;
+  int32_t FPictureHeight = 0;
+  TNearestScaler FScaler;
 
   std::unique_ptr<TSoundEffect> FSoundEffect;
   std::unique_ptr<TMusicPlayer> FMusic;

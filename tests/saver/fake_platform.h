@@ -1,0 +1,210 @@
+// A fake platform for the saver window: every call is written to one log in
+// order, time moves only when a test or a Sleep moves it, and messages are
+// actions a test queues for the next ProcessMessages.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/uClock.h"
+#include "platform/uPlatform.h"
+
+namespace veldra::test {
+
+using TCallLog = std::vector<std::string>;
+
+// A manual clock that logs its sleeps.
+class TFakeClock : public TTickClock {
+ public:
+  explicit TFakeClock(TCallLog& log) : FLog(log) {}
+  uint32_t GetTickCount() override { return Tick; }
+  void Sleep(uint32_t ms) override {
+    FLog.push_back("Sleep " + std::to_string(ms));
+    Tick += ms;
+  }
+  uint32_t Tick = 100000;
+
+ private:
+  TCallLog& FLog;
+};
+
+class TFakeSystem : public TSystemServices {
+ public:
+  explicit TFakeSystem(TCallLog& log) : FLog(log) {}
+  bool IsWin9xFamily() override { return Win9x; }
+  TInstanceGuard AcquireInstanceGuard(const std::string& name) override {
+    FLog.push_back("Guard " + name);
+    return Guard;
+  }
+  void SetScreenSaverRunning(bool running) override {
+    FLog.push_back(std::string("SaverRunning ") + (running ? "1" : "0"));
+  }
+  bool HasPasswordChange() override { return PasswordChangeFound; }
+  void ChangePassword(TWindowHandle parent) override { FLog.push_back("ChangePassword " + std::to_string(parent)); }
+  bool OpenDesktopKey() override {
+    FLog.push_back("OpenKey");
+    return KeyOpens;
+  }
+  std::optional<int32_t> ReadScreenSaveUsePassword() override {
+    FLog.push_back("ReadUsePassword");
+    return UsePassword;
+  }
+  void CloseDesktopKey() override { FLog.push_back("CloseKey"); }
+  std::optional<bool> VerifyScreenSavePassword(TWindowHandle owner) override {
+    FLog.push_back("Verify " + std::to_string(owner));
+    return Verified;
+  }
+
+  bool Win9x = false;
+  TInstanceGuard Guard = TInstanceGuard::Acquired;
+  bool PasswordChangeFound = false;
+  bool KeyOpens = true;
+  std::optional<int32_t> UsePassword = 1;
+  std::optional<bool> Verified = true;
+
+ private:
+  TCallLog& FLog;
+};
+
+// A window without a frame: its outer size is its client size.
+class TFakeWindow : public TSaverWindow {
+ public:
+  explicit TFakeWindow(TCallLog& log) : FLog(log) {}
+  void ProcessMessages() override {
+    while (!Pending.empty()) {
+      auto action = std::move(Pending.front());
+      Pending.pop_front();
+      action();
+    }
+  }
+  void WaitMessage() override { FLog.push_back("WaitMessage"); }
+  int32_t ScreenWidth() override { return ScreenW; }
+  int32_t ScreenHeight() override { return ScreenH; }
+  int32_t ClientWidth() override { return ClientW; }
+  int32_t ClientHeight() override { return ClientH; }
+  void SetStyle(TWindowStyle style) override {
+    FLog.push_back(style == TWindowStyle::Borderless ? "Style Borderless" : "Style Normal");
+  }
+  void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override {
+    FLog.push_back("Bounds " + std::to_string(left) + "," + std::to_string(top) + " " + std::to_string(width) + "x" +
+                   std::to_string(height));
+    const bool resized = width != ClientW || height != ClientH;
+    ClientW = width;
+    ClientH = height;
+    if (resized && OnResize) OnResize();
+  }
+  void HideTaskbarButton() override { FLog.push_back("HideTaskbar"); }
+  void MakeTopmost() override { FLog.push_back("Topmost"); }
+  void ShowCursor(bool show) override {
+    CursorCount += show ? 1 : -1;
+    FLog.push_back(std::string("Cursor ") + (show ? "show" : "hide"));
+  }
+  void SetCaption(const std::string& text) override { FLog.push_back("Caption " + text); }
+  void PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) override {
+    ++Paints;
+    LastFrame = frame;
+    LastX = x;
+    LastY = y;
+  }
+  TWindowHandle Handle() override { return 4711; }
+
+  int32_t ScreenW = 1024, ScreenH = 768;
+  int32_t ClientW = 696, ClientH = 480;  // the design size
+  std::deque<std::function<void()>> Pending;
+  std::function<void()> OnResize;
+  int CursorCount = 0;
+  int Paints = 0;
+  TBitmap32 LastFrame;
+  int32_t LastX = 0, LastY = 0;
+
+ private:
+  TCallLog& FLog;
+};
+
+class TFakeChannel : public TSoundChannel {
+ public:
+  TFakeChannel(TCallLog& log, int index) : FLog(log), FIndex(index) {}
+  ~TFakeChannel() override { Say("Release"); }
+  void LoadSound(const TWaveFormat&, std::span<const uint8_t> samples) override {
+    Say("Load " + std::to_string(samples.size()));
+  }
+  void SetVolume(int32_t hundredthsOfDb) override { Say("Volume " + std::to_string(hundredthsOfDb)); }
+  void Play(bool loop) override { Say(loop ? "Play loop" : "Play once"); }
+  void Stop() override { Say("Stop"); }
+
+ private:
+  void Say(const std::string& what) { FLog.push_back("Channel" + std::to_string(FIndex) + " " + what); }
+  TCallLog& FLog;
+  int FIndex;
+};
+
+class TFakeSoundOutput : public TSoundOutput {
+ public:
+  explicit TFakeSoundOutput(TCallLog& log) : FLog(log) {}
+  std::unique_ptr<TSoundChannel> OpenChannel() override {
+    if (Opened == FailAt) return nullptr;
+    return std::make_unique<TFakeChannel>(FLog, Opened++);
+  }
+  void SimplePlay(const std::optional<std::string>& path, uint32_t flags) override {
+    FLog.push_back("SimplePlay " + path.value_or("<none>") + " " + std::to_string(flags));
+  }
+  int FailAt = -1;  // the channel that fails to open; -1 for none
+  int Opened = 0;
+
+ private:
+  TCallLog& FLog;
+};
+
+class TFakeMusic : public TMusicDevice {
+ public:
+  explicit TFakeMusic(TCallLog& log) : FLog(log) {}
+  void Open(const std::string& path, bool notify) override {
+    FLog.push_back("Music open " + path + (notify ? " notify" : ""));
+    if (!Playable) throw std::runtime_error("no device");
+    FOpen = true;
+  }
+  void Play(bool notify) override {
+    if (!FOpen) throw std::runtime_error("not open");
+    FLog.push_back(std::string("Music play") + (notify ? " notify" : ""));
+  }
+  int64_t Position() override { return FOpen ? PositionMs : 0; }
+  int64_t Length() override {
+    if (!FOpen) throw std::runtime_error("not open");
+    return LengthMs;
+  }
+  void Close() override {
+    FLog.push_back("Music close");
+    FOpen = false;
+  }
+  bool IsOpen() override { return FOpen; }
+  bool Playable = true;
+  int64_t PositionMs = 0, LengthMs = 30000;
+
+ private:
+  TCallLog& FLog;
+  bool FOpen = false;
+};
+
+class TFakePlatform : public TSaverPlatform {
+ public:
+  TTickClock& Clock() override { return FakeClock; }
+  TSystemServices& System() override { return FakeSystem; }
+  TSaverWindow& Window() override { return FakeWindow; }
+  TSoundOutput& Sound() override { return FakeSound; }
+  TMusicDevice& Music() override { return FakeMusic; }
+  void ShowError(const std::string& text) override { Log.push_back("Error " + text); }
+
+  TCallLog Log;
+  TFakeClock FakeClock{Log};
+  TFakeSystem FakeSystem{Log};
+  TFakeWindow FakeWindow{Log};
+  TFakeSoundOutput FakeSound{Log};
+  TFakeMusic FakeMusic{Log};
+};
+
+}  // namespace veldra::test

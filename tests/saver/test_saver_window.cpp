@@ -1,0 +1,523 @@
+// The saver window on a fake platform: start-up and close order, pacing,
+// painting offsets, the input rules, the password check and re-entrancy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "config/uSettings.h"
+#include "core/uFileSys.h"
+#include "engine/uAnimEngine.h"
+#include "package/fixtures.h"
+#include "package/uProjectExtractor.h"
+#include "package/uProjectWriter.h"
+#include "saver/FStndAlneScr.h"
+#include "saver/fake_platform.h"
+#include "saver/uPassword.h"
+
+namespace veldra {
+namespace {
+
+using test::TBytes;
+using test::TTempFolder;
+
+// A WAV of n silent 8-bit mono samples at 8000 Hz.
+TBytes SilentWav(uint32_t n) {
+  TBytes b;
+  auto put = [&b](const char* text) { b.insert(b.end(), text, text + 4); };
+  auto u32 = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto u16 = [&b](uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  put("RIFF");
+  u32(4 + 8 + 16 + 8 + n);
+  put("WAVE");
+  put("fmt ");
+  u32(16);
+  u16(1);     // PCM
+  u16(1);     // mono
+  u32(8000);  // samples per second
+  u32(8000);  // bytes per second
+  u16(1);     // block align
+  u16(8);     // bits per sample
+  put("data");
+  u32(n);
+  b.insert(b.end(), n, 0x80);
+  return b;
+}
+
+struct TSceneSpec {
+  int32_t Width = 40, Height = 30;
+  std::vector<TSoundEntry> Sounds;  // entry i is packed as "sound<i>.wav" unless MissingSound names it
+  int MissingSound = -1;
+  bool Music = false;
+  std::string MusicFile = "C:\\Music\\theme.mid";
+  bool WithProject = true;
+};
+
+// Each test's scene has its own file name, so parallel tests never share a package folder.
+std::string SceneName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return name;
+}
+
+class SaverWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SaverProcessState() = TSaverProcessState{}; }
+
+  std::string WriteScene(const TSceneSpec& spec, const std::string& extension = ".scr") {
+    TProjectFileData d = test::MinimalProject();
+    d.Title = "Lake";
+    d.PictureJpeg = test::TinyJpeg(spec.Width, spec.Height, 0x336699);
+    d.AreaMapData =
+        EncodeAreaMap(spec.Width, spec.Height, std::vector<uint8_t>(static_cast<size_t>(spec.Width) * spec.Height, 0));
+    std::vector<TPackageEntry> entries;
+    if (spec.WithProject) entries.push_back({"QVTemp.qvp", {}});
+    for (size_t i = 0; i < spec.Sounds.size(); ++i) {
+      d.Sounds[i] = spec.Sounds[i];
+      d.Sounds[i].FileName = "C:\\Sounds\\s" + std::to_string(i) + ".wav";
+      if (static_cast<int>(i) != spec.MissingSound)
+        entries.push_back({"sound" + std::to_string(i) + ".wav", SilentWav(64)});
+    }
+    if (spec.WithProject) entries[0].Data = WriteProjectFile(d);
+    if (spec.Music) entries.push_back({"music.mid", test::Bytes("MThd")});
+    const std::string path = FPlayerDir / (SceneName() + extension);
+    test::WriteFileBytes(path, test::PlayerWithPackage(WritePackage(entries, spec.Music, spec.MusicFile, true)));
+    return path;
+  }
+
+  void WriteSettings(const std::string& scene, const std::string& text) {
+    test::WriteFileBytes(SettingsPath(scene), test::Bytes(text));
+  }
+
+  // Creates and shows the window the way a front end does.
+  TfmStndAlneScr& Start(const std::string& scene, TSaverOptions options = {}) {
+    Window = std::make_unique<TfmStndAlneScr>(P, App, scene, std::move(options));
+    P.FakeWindow.OnResize = [this] { Window->FormResize(); };
+    Window->FormCreate();
+    Window->FormShow();
+    return *Window;
+  }
+
+  size_t IndexOf(const std::string& entry) const {
+    const auto it = std::find(P.Log.begin(), P.Log.end(), entry);
+    return it == P.Log.end() ? SIZE_MAX : static_cast<size_t>(it - P.Log.begin());
+  }
+  bool Logged(const std::string& entry) const { return IndexOf(entry) != SIZE_MAX; }
+
+  TTempFolder FPlayerDir;
+  test::TFakePlatform P;
+  TApplication App{P.FakeWindow};
+  std::unique_ptr<TfmStndAlneScr> Window;
+};
+
+TEST_F(SaverWindowTest, ScreenSaverStartUpRunsInOrder) {
+  TSceneSpec spec;
+  spec.Sounds = {{"", 0, 0, 0}};
+  spec.Music = true;
+  auto& w = Start(WriteScene(spec));
+  ASSERT_FALSE(w.ExeMode());
+  const std::string music = w.PackageFolder() + "music.mid";
+  const std::vector<std::string> order = {"Style Borderless",  "Bounds 0,0 1024x768", "HideTaskbar",
+                                          "Topmost",           "Cursor hide",         "Music open " + music + " notify",
+                                          "Music play notify", "Channel0 Play loop",  "Caption Lake"};
+  size_t last = 0;
+  for (const auto& step : order) {
+    const size_t at = IndexOf(step);
+    ASSERT_NE(at, SIZE_MAX) << step;
+    EXPECT_GE(at, last) << step;
+    last = at;
+  }
+  EXPECT_FALSE(Logged("SaverRunning 1"));  // not the 95/98/Me family
+  EXPECT_TRUE(App.HasOnIdle());
+  // Stretch is on by default: the engine runs on the picture fitted to the screen.
+  EXPECT_EQ(w.Engine()->Width, 1024);
+  EXPECT_EQ(w.Engine()->Height, 768);
+}
+
+TEST_F(SaverWindowTest, WindowedModeFollowsTheExeExtensionInAnyCase) {
+  for (const char* ext : {".exe", ".EXE", ".Exe"}) {
+    SaverProcessState() = TSaverProcessState{};
+    P.Log.clear();
+    TSceneSpec spec;
+    auto& w = Start(WriteScene(spec, ext));
+    EXPECT_TRUE(w.ExeMode()) << ext;
+    EXPECT_TRUE(Logged("Style Normal"));
+    // Outer size = the picture's as loaded, centred: (1024 - 40) / 2, (768 - 30) / 2.
+    EXPECT_TRUE(Logged("Bounds 492,369 40x30"));
+    EXPECT_FALSE(Logged("HideTaskbar"));
+    EXPECT_FALSE(Logged("Cursor hide"));
+    Window->Close();
+    Window->FormDestroy();
+  }
+}
+
+TEST_F(SaverWindowTest, WindowedPictureLargerThanTheScreenStartsAtTheTopLeft) {
+  P.FakeWindow.ScreenW = 32;
+  P.FakeWindow.ScreenH = 20;
+  TSceneSpec spec;  // 40 x 30
+  Start(WriteScene(spec, ".exe"));
+  // Placed at ((32 - 40) / 2, (20 - 30) / 2) = (-4, -5), then raised to (0, 0) once started.
+  EXPECT_TRUE(Logged("Bounds -4,-5 40x30"));
+  EXPECT_EQ(P.Log.back(), "Bounds 0,0 40x30");
+}
+
+TEST_F(SaverWindowTest, WindowedFramesAreScaledToTheClientAreaAndFollowResizes) {
+  TSceneSpec spec;
+  auto& w = Start(WriteScene(spec, ".exe"));
+  ASSERT_NE(w.FrameBuffer(), nullptr);
+  EXPECT_EQ(w.FrameBuffer()->Width(), 40);
+  bool done = true;
+  w.IdleTurn(done);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(P.FakeWindow.LastFrame.Width(), 40);
+  EXPECT_EQ(P.FakeWindow.LastX, 0);
+
+  P.FakeWindow.SetBounds(0, 0, 80, 45);
+  w.IdleTurn(done);
+  // The engine keeps its 40 x 30 frame; the painted buffer has the new client size.
+  EXPECT_EQ(w.Engine()->Width, 40);
+  EXPECT_EQ(P.FakeWindow.LastFrame.Width(), 80);
+  EXPECT_EQ(P.FakeWindow.LastFrame.Height(), 45);
+  // Nearest neighbour, opaque: buffer pixel (79, 44) is frame pixel (79*40/80, 44*30/45) = (39, 29).
+  EXPECT_EQ(P.FakeWindow.LastFrame.Pixel(79, 44), w.Engine()->OutputBitmap().Pixel(39, 29));
+}
+
+struct TOffsetCase {
+  const char* Settings;
+  int32_t PictureW, PictureH;
+  int32_t X, Y, FrameW, FrameH;
+};
+
+TEST_F(SaverWindowTest, ScreenSaverPaintingOffsetsAndCropping) {
+  // Screen 1024 x 768.
+  const TOffsetCase cases[] = {
+      // Not stretched: centred at ((1024 - 40) / 2, (768 - 30) / 2).
+      {"Stretch=0", 40, 30, 492, 369, 40, 30},
+      // Stretched, not proportional: fills the screen from (0, 0).
+      {"Stretch=1\nProportional=0", 40, 30, 0, 0, 1024, 768},
+      // Proportional 40:20 into 1024 x 768 gives 1024 x 512, centred with bars: y = (768 - 512) / 2.
+      {"Stretch=1\nProportional=1", 40, 20, 0, 128, 1024, 512},
+      // Larger than the screen, not stretched: cropped evenly, (1024 - 1100) / 2 = -38, (768 - 800) / 2 = -16.
+      {"Stretch=0", 1100, 800, -38, -16, 1100, 800},
+  };
+  for (const auto& c : cases) {
+    SaverProcessState() = TSaverProcessState{};
+    TSceneSpec spec;
+    spec.Width = c.PictureW;
+    spec.Height = c.PictureH;
+    const std::string scene = WriteScene(spec);
+    WriteSettings(scene, std::string("[Config]\n") + c.Settings + "\n");
+    auto& w = Start(scene);
+    bool done = true;
+    w.IdleTurn(done);
+    EXPECT_EQ(P.FakeWindow.LastX, c.X) << c.Settings;
+    EXPECT_EQ(P.FakeWindow.LastY, c.Y) << c.Settings;
+    EXPECT_EQ(P.FakeWindow.LastFrame.Width(), c.FrameW) << c.Settings;
+    EXPECT_EQ(P.FakeWindow.LastFrame.Height(), c.FrameH) << c.Settings;
+    w.Close();
+    w.FormDestroy();
+  }
+}
+
+TEST_F(SaverWindowTest, TurnsArePacedTo32Milliseconds) {
+  auto& w = Start(WriteScene({}));
+  bool done = true;
+  w.IdleTurn(done);  // the first turn sets the turn tick
+  struct TCase {
+    uint32_t Work;
+    const char* Sleep;
+  };
+  for (const TCase c : {TCase{10, "Sleep 22"}, TCase{40, nullptr}, TCase{32, nullptr}, TCase{0, "Sleep 32"}}) {
+    P.Log.clear();
+    P.FakeClock.Tick += c.Work;
+    w.IdleTurn(done);
+    if (c.Sleep)
+      EXPECT_EQ(P.Log, std::vector<std::string>{c.Sleep}) << c.Work;
+    else
+      EXPECT_TRUE(P.Log.empty()) << c.Work;
+  }
+  // Across the wrap of the tick counter: turn ended at 2^32 - 5, 10 ms of work later the tick reads 5.
+  SaverProcessState().LastTurnTick = 0xFFFFFFFBu;
+  P.FakeClock.Tick = 5;
+  P.Log.clear();
+  w.IdleTurn(done);
+  EXPECT_EQ(P.Log, std::vector<std::string>{"Sleep 22"});
+  EXPECT_EQ(SaverProcessState().LastTurnTick, 27u);
+}
+
+TEST_F(SaverWindowTest, MouseRules) {
+  auto& w = Start(WriteScene({}));
+  // Five moves are ignored, however far they jump.
+  for (int i = 0; i < 5; ++i) w.FormMouseMove(i * 100, i * 100);
+  EXPECT_FALSE(w.Closed());
+  // The first counted move records; moves of 2 on both axes never close,
+  // since each is compared with the previous one, not the first.
+  int32_t x = 500, y = 300;
+  for (int i = 0; i < 20; ++i) {
+    w.FormMouseMove(x, y);
+    x += 2;
+    y -= 2;
+  }
+  EXPECT_FALSE(w.Closed());
+  // 3 pixels on one axis close.
+  w.FormMouseMove(x - 2 + 3, y + 2);
+  EXPECT_TRUE(w.Closed());
+  EXPECT_TRUE(App.Terminated());
+}
+
+TEST_F(SaverWindowTest, ClickAndKeyCloseTheSaverButNotTheWindow) {
+  for (const bool windowed : {false, true}) {
+    for (const bool key : {false, true}) {
+      SaverProcessState() = TSaverProcessState{};
+      auto& w = Start(WriteScene({}, windowed ? ".exe" : ".scr"));
+      for (int i = 0; i < 10; ++i) w.FormMouseMove(i * 50, 0);
+      key ? w.FormKeyDown() : w.FormMouseDown();
+      EXPECT_EQ(w.Closed(), !windowed) << windowed << key;
+      // The usual window close works in both modes.
+      w.Close();
+      EXPECT_TRUE(w.Closed());
+      w.FormDestroy();
+    }
+  }
+}
+
+TEST_F(SaverWindowTest, CloseReleasesInOrderAndLeavesNoFiles) {
+  TSceneSpec spec;
+  spec.Sounds = {{"", 0, 0, 0}, {"", 2, 5, 0}};
+  spec.Music = true;
+  const std::string scene = WriteScene(spec);
+  auto& w = Start(scene);
+  const std::string folder = w.PackageFolder();
+  ASSERT_TRUE(test::IsRegularFile(folder + "sound1.wav"));
+  P.Log.clear();
+  w.Close();
+  EXPECT_FALSE(App.HasOnIdle());
+  // Music first; the cursor comes back before the sounds stop and their channels go, last to first.
+  const std::vector<std::string> order = {"Music close", "Cursor show", "Channel0 Stop", "Channel7 Release",
+                                          "Channel0 Release"};
+  size_t last = 0;
+  for (const auto& step : order) {
+    const size_t at = IndexOf(step);
+    ASSERT_NE(at, SIZE_MAX) << step;
+    EXPECT_GE(at, last) << step;
+    last = at;
+  }
+  EXPECT_EQ(P.FakeWindow.CursorCount, 0);
+  EXPECT_EQ(w.Engine(), nullptr);
+  EXPECT_EQ(w.Project(), nullptr);
+  // The project's sound files and the project file are gone at the close; the rest at the end.
+  EXPECT_FALSE(FileExists(folder + "sound0.wav"));
+  EXPECT_FALSE(FileExists(folder + "QVTemp.qvp"));
+  EXPECT_TRUE(FileExists(folder + "music.mid"));
+  bool done = false;
+  w.IdleTurn(done);
+  EXPECT_TRUE(done);
+  w.FormDestroy();
+  EXPECT_FALSE(FileExists(folder + "music.mid"));
+  EXPECT_FALSE(FileExists(folder));
+  EXPECT_FALSE(Logged("Error Unable to remove folder " + folder));
+}
+
+TEST_F(SaverWindowTest, ACloseInsideTheSoundTickStopsTheTurn) {
+  TSceneSpec spec;
+  spec.Sounds = {{"", 2, 0, 0}};  // fixed wait 0: plays in every tick
+  auto& w = Start(WriteScene(spec));
+  const int paints = P.FakeWindow.Paints;
+  // The key arrives while the tick hands control to the message pump.
+  P.FakeWindow.Pending.push_back([&w] { w.FormKeyDown(); });
+  bool done = true;
+  w.IdleTurn(done);
+  EXPECT_TRUE(w.Closed());
+  EXPECT_EQ(P.FakeWindow.Paints, paints);  // nothing painted after the close
+  w.FormDestroy();
+}
+
+TEST_F(SaverWindowTest, ACloseDuringTheFirstTickEndsTheStartUp) {
+  TSceneSpec spec;
+  spec.Sounds = {{"", 0, 0, 0}};
+  const std::string scene = WriteScene(spec);
+  Window = std::make_unique<TfmStndAlneScr>(P, App, scene);
+  Window->FormCreate();
+  P.FakeWindow.Pending.push_back([this] { Window->FormMouseDown(); });
+  Window->FormShow();
+  EXPECT_TRUE(Window->Closed());
+  EXPECT_FALSE(Logged("Caption Lake"));
+  Window->FormDestroy();
+}
+
+TEST_F(SaverWindowTest, SettingsAndHeaderDecideSoundAndMusic) {
+  struct TCase {
+    bool HeaderMusic;
+    const char* Settings;
+    bool MusicOn, SoundOn;
+  };
+  const TCase cases[] = {
+      {true, "", true, true},
+      {true, "[Config]\nMusic=0\nSound=0\n", false, false},
+      {false, "", false, true},
+      {false, "[Config]\nMusic=1\n", true, true},
+  };
+  for (const auto& c : cases) {
+    SaverProcessState() = TSaverProcessState{};
+    P.Log.clear();
+    TSceneSpec spec;
+    spec.Sounds = {{"", 0, 0, 0}};
+    spec.Music = c.HeaderMusic;
+    const std::string scene = WriteScene(spec);
+    if (*c.Settings) WriteSettings(scene, c.Settings);
+    auto& w = Start(scene);
+    EXPECT_EQ(w.MusicOn(), c.MusicOn) << c.Settings;
+    EXPECT_EQ(w.SoundOn(), c.SoundOn) << c.Settings;
+    EXPECT_EQ(Logged("Channel0 Play loop"), c.SoundOn) << c.Settings;
+    // The player is created either way.
+    EXPECT_TRUE(Logged("Channel7 Release") || P.FakeSound.Opened == 8);
+    if (!c.HeaderMusic && c.MusicOn) {
+      // No music in the package: the "music" file without an extension is tried, silently.
+      EXPECT_TRUE(Logged("Music open " + w.PackageFolder() + "music notify"));
+      EXPECT_FALSE(Logged("Music play notify"));
+    }
+    w.Close();
+    w.FormDestroy();
+  }
+  EXPECT_EQ(std::count_if(P.Log.begin(), P.Log.end(), [](const auto& s) { return s.rfind("Error", 0) == 0; }), 0);
+}
+
+TEST_F(SaverWindowTest, APackageFolderThatCannotBeMadeIsReportedAndTheWindowStillCloses) {
+  // A plain file where the package folder should be.
+  const std::string scene = WriteScene({});
+  test::WriteFileBytes(PackageFolderFor(scene).substr(0, PackageFolderFor(scene).size() - 1), test::Bytes("x"));
+  auto& w = Start(scene);
+  EXPECT_NE(std::find_if(P.Log.begin(), P.Log.end(), [](const auto& s) { return s.rfind("Error ", 0) == 0; }),
+            P.Log.end());
+  EXPECT_FALSE(Logged("Bounds 0,0 1024x768"));
+  EXPECT_FALSE(Logged("Cursor hide"));
+  w.FormKeyDown();
+  EXPECT_TRUE(w.Closed());
+  DeleteFileAt(PackageFolderFor(scene).substr(0, PackageFolderFor(scene).size() - 1));
+}
+
+TEST_F(SaverWindowTest, APlayerWithoutAProjectShowsBlackAndCloses) {
+  TSceneSpec spec;
+  spec.WithProject = false;
+  auto& w = Start(WriteScene(spec));
+  bool done = true;
+  w.IdleTurn(done);
+  EXPECT_EQ(P.FakeWindow.Paints, 0);
+  w.FormMouseDown();
+  EXPECT_TRUE(w.Closed());
+  w.FormDestroy();
+  EXPECT_FALSE(FileExists(w.PackageFolder()));
+}
+
+TEST_F(SaverWindowTest, TheApplicationLoopRunsIdleTurnsUntilTheClose) {
+  auto& w = Start(WriteScene({}));
+  int turns = 0;
+  // Each turn's pump delivers nothing until the fifth, which brings a click.
+  App.SetOnIdle([&](bool& done) {
+    w.IdleTurn(done);
+    if (++turns == 5) P.FakeWindow.Pending.push_back([&w] { w.FormMouseDown(); });
+  });
+  App.Run();
+  EXPECT_EQ(turns, 5);
+  EXPECT_TRUE(w.Closed());
+  EXPECT_FALSE(Logged("WaitMessage"));  // while running the loop never waits
+  w.FormDestroy();
+}
+
+// The close query on each family and setting.
+struct TPasswordCase {
+  const char* Name;
+  bool Win9x, KeyOpens;
+  std::optional<int32_t> UsePassword;
+  std::optional<bool> Verified;
+  bool Allowed;
+  int MovesIgnored;  // MouseMovesToIgnore afterwards, from 0
+  std::vector<std::string> Calls;
+};
+
+TEST(PasswordCheck, Table) {
+  const TPasswordCase cases[] = {
+      {"NT family", false, true, 1, false, true, 0, {}},
+      {"key missing", true, false, 1, false, true, 5, {"OpenKey"}},
+      {"protection off",
+       true,
+       true,
+       0,
+       false,
+       true,
+       5,
+       {"OpenKey", "Cursor show", "ReadUsePassword", "Cursor hide", "CloseKey"}},
+      {"value missing",
+       true,
+       true,
+       std::nullopt,
+       false,
+       true,
+       5,
+       {"OpenKey", "Cursor show", "ReadUsePassword", "Cursor hide", "CloseKey"}},
+      {"refused",
+       true,
+       true,
+       1,
+       false,
+       false,
+       5,
+       {"OpenKey", "Cursor show", "ReadUsePassword", "Verify 4711", "Cursor hide", "CloseKey"}},
+      {"accepted",
+       true,
+       true,
+       1,
+       true,
+       true,
+       5,
+       {"OpenKey", "Cursor show", "ReadUsePassword", "Verify 4711", "Cursor hide", "CloseKey"}},
+      {"library missing",
+       true,
+       true,
+       1,
+       std::nullopt,
+       true,
+       5,
+       {"OpenKey", "Cursor show", "ReadUsePassword", "Verify 4711", "Cursor hide", "CloseKey"}},
+  };
+  for (const auto& c : cases) {
+    test::TFakePlatform p;
+    p.FakeSystem.Win9x = c.Win9x;
+    p.FakeSystem.KeyOpens = c.KeyOpens;
+    p.FakeSystem.UsePassword = c.UsePassword;
+    p.FakeSystem.Verified = c.Verified;
+    TSaverProcessState state;
+    state.MouseMovesToIgnore = 0;
+    EXPECT_EQ(PasswordCloseQuery(p.FakeSystem, p.FakeWindow, state), c.Allowed) << c.Name;
+    EXPECT_EQ(state.MouseMovesToIgnore, c.MovesIgnored) << c.Name;
+    EXPECT_EQ(p.Log, c.Calls) << c.Name;
+    EXPECT_EQ(p.FakeWindow.CursorCount, 0) << c.Name;
+  }
+}
+
+TEST_F(SaverWindowTest, ARefusedPasswordKeepsTheSceneRunningAndIgnoresFiveMoves) {
+  P.FakeSystem.Win9x = true;
+  P.FakeSystem.Verified = false;
+  auto& w = Start(WriteScene({}));
+  EXPECT_TRUE(Logged("SaverRunning 1"));
+  for (int i = 0; i < 6; ++i) w.FormMouseMove(i * 10, 0);  // five ignored, the sixth records
+  w.FormMouseMove(100, 0);
+  EXPECT_FALSE(w.Closed());
+  EXPECT_EQ(SaverProcessState().MouseMovesToIgnore, 5);
+  for (int i = 0; i < 5; ++i) w.FormMouseMove(500 + i * 10, 0);
+  EXPECT_EQ(std::count(P.Log.begin(), P.Log.end(), "Verify 4711"), 1);
+  P.FakeSystem.Verified = true;
+  w.FormKeyDown();
+  EXPECT_TRUE(w.Closed());
+  EXPECT_TRUE(Logged("SaverRunning 0"));
+  w.FormDestroy();
+}
+
+}  // namespace
+}  // namespace veldra
