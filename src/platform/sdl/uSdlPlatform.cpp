@@ -1,0 +1,365 @@
+// The SDL window, the Linux system services and the platform object. Frames
+// are 0xAARRGGBB words, which is SDL's RGB888 layout (the top byte ignored),
+// so a frame goes into one streaming texture as it is, once per frame.
+#include "platform/sdl/uSdlPlatform.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/uCodePage.h"
+#include "core/uFileSys.h"
+#include "saver/FStndAlneScr.h"
+
+// Last: it brings in Xlib, whose macros (None, Bool) clash with our names.
+#include <SDL_syswm.h>
+
+namespace veldra {
+
+namespace {
+
+// The saver window's design size, which start-up always overrides.
+constexpr int kDesignWidth = 696;
+constexpr int kDesignHeight = 480;
+constexpr uint32_t kWatchIntervalMs = 1000;
+
+// A 3 x 5 pixel font for the frame-rate digits and the decimal point, one
+// row a byte, bit 2 the left column.
+constexpr std::array<std::array<uint8_t, 5>, 11> kDigitFont = {{
+    {7, 5, 5, 5, 7},  // 0
+    {2, 6, 2, 2, 7},  // 1
+    {7, 1, 7, 4, 7},  // 2
+    {7, 1, 7, 1, 7},  // 3
+    {5, 5, 7, 1, 1},  // 4
+    {7, 4, 7, 1, 7},  // 5
+    {7, 4, 7, 5, 7},  // 6
+    {7, 1, 1, 1, 1},  // 7
+    {7, 5, 7, 5, 7},  // 8
+    {7, 5, 7, 1, 7},  // 9
+    {0, 0, 0, 0, 2},  // .
+}};
+constexpr int kFpsScale = 3;
+constexpr int kFpsGlyphs = 5;  // "999.9"
+constexpr int kFpsWidth = (kFpsGlyphs * 4 + 1) * kFpsScale;
+constexpr int kFpsHeight = 7 * kFpsScale;
+
+}  // namespace
+
+double ProcessCpuSeconds() {
+  // Every thread of the process, the object workers included.
+  rusage usage{};
+  if (::getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+TInstanceGuard TSdlSystem::AcquireInstanceGuard(const std::string& name) {
+  try {
+    const std::string path = TempFolder() + name + ".lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return TInstanceGuard::Unavailable;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return TInstanceGuard::Acquired;  // fd stays open: the lock lives with it
+    const int error = errno;
+    ::close(fd);
+    return error == EWOULDBLOCK ? TInstanceGuard::AlreadyRunning : TInstanceGuard::Unavailable;
+  } catch (const std::exception&) {
+    return TInstanceGuard::Unavailable;  // no private temporary folder
+  }
+}
+
+// ---- TSdlWindow ----
+
+TSdlWindow::TSdlWindow(SDL_Window* window, TX11Display* foreign, TWindowHandle foreignId)
+    : FWindow(window), FForeign(foreign), FForeignId(foreignId) {}
+
+std::unique_ptr<TSdlWindow> TSdlWindow::CreateOwn() {
+  SDL_Window* w = SDL_CreateWindow(kSaverTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDesignWidth,
+                                   kDesignHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (!w) throw std::runtime_error(std::string("Cannot create the window: ") + SDL_GetError());
+  std::unique_ptr<TSdlWindow> result(new TSdlWindow(w, nullptr, 0));
+  result->FRenderer = SDL_CreateRenderer(w, -1, 0);
+  if (!result->FRenderer) throw std::runtime_error(std::string("Cannot draw in the window: ") + SDL_GetError());
+  return result;
+}
+
+std::unique_ptr<TSdlWindow> TSdlWindow::CreateForeign(TWindowHandle window, TX11Display& display) {
+  // The software renderer draws through the window's own visual; a GL
+  // renderer would want to replace a window that is not ours to replace.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_Window* w = SDL_CreateWindowFrom(reinterpret_cast<const void*>(window));
+  if (!w) throw std::runtime_error(std::string("Cannot use window ") + std::to_string(window) + ": " + SDL_GetError());
+  std::unique_ptr<TSdlWindow> result(new TSdlWindow(w, &display, window));
+  result->FRenderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+  if (!result->FRenderer)
+    throw std::runtime_error(std::string("Cannot draw in window ") + std::to_string(window) + ": " + SDL_GetError());
+  return result;
+}
+
+TSdlWindow::~TSdlWindow() {
+  if (FFpsTexture) SDL_DestroyTexture(FFpsTexture);
+  if (FTexture) SDL_DestroyTexture(FTexture);
+  if (FRenderer) SDL_DestroyRenderer(FRenderer);
+  // A foreign window is only let go of; SDL does not destroy it.
+  if (FWindow) SDL_DestroyWindow(FWindow);
+}
+
+void TSdlWindow::Show() {
+  if (!FForeign) SDL_ShowWindow(FWindow);
+}
+
+bool TSdlWindow::ForeignWindowGone() {
+  if (!FForeign) return false;
+  const uint32_t now = SDL_GetTicks();
+  if (now - FLastWatchTick < kWatchIntervalMs) return false;
+  FLastWatchTick = now;
+  TX11WindowInfo info;
+  return !FForeign->Query(FForeignId, info);
+}
+
+void TSdlWindow::Dispatch(const SDL_Event& e) {
+  TfmStndAlneScr* c = FController;
+  if (!c || c->Closed()) return;
+  if (e.type == SDL_QUIT) {
+    c->Close();
+  } else if (FNoticeEvent != 0 && e.type == FNoticeEvent) {
+    c->MediaPlayerNotify();
+  } else if (e.type == SDL_WINDOWEVENT && e.window.windowID == SDL_GetWindowID(FWindow)) {
+    switch (e.window.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        c->Close();
+        break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        c->FormResize();
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
+        Present();
+        break;
+      default:
+        break;
+    }
+  } else if (FForeign) {
+    // Input in a borrowed window belongs to its owner.
+  } else if (e.type == SDL_MOUSEMOTION) {
+    c->FormMouseMove(e.motion.x, e.motion.y);
+  } else if (e.type == SDL_MOUSEBUTTONDOWN) {
+    c->FormMouseDown();
+  } else if (e.type == SDL_KEYDOWN) {
+    c->FormKeyDown();
+  }
+}
+
+void TSdlWindow::ProcessMessages() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) Dispatch(e);
+  if (ForeignWindowGone() && FController) FController->Close();
+}
+
+void TSdlWindow::WaitMessage() {
+  for (;;) {
+    // Peeks without taking the event, which ProcessMessages then handles.
+    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(kWatchIntervalMs))) return;
+    if (ForeignWindowGone()) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+      return;
+    }
+  }
+}
+
+int32_t TSdlWindow::ScreenWidth() {
+  // A borrowed window is the whole screen the scene has.
+  if (FForeign) return ClientWidth();
+  SDL_DisplayMode mode{};
+  return SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.w : ClientWidth();
+}
+
+int32_t TSdlWindow::ScreenHeight() {
+  if (FForeign) return ClientHeight();
+  SDL_DisplayMode mode{};
+  return SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.h : ClientHeight();
+}
+
+int32_t TSdlWindow::ClientWidth() {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(FWindow, &w, &h);
+  return w;
+}
+
+int32_t TSdlWindow::ClientHeight() {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(FWindow, &w, &h);
+  return h;
+}
+
+void TSdlWindow::SetStyle(TWindowStyle style) {
+  if (FForeign) return;
+  const bool normal = style == TWindowStyle::Normal;
+  SDL_SetWindowBordered(FWindow, normal ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowResizable(FWindow, normal ? SDL_TRUE : SDL_FALSE);
+  if (normal) SDL_SetWindowAlwaysOnTop(FWindow, SDL_FALSE);
+}
+
+void TSdlWindow::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+  if (FForeign) return;
+  const int32_t oldWidth = ClientWidth(), oldHeight = ClientHeight();
+  // The size asked for is the client area's: window managers add their frame outside it.
+  SDL_SetWindowPosition(FWindow, left, top);
+  SDL_SetWindowSize(FWindow, std::max(width, 1), std::max(height, 1));
+  if ((ClientWidth() != oldWidth || ClientHeight() != oldHeight) && FController) FController->FormResize();
+}
+
+void TSdlWindow::MakeTopmost() {
+  if (FForeign) return;
+  SDL_SetWindowAlwaysOnTop(FWindow, SDL_TRUE);
+  // A window manager keeps panels above an ordinary window, however high; a
+  // full-screen one covers them. Its size is the screen's, as placed.
+  SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void TSdlWindow::ShowCursor(bool show) {
+  if (FForeign) return;
+  SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void TSdlWindow::SetCaption(const std::string& text) {
+  if (FForeign) return;
+  SDL_SetWindowTitle(FWindow, Win1252ToUtf8(text).c_str());
+}
+
+TWindowHandle TSdlWindow::Handle() {
+  if (FForeign) return FForeignId;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(FWindow, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return static_cast<TWindowHandle>(info.info.x11.window);
+}
+
+void TSdlWindow::PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) {
+  if (frame.Empty()) {
+    FFrameRect = SDL_Rect{};
+  } else {
+    if (!FTexture || FTextureWidth != frame.Width() || FTextureHeight != frame.Height()) {
+      if (FTexture) SDL_DestroyTexture(FTexture);
+      FTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.Width(),
+                                   frame.Height());
+      if (!FTexture) throw std::runtime_error(std::string("Cannot make the frame texture: ") + SDL_GetError());
+      SDL_SetTextureBlendMode(FTexture, SDL_BLENDMODE_NONE);
+      FTextureWidth = frame.Width();
+      FTextureHeight = frame.Height();
+    }
+    SDL_UpdateTexture(FTexture, nullptr, frame.Bits(), frame.Width() * 4);
+    FFrameRect = SDL_Rect{x, y, frame.Width(), frame.Height()};
+  }
+
+  const uint32_t now = SDL_GetTicks();
+  if (FStats.Frames == 0) {
+    FStats.FirstFrame = std::chrono::system_clock::now();
+    FStats.CpuSecondsAtFirstFrame = ProcessCpuSeconds();
+    FFpsWindowStart = now;
+  }
+  ++FStats.Frames;
+  ++FFpsWindowFrames;
+  if (now - FFpsWindowStart >= 500) {
+    // Frames over the last half second or more, in tenths of a frame a second.
+    FFpsTenths = static_cast<int32_t>(uint64_t{FFpsWindowFrames} * 10000 / (now - FFpsWindowStart));
+    FFpsWindowStart = now;
+    FFpsWindowFrames = 0;
+    if (FShowFps) DrawFps();
+  }
+  Present();
+}
+
+void TSdlWindow::Present() {
+  SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
+  SDL_RenderClear(FRenderer);
+  // The renderer cuts off what falls outside the window.
+  if (FTexture && FFrameRect.w > 0) SDL_RenderCopy(FRenderer, FTexture, nullptr, &FFrameRect);
+  if (FShowFps && FFpsTexture) {
+    const SDL_Rect at{4, 4, kFpsWidth, kFpsHeight};
+    SDL_RenderCopy(FRenderer, FFpsTexture, nullptr, &at);
+  }
+  SDL_RenderPresent(FRenderer);
+}
+
+void TSdlWindow::DrawFps() {
+  if (!FFpsTexture) {
+    FFpsTexture =
+        SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kFpsWidth, kFpsHeight);
+    if (!FFpsTexture) return;
+  }
+  // "123.4": up to three whole digits, a point and the tenth.
+  const int32_t tenths = std::min(FFpsTenths, 9999);
+  std::array<int, kFpsGlyphs> glyphs{};
+  int count = 0;
+  const std::string whole = std::to_string(tenths / 10);
+  for (char ch : whole) glyphs[static_cast<size_t>(count++)] = ch - '0';
+  glyphs[static_cast<size_t>(count++)] = 10;
+  glyphs[static_cast<size_t>(count++)] = tenths % 10;
+
+  std::array<uint32_t, kFpsWidth * kFpsHeight> pixels{};  // black background
+  for (int g = 0; g < count; ++g)
+    for (int row = 0; row < 5; ++row)
+      for (int col = 0; col < 3; ++col) {
+        if (!((kDigitFont[static_cast<size_t>(glyphs[static_cast<size_t>(g)])][static_cast<size_t>(row)] >> (2 - col)) &
+              1))
+          continue;
+        const int left = (1 + g * 4 + col) * kFpsScale, top = (1 + row) * kFpsScale;
+        for (int dy = 0; dy < kFpsScale; ++dy)
+          for (int dx = 0; dx < kFpsScale; ++dx)
+            pixels[static_cast<size_t>((top + dy) * kFpsWidth + left + dx)] = 0xFFFFFF00u;  // yellow
+      }
+  SDL_UpdateTexture(FFpsTexture, nullptr, pixels.data(), kFpsWidth * 4);
+}
+
+// ---- TSdlPlatform ----
+
+TSdlPlatform::TSdlPlatform() : FMixer(std::make_unique<TSdlMixer>()) {
+  FNoticeEvent = SDL_RegisterEvents(1);
+  if (FNoticeEvent == static_cast<uint32_t>(-1)) FNoticeEvent = 0;
+  FSound = std::make_unique<TSdlSoundOutput>(*FMixer);
+  FMusic = std::make_unique<TSdlMusicDevice>(*FMixer, FNoticeEvent);
+}
+
+TSdlPlatform::~TSdlPlatform() {
+  // The window before the devices, the devices before the mixer, SDL last.
+  FWindow.reset();
+  FMusic.reset();
+  FSound.reset();
+  FMixer.reset();
+  if (FVideo) SDL_Quit();
+}
+
+bool TSdlPlatform::InitVideo(std::string& error) {
+  if (FVideo) return true;
+  // A full-screen saver that loses the focus stays where it is.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The desktop's compositor keeps running under the saver.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  FVideo = true;
+  return true;
+}
+
+TSdlWindow& TSdlPlatform::SetWindow(std::unique_ptr<TSdlWindow> window) {
+  FWindow = std::move(window);
+  FWindow->SetNoticeEvent(FNoticeEvent);
+  return *FWindow;
+}
+
+void TSdlPlatform::ShowError(const std::string& text) {
+  std::fprintf(stderr, "veldra-player: %s\n", text.c_str());
+  // No parent: a full-screen saver window on top would hide a child box.
+  if (FVideo && FMessageBoxes) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kSaverTitle, text.c_str(), nullptr);
+}
+
+}  // namespace veldra

@@ -1,0 +1,137 @@
+// The Linux platform on SDL2: the saver's window (one of our own, or a window
+// another program owns and lends us by its X11 id), the system services, and
+// the platform object that ties them to the sound and music devices.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/sdl/uSdlSound.h"
+#include "platform/sdl/uX11Display.h"
+#include "platform/uPlatform.h"
+
+namespace veldra {
+
+class TfmStndAlneScr;
+
+class TSdlSystem : public TSystemServices {
+ public:
+  bool IsWin9xFamily() override { return false; }
+  // A per-user lock file in the private temporary folder, locked with flock
+  // and kept open for the process's life; the system drops the lock when the
+  // process ends, however it ends.
+  TInstanceGuard AcquireInstanceGuard(const std::string& name) override;
+  void SetScreenSaverRunning(bool) override {}
+  // There is no screen-saver password service here.
+  bool HasPasswordChange() override { return false; }
+  void ChangePassword(TWindowHandle) override {}
+  bool OpenDesktopKey() override { return false; }
+  std::optional<int32_t> ReadScreenSaveUsePassword() override { return std::nullopt; }
+  void CloseDesktopKey() override {}
+  std::optional<bool> VerifyScreenSavePassword(TWindowHandle) override { return std::nullopt; }
+};
+
+// Frame counts and times the player reports with --stats.
+struct TFrameStats {
+  uint64_t Frames = 0;
+  std::chrono::system_clock::time_point FirstFrame{};
+  double CpuSecondsAtFirstFrame = 0;
+};
+
+double ProcessCpuSeconds();
+
+class TSdlWindow : public TSaverWindow {
+ public:
+  // A hidden window of our own at the saver window's design size.
+  static std::unique_ptr<TSdlWindow> CreateOwn();
+  // Draws into a window another program owns; display watches it. Nothing
+  // about that window is changed and no input is taken from it.
+  static std::unique_ptr<TSdlWindow> CreateForeign(TWindowHandle window, TX11Display& display);
+  ~TSdlWindow() override;
+
+  // Where events go; null drops them.
+  void SetController(TfmStndAlneScr* controller) { FController = controller; }
+  void Show();
+  void SetShowFps(bool show) { FShowFps = show; }
+  const TFrameStats& Stats() const { return FStats; }
+  uint32_t NoticeEvent() const { return FNoticeEvent; }
+  void SetNoticeEvent(uint32_t type) { FNoticeEvent = type; }
+
+  void ProcessMessages() override;
+  void WaitMessage() override;
+  int32_t ScreenWidth() override;
+  int32_t ScreenHeight() override;
+  int32_t ClientWidth() override;
+  int32_t ClientHeight() override;
+  void SetStyle(TWindowStyle style) override;
+  void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
+  void HideTaskbarButton() override {}
+  void MakeTopmost() override;
+  void ShowCursor(bool show) override;
+  void SetCaption(const std::string& text) override;
+  void PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) override;
+  TWindowHandle Handle() override;
+
+ private:
+  TSdlWindow(SDL_Window* window, TX11Display* foreign, TWindowHandle foreignId);
+  void Dispatch(const SDL_Event& e);
+  void Present();
+  void DrawFps();
+  // True once the foreign window no longer exists; asked about once a second.
+  bool ForeignWindowGone();
+
+  SDL_Window* FWindow = nullptr;
+  SDL_Renderer* FRenderer = nullptr;
+  SDL_Texture* FTexture = nullptr;
+  int32_t FTextureWidth = 0, FTextureHeight = 0;
+  SDL_Rect FFrameRect{};
+  TX11Display* FForeign = nullptr;
+  TWindowHandle FForeignId = 0;
+  uint32_t FLastWatchTick = 0;
+  TfmStndAlneScr* FController = nullptr;
+  uint32_t FNoticeEvent = 0;
+
+  bool FShowFps = false;
+  SDL_Texture* FFpsTexture = nullptr;
+  uint32_t FFpsWindowStart = 0;
+  uint32_t FFpsWindowFrames = 0;
+  int32_t FFpsTenths = -1;
+  TFrameStats FStats;
+};
+
+class TSdlPlatform : public TSaverPlatform {
+ public:
+  TSdlPlatform();
+  ~TSdlPlatform() override;
+
+  // Starts SDL's video; false (with SDL's reason in error) when there is no display.
+  bool InitVideo(std::string& error);
+  // Installs the window the saver runs in (after InitVideo).
+  TSdlWindow& SetWindow(std::unique_ptr<TSdlWindow> window);
+  // Error messages also go to a message box while a display is open and this is on.
+  void SetMessageBoxes(bool on) { FMessageBoxes = on; }
+
+  TTickClock& Clock() override { return FClock; }
+  TSystemServices& System() override { return FSystem; }
+  TSaverWindow& Window() override { return *FWindow; }
+  TSoundOutput& Sound() override { return *FSound; }
+  TMusicDevice& Music() override { return *FMusic; }
+  void ShowError(const std::string& text) override;
+
+ private:
+  TSystemClock FClock;
+  TSdlSystem FSystem;
+  bool FVideo = false;
+  bool FMessageBoxes = true;
+  uint32_t FNoticeEvent = 0;
+  std::unique_ptr<TSdlMixer> FMixer;
+  std::unique_ptr<TSdlSoundOutput> FSound;
+  std::unique_ptr<TSdlMusicDevice> FMusic;
+  std::unique_ptr<TSdlWindow> FWindow;
+};
+
+}  // namespace veldra

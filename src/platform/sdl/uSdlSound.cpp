@@ -1,0 +1,232 @@
+// SDL2_mixer behind the sound and music interfaces. Effect channel i is mixer
+// channel i; mixer channel 8 belongs to the simple player. The music's end is
+// seen on the audio thread, which only flags it and posts an event.
+#include "platform/sdl/uSdlSound.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+
+#include "core/uFileSys.h"
+
+namespace veldra {
+
+namespace {
+
+constexpr int kEffectChannels = 8;
+constexpr int kSimpleChannel = 8;
+constexpr char kGeneralMidiFont[] = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+// The device whose piece is playing; the audio thread's hook reads it.
+std::atomic<TSdlMusicDevice*> gPlayingMusic{nullptr};
+
+void PutLe32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void PutLe16(std::string& out, uint16_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>(v >> 8));
+}
+
+class TSdlSoundChannel : public TSoundChannel {
+ public:
+  TSdlSoundChannel(TSdlSoundOutput& output, int index) : FOutput(output), FIndex(index) {}
+  ~TSdlSoundChannel() override {
+    Mix_HaltChannel(FIndex);
+    if (FChunk) Mix_FreeChunk(FChunk);
+    FOutput.ReleaseChannel(FIndex);
+  }
+
+  void LoadSound(const TWaveFormat& format, std::span<const uint8_t> samples) override {
+    const std::string image = BuildWaveImage(format, samples);
+    SDL_RWops* rw = SDL_RWFromConstMem(image.data(), static_cast<int>(image.size()));
+    if (!rw) throw std::runtime_error(std::string("Cannot read the sound: ") + SDL_GetError());
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+    if (!chunk) throw std::runtime_error(std::string("Cannot make the sound buffer: ") + Mix_GetError());
+    Mix_HaltChannel(FIndex);
+    if (FChunk) Mix_FreeChunk(FChunk);
+    FChunk = chunk;
+  }
+
+  void SetVolume(int32_t hundredthsOfDb) override { Mix_Volume(FIndex, MixVolumeFromHundredthsOfDb(hundredthsOfDb)); }
+
+  void Play(bool loop) override {
+    if (!FChunk || Mix_Playing(FIndex)) return;
+    Mix_PlayChannel(FIndex, FChunk, loop ? -1 : 0);
+  }
+
+  void Stop() override { Mix_HaltChannel(FIndex); }
+
+ private:
+  TSdlSoundOutput& FOutput;
+  const int FIndex;
+  Mix_Chunk* FChunk = nullptr;
+};
+
+}  // namespace
+
+TSdlMixer::~TSdlMixer() {
+  if (FOpen) {
+    Mix_HaltMusic();
+    Mix_HaltChannel(-1);
+    Mix_CloseAudio();
+    Mix_Quit();
+  }
+  if (FTried) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool TSdlMixer::EnsureOpen() {
+  if (FTried) return FOpen;
+  FTried = true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  // MIDI pieces need a General MIDI sound font; the user's own choice stands.
+  if (!std::getenv("SDL_SOUNDFONTS") && FileExists(kGeneralMidiFont)) Mix_SetSoundFonts(kGeneralMidiFont);
+  Mix_Init(MIX_INIT_MID | MIX_INIT_OGG | MIX_INIT_MP3);
+  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) return false;
+  Mix_AllocateChannels(kEffectChannels + 1);
+  FOpen = true;
+  return true;
+}
+
+int32_t MixVolumeFromHundredthsOfDb(int32_t hundredthsOfDb) {
+  if (hundredthsOfDb >= 0) return MIX_MAX_VOLUME;
+  // 10^(h / 2000) is the amplitude ratio of h hundredths of a decibel.
+  const double v = MIX_MAX_VOLUME * std::pow(10.0, static_cast<double>(hundredthsOfDb) / 2000.0);
+  return static_cast<int32_t>(std::nearbyint(v));
+}
+
+std::string BuildWaveImage(const TWaveFormat& format, std::span<const uint8_t> samples) {
+  const uint64_t fmtSize = 16 + format.Extra.size();
+  const uint64_t fmtPadded = fmtSize + (fmtSize & 1);
+  const uint64_t dataPadded = samples.size() + (samples.size() & 1);
+  const uint64_t riffSize = 4 + 8 + fmtPadded + 8 + dataPadded;
+  // The mixer reads the image from one int-sized block.
+  if (riffSize + 8 > static_cast<uint64_t>(std::numeric_limits<int>::max()))
+    throw std::runtime_error("The sound is too large for a buffer");
+  std::string out;
+  out.reserve(static_cast<size_t>(riffSize + 8));
+  out += "RIFF";
+  PutLe32(out, static_cast<uint32_t>(riffSize));
+  out += "WAVEfmt ";
+  PutLe32(out, static_cast<uint32_t>(fmtSize));
+  PutLe16(out, format.FormatTag);
+  PutLe16(out, format.Channels);
+  PutLe32(out, format.SamplesPerSec);
+  PutLe32(out, format.AvgBytesPerSec);
+  PutLe16(out, format.BlockAlign);
+  PutLe16(out, format.BitsPerSample);
+  out.append(format.Extra.begin(), format.Extra.end());
+  if (fmtSize & 1) out.push_back('\0');
+  out += "data";
+  PutLe32(out, static_cast<uint32_t>(samples.size()));
+  out.append(samples.begin(), samples.end());
+  if (samples.size() & 1) out.push_back('\0');
+  return out;
+}
+
+TSdlSoundOutput::~TSdlSoundOutput() {
+  if (FSimpleChunk) {
+    Mix_HaltChannel(kSimpleChannel);
+    Mix_FreeChunk(FSimpleChunk);
+  }
+}
+
+std::unique_ptr<TSoundChannel> TSdlSoundOutput::OpenChannel() {
+  if (!FMixer.EnsureOpen()) return nullptr;
+  for (int i = 0; i < kEffectChannels; ++i) {
+    if (FUsed & (1u << i)) continue;
+    FUsed |= 1u << i;
+    return std::make_unique<TSdlSoundChannel>(*this, i);
+  }
+  return nullptr;
+}
+
+void TSdlSoundOutput::SimplePlay(const std::optional<std::string>& path, uint32_t flags) {
+  if (!FMixer.EnsureOpen()) return;
+  Mix_HaltChannel(kSimpleChannel);
+  if (FSimpleChunk) Mix_FreeChunk(FSimpleChunk);
+  FSimpleChunk = nullptr;
+  if (!path) return;
+  FSimpleChunk = Mix_LoadWAV(path->c_str());
+  // A file that cannot be played is skipped silently, as the system's simple player does.
+  if (!FSimpleChunk) return;
+  const bool loop = (flags & kSndLoop) != 0;
+  if (Mix_PlayChannel(kSimpleChannel, FSimpleChunk, loop ? -1 : 0) < 0) return;
+  // Without the asynchronous flag the call returns when the sound has ended.
+  if (!loop && !(flags & kSndAsync))
+    while (Mix_Playing(kSimpleChannel)) SDL_Delay(10);
+}
+
+TSdlMusicDevice::TSdlMusicDevice(TSdlMixer& mixer, uint32_t notifyEvent) : FMixer(mixer), FNotifyEvent(notifyEvent) {}
+
+TSdlMusicDevice::~TSdlMusicDevice() { Close(); }
+
+void TSdlMusicDevice::PostNotice() {
+  SDL_Event e{};
+  e.type = FNotifyEvent;
+  SDL_PushEvent(&e);
+}
+
+// Runs on the audio thread with the mixer locked: no mixer calls here.
+void TSdlMusicDevice::MusicFinished() {
+  TSdlMusicDevice* device = gPlayingMusic.load();
+  if (!device) return;
+  device->FFinished = true;
+  if (device->FNotifyOnEnd) device->PostNotice();
+}
+
+void TSdlMusicDevice::Open(const std::string& path, bool notify) {
+  Close();
+  if (!FileExists(path)) throw std::runtime_error("The music file " + path + " is missing");
+  if (!FMixer.EnsureOpen()) throw std::runtime_error("There is no audio device for the music");
+  FMusic = Mix_LoadMUS(path.c_str());
+  if (!FMusic) throw std::runtime_error("Cannot play " + path + ": " + Mix_GetError());
+  FFinished = false;
+  if (notify) PostNotice();
+}
+
+void TSdlMusicDevice::Play(bool notify) {
+  if (!FMusic) throw std::runtime_error("The music device is not open");
+  FNotifyOnEnd = notify;
+  FFinished = false;
+  gPlayingMusic = this;
+  Mix_HookMusicFinished(&TSdlMusicDevice::MusicFinished);
+  if (Mix_PlayMusic(FMusic, 0) != 0) throw std::runtime_error(std::string("Cannot play the music: ") + Mix_GetError());
+}
+
+int64_t TSdlMusicDevice::Position() {
+  if (!FMusic) throw std::runtime_error("The music device is not open");
+  // Once the piece has ended it stands at its end, whatever the decoder says.
+  if (FFinished) return Length();
+  const double seconds = Mix_GetMusicPosition(FMusic);
+  if (!(seconds > 0)) return 0;
+  return static_cast<int64_t>(seconds * 1000.0);
+}
+
+int64_t TSdlMusicDevice::Length() {
+  if (!FMusic) throw std::runtime_error("The music device is not open");
+  const double seconds = Mix_MusicDuration(FMusic);
+  // Some decoders cannot tell the length: then the piece is endless until it
+  // has ended, and of no length afterwards, so the looping rule still works.
+  if (!(seconds > 0) || seconds > 1e9) return FFinished ? 0 : std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(seconds * 1000.0);
+}
+
+void TSdlMusicDevice::Close() {
+  if (!FMusic) return;
+  // Taking the hook away waits for the audio thread, so no end is reported
+  // for the halt below or for a piece that is gone.
+  Mix_HookMusicFinished(nullptr);
+  gPlayingMusic = nullptr;
+  Mix_HaltMusic();
+  Mix_FreeMusic(FMusic);
+  FMusic = nullptr;
+  FNotifyOnEnd = false;
+  FFinished = false;
+}
+
+}  // namespace veldra

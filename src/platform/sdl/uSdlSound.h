@@ -1,0 +1,79 @@
+// Sound effects and music on SDL2_mixer: eight mixer channels for the effects,
+// a ninth for the simple player, and the music stream whose end is reported to
+// the main thread as an SDL user event.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/uPlatform.h"
+
+struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
+
+namespace veldra {
+
+// The mixer device, opened on first use and shared by sounds and music.
+class TSdlMixer {
+ public:
+  ~TSdlMixer();
+  // False when there is no audio device; the caller then stays silent.
+  bool EnsureOpen();
+
+ private:
+  bool FTried = false;
+  bool FOpen = false;
+};
+
+class TSdlSoundOutput : public TSoundOutput {
+ public:
+  explicit TSdlSoundOutput(TSdlMixer& mixer) : FMixer(mixer) {}
+  ~TSdlSoundOutput() override;
+  std::unique_ptr<TSoundChannel> OpenChannel() override;
+  void SimplePlay(const std::optional<std::string>& path, uint32_t flags) override;
+
+  void ReleaseChannel(int index) { FUsed &= ~(1u << index); }
+
+ private:
+  TSdlMixer& FMixer;
+  uint32_t FUsed = 0;  // one bit per effect channel in use
+  Mix_Chunk* FSimpleChunk = nullptr;
+};
+
+// The mixer volume (0 to 128) for an attenuation in hundredths of a decibel:
+// 128 * 10^(dB / 20), rounded, 0 dB and above full, far below silent.
+int32_t MixVolumeFromHundredthsOfDb(int32_t hundredthsOfDb);
+
+// A whole RIFF WAVE file in memory for a format and its samples, which the
+// mixer then converts to the device's format.
+std::string BuildWaveImage(const TWaveFormat& format, std::span<const uint8_t> samples);
+
+class TSdlMusicDevice : public TMusicDevice {
+ public:
+  // notifyEvent: the SDL user event type the main thread turns into the
+  // window's music notification.
+  TSdlMusicDevice(TSdlMixer& mixer, uint32_t notifyEvent);
+  ~TSdlMusicDevice() override;
+  void Open(const std::string& path, bool notify) override;
+  void Play(bool notify) override;
+  int64_t Position() override;
+  int64_t Length() override;
+  void Close() override;
+  bool IsOpen() override { return FMusic != nullptr; }
+
+ private:
+  static void MusicFinished();
+  void PostNotice();
+
+  TSdlMixer& FMixer;
+  uint32_t FNotifyEvent;
+  Mix_Music* FMusic = nullptr;
+  std::atomic<bool> FNotifyOnEnd{false};
+  // Set on the audio thread when the piece has played to its end.
+  std::atomic<bool> FFinished{false};
+};
+
+}  // namespace veldra

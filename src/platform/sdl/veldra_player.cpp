@@ -1,0 +1,180 @@
+// veldra-player: the Linux player. Reads the command line, then runs the saver
+// window in a window or on the full screen (one player at a time, through the
+// entry), the preview into a named window, or the screen-saver hack that draws
+// into a window a screen-saver manager lends it.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/uEntry.h"
+#include "app/uPlayerArgs.h"
+#include "app/uPreview.h"
+#include "config/uSettings.h"
+#include "core/uFileSys.h"
+#include "platform/sdl/uSdlPlatform.h"
+#include "platform/sdl/uSdlPreview.h"
+#include "platform/sdl/uX11Display.h"
+#include "saver/FStndAlneScr.h"
+#include "saver/uApplication.h"
+
+#ifndef VELDRA_VERSION
+#define VELDRA_VERSION "0.0.0"
+#endif
+
+namespace veldra {
+namespace {
+
+struct TRunSettings {
+  std::string ProgramPath;
+  TSaverOptions Options;
+  bool ShowFps = false;
+  std::string StatsFile;
+};
+
+int64_t UnixNanoseconds(std::chrono::system_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+// The peak resident memory of the process in KiB, from the kernel's own count.
+int64_t PeakResidentKib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6);
+  return 0;
+}
+
+// Written at exit for measuring: the frames painted, when the first one was
+// (Unix time, so a caller can measure from the launch), the process's CPU time
+// in all threads then and at the end, and the peak resident memory.
+void WriteStats(const std::string& path, const TFrameStats& stats) {
+  std::ofstream out(path);
+  out << "frames " << stats.Frames << "\n"
+      << "first_frame_unix_ns " << (stats.Frames ? UnixNanoseconds(stats.FirstFrame) : 0) << "\n"
+      << "end_unix_ns " << UnixNanoseconds(std::chrono::system_clock::now()) << "\n"
+      << "cpu_seconds_at_first_frame " << stats.CpuSecondsAtFirstFrame << "\n"
+      << "cpu_seconds " << ProcessCpuSeconds() << "\n"
+      << "vm_hwm_kib " << PeakResidentKib() << "\n";
+}
+
+// The saver window's life, as the system's form machinery would run it.
+void RunSaverWindow(TSdlPlatform& platform, TSdlWindow& window, const TRunSettings& run) {
+  window.SetShowFps(run.ShowFps);
+  TApplication application(window);
+  TfmStndAlneScr form(platform, application, run.ProgramPath, run.Options);
+  window.SetController(&form);
+  form.FormCreate();
+  window.Show();
+  form.FormShow();
+  application.Run();
+  form.FormDestroy();
+  window.SetController(nullptr);
+  if (!run.StatsFile.empty()) WriteStats(run.StatsFile, window.Stats());
+}
+
+void InitVideoOrThrow(TSdlPlatform& platform) {
+  std::string error;
+  if (!platform.InitVideo(error)) throw std::runtime_error("No display to show the scene on: " + error);
+}
+
+int RunHack(TSdlPlatform& platform, const TPlayerCommand& command) {
+  // A manager's window is drawn into beside anything else; a message box
+  // would sit on top of the screen saver, so errors go to standard error only.
+  platform.SetMessageBoxes(false);
+  TX11Display display;
+  if (!display.IsOpen()) throw std::runtime_error("Cannot open the X display");
+  const TWindowHandle target = command.HackRoot ? display.RootWindowId() : command.HackWindow;
+  TX11WindowInfo info;
+  if (!display.Query(target, info)) throw std::runtime_error("There is no window " + std::to_string(target));
+
+  InitVideoOrThrow(platform);
+  TSdlWindow& window = platform.SetWindow(TSdlWindow::CreateForeign(target, display));
+
+  TRunSettings run;
+  run.ProgramPath = command.ProgramPath;
+  run.ShowFps = command.ShowFps;
+  run.StatsFile = command.StatsFile;
+  // Screen-saver painting sized to the window, in a package folder of this
+  // process alone, and quiet in a settings preview. No single-instance guard:
+  // the manager runs a hack beside a saver and in its own preview.
+  run.Options.ExeMode = false;
+  run.Options.PackageFolderOverride = HackPackageFolder(TempFolder(), ::getpid(), command.ProgramPath);
+  const bool quiet = IsPreviewSized(info.Width, info.Height);
+  run.Options.SoundAllowed = !quiet;
+  run.Options.MusicAllowed = !quiet;
+  RunSaverWindow(platform, window, run);
+  return 0;
+}
+
+int RunEntryModes(TSdlPlatform& platform, const TPlayerCommand& command) {
+  TEntryActions actions;
+  actions.RunSaver = [&] {
+    InitVideoOrThrow(platform);
+    TSdlWindow& window = platform.SetWindow(TSdlWindow::CreateOwn());
+    TRunSettings run;
+    run.ProgramPath = command.ProgramPath;
+    run.Options.ExeMode = command.ExeMode;
+    run.ShowFps = command.ShowFps;
+    run.StatsFile = command.StatsFile;
+    RunSaverWindow(platform, window, run);
+  };
+  actions.RunPreview = [&](const std::string& windowArg) {
+    TX11Display display;
+    if (!display.IsOpen()) throw std::runtime_error("Cannot open the X display");
+    InitVideoOrThrow(platform);
+    TSdlPreviewHost host(display);
+    RunPreviewMode(windowArg, command.ProgramPath, TempFolder(), host);
+  };
+  actions.RunConfig = [&] {
+    // There is no settings dialog on Linux yet: say where the settings live.
+    std::printf(
+        "veldra-player has no settings dialog on this system yet.\n"
+        "The settings of %s are read from:\n  %s\n"
+        "Keys in its [%s] section: Speed (percent), Stretch, Proportional, Sound, Music (0 or 1).\n",
+        command.ProgramPath.c_str(), SettingsPath(command.ProgramPath).c_str(), kSettingsSection);
+  };
+  return RunEntry(command.EntryArgs, command.ProgramPath, platform.System(), actions);
+}
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string playerPath = ProgramFilePath();
+  if (playerPath.empty() && argc > 0) playerPath = argv[0];
+  const TPlayerCommand command = ParsePlayerArgs(args, playerPath, [](const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  });
+
+  switch (command.Action) {
+    case TPlayerAction::Help:
+      std::fputs(PlayerUsage().c_str(), stdout);
+      return 0;
+    case TPlayerAction::Version:
+      std::printf("veldra-player %s\n", VELDRA_VERSION);
+      return 0;
+    case TPlayerAction::Error:
+      std::fprintf(stderr, "veldra-player: %s\n%s", command.Error.c_str(), PlayerUsage().c_str());
+      return 2;
+    default:
+      break;
+  }
+
+  TSdlPlatform platform;
+  try {
+    if (command.Action == TPlayerAction::Hack) return RunHack(platform, command);
+    return RunEntryModes(platform, command);
+  } catch (const std::exception& e) {
+    platform.ShowError(e.what());
+    return 1;
+  }
+}
+
+}  // namespace
+}  // namespace veldra
+
+int main(int argc, char** argv) { return veldra::Main(argc, argv); }
