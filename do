@@ -7,7 +7,9 @@ JOBS=${JOBS:-$(nproc)}
 
 PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
           libjpeg-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-          nlohmann-json3-dev)
+          nlohmann-json3-dev
+          libsdl2-dev libsdl2-mixer-dev libx11-dev fluid-soundfont-gm
+          xvfb xdotool imagemagick x11-utils)
 
 WIN_PACKAGES=(g++-mingw-w64-x86-64-posix nasm dpkg-dev wine wine64)
 
@@ -26,14 +28,14 @@ deps() {
 
 # The optimised build with the host compiler: the tools, the demo scene, the benchmarks.
 build_release() {
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELDRA_TESTS=OFF "$@" >/dev/null
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELDRA_TESTS=OFF -DVELDRA_SDL=ON "$@" >/dev/null
   cmake --build build/release -j "$JOBS"
 }
 
 # The test build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz entries.
 build_test() {
   CC=clang CXX=clang++ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DVELDRA_SANITIZE=ON -DVELDRA_FUZZ=ON -DVELDRA_FUZZ_SECONDS="${FUZZ_SECONDS:-20}" "$@" >/dev/null
+    -DVELDRA_SANITIZE=ON -DVELDRA_FUZZ=ON -DVELDRA_FUZZ_SECONDS="${FUZZ_SECONDS:-20}" -DVELDRA_SDL=ON "$@" >/dev/null
   cmake --build build/test -j "$JOBS"
 }
 
@@ -61,11 +63,17 @@ case "$cmd" in
     build_release
     scene=build/release/demo/Lake.scn
     echo "Demo scene: $ROOT/$scene"
-    build/release/tools/veldra info "$scene"
-    # Five seconds of the scene as the saver shows it, until a window front end exists.
-    build/release/tools/veldra render "$scene" --frames 156 --seed 1 \
-      --out build/release/demo/Lake.png --gif build/release/demo/Lake.gif >/dev/null
-    echo "Rendered the demo: $ROOT/build/release/demo/Lake.gif (animation), $ROOT/build/release/demo/Lake.png (last frame)"
+    if [ -n "${DISPLAY:-}" ]; then
+      echo "Playing it in a window; close the window to end."
+      build/release/src/platform/sdl/veldra-player "$scene"
+    else
+      build/release/tools/veldra info "$scene"
+      # No display to open a window on: five seconds of the scene as the saver shows it, rendered.
+      echo "No display (\$DISPLAY is not set): rendering the demo instead of playing it."
+      build/release/tools/veldra render "$scene" --frames 156 --seed 1 \
+        --out build/release/demo/Lake.png --gif build/release/demo/Lake.gif >/dev/null
+      echo "Rendered the demo: $ROOT/build/release/demo/Lake.gif (animation), $ROOT/build/release/demo/Lake.png (last frame)"
+    fi
     ;;
   test)
     deps "${WIN_PACKAGES[@]}"
@@ -86,6 +94,8 @@ case "$cmd" in
     for b in build/release/bench/bench_*; do
       [ -x "$b" ] && "$b" --benchmark_min_time=0.2
     done
+    # The whole player on the demo scene, full screen at 1920x1080 for 20 seconds.
+    bench/bench_player.sh build/release/src/platform/sdl/veldra-player build/release/demo/Lake.scn 20 1920x1080
     ;;
   fuzz)
     deps
