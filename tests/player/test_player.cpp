@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <thread>
@@ -138,7 +140,7 @@ class TPlayerTest : public ::testing::Test {
 
   // Packs a scene named `name` (Stretch set by a settings file when given)
   // and renders its first frame.
-  std::string MakeScene(const std::string& name, std::optional<bool> stretch = std::nullopt) {
+  std::string MakeScene(const std::string& name, std::optional<bool> stretch = std::nullopt, bool withSound = false) {
     const std::string sceneDir = Dir + "/" + name + "-scene";
     fs::create_directories(sceneDir);
     TBitmap32 picture(kPictureWidth, kPictureHeight);
@@ -148,13 +150,57 @@ class TPlayerTest : public ::testing::Test {
                          0xFF000000u | static_cast<uint32_t>(x * 4) << 16 | static_cast<uint32_t>(y * 5) << 8 |
                              static_cast<uint32_t>((x * y) & 0xFF));
     WritePng(sceneDir + "/pic.png", picture);
-    std::ofstream(sceneDir + "/scene.ini") << "[Scene]\nTitle=Player Check\nPicture=pic.png\n";
+    std::ofstream(sceneDir + "/scene.ini") << "[Scene]\nTitle=Player Check\nPicture=pic.png\n"
+                                           << (withSound ? "[Sound0]\nFile=tone.wav\nPlayMode=0\n" : "");
+    if (withSound) WriteTone(sceneDir + "/tone.wav");
     const std::string scene = Dir + "/" + name + ".scn";
     EXPECT_EQ(RunToEnd({VELDRA_TOOL_PATH, "pack", sceneDir, "-o", scene}), 0);
     if (stretch) std::ofstream(Dir + "/" + name + ".ini") << "[Config]\nStretch=" << (*stretch ? 1 : 0) << "\n";
     EXPECT_EQ(RunToEnd({VELDRA_TOOL_PATH, "render", scene, "--frames", "0", "--out", Dir + "/" + name + "-0.png"}), 0);
     Expected = ReadPng(Dir + "/" + name + "-0.png");
     return scene;
+  }
+
+  // Half a second of a 441 Hz sine of amplitude 8000, 16-bit mono at 22050 Hz
+  // (a sine, so the mixer's resampling does not ring above the amplitude).
+  static void WriteTone(const std::string& path) {
+    std::vector<uint8_t> wav;
+    auto put32 = [&](uint32_t v) {
+      for (int i = 0; i < 4; ++i) wav.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto put16 = [&](uint16_t v) {
+      wav.push_back(static_cast<uint8_t>(v));
+      wav.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    const uint32_t samples = 11025, dataBytes = samples * 2;
+    wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
+    put32(4 + 8 + 16 + 8 + dataBytes);
+    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put32(16);
+    put16(1);          // PCM
+    put16(1);          // mono
+    put32(22050);      // samples a second
+    put32(22050 * 2);  // bytes a second
+    put16(2);          // block
+    put16(16);         // bits
+    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+    put32(dataBytes);
+    for (uint32_t i = 0; i < samples; ++i)
+      put16(static_cast<uint16_t>(
+          static_cast<int16_t>(std::lround(8000 * std::sin(2 * std::numbers::pi * 441 * i / 22050.0)))));
+    ASSERT_TRUE(ReplaceFileAtomically(path, wav));
+  }
+
+  // The loudest sample the disk audio driver wrote (16-bit, any channel).
+  static int PeakOfAudioFile(const std::string& path) {
+    const auto bytes = ReadWholeFile(path, size_t{1} << 30);
+    int peak = 0;
+    if (!bytes) return -1;
+    for (size_t i = 0; i + 1 < bytes->size(); i += 2) {
+      const int v = static_cast<int16_t>((*bytes)[i] | (*bytes)[i + 1] << 8);
+      peak = std::max(peak, v < 0 ? -v : v);
+    }
+    return peak;
   }
 
   pid_t StartPlayer(std::vector<std::string> args) {
@@ -322,6 +368,49 @@ TEST_F(THackTest, EndsWhenTheWindowGoesAway) {
   // The window is looked for about once a second.
   EXPECT_EQ(WaitExit(hack, 5s), std::optional<int>(0));
   EXPECT_FALSE(AnyHackFolder());
+}
+
+TEST_F(THackTest, PreviewStretchesThePictureIntoTheNamedWindow) {
+  const std::string scene = MakeScene("Preview");
+  OpenWindow();
+  const pid_t preview = StartPlayer({scene, "/p", std::to_string(WindowId)});
+  EXPECT_EQ(WaitExit(preview, 20s), std::optional<int>(0));
+  // 64 x 48 stretched to 320 x 240 is five times on both axes, so with
+  // nearest sampling screen pixel (100 + x, 50 + y) is picture pixel (x / 5, y / 5).
+  TBitmap32 stretched(320, 240);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) stretched.SetPixel(x, y, Expected.Pixel(x / 5, y / 5));
+  Expected = stretched;
+  EXPECT_TRUE(WaitForPicture(100, 50, 5s));
+  EXPECT_FALSE(fs::exists(PackageRoot() + "~QVTemp.QVP"));
+}
+
+TEST_F(THackTest, SoundPlaysInAWindowButNotInAPreviewSizedHack) {
+  const std::string scene = MakeScene("Sound", /*stretch=*/false, /*withSound=*/true);
+  OpenWindow();
+  // SDL's disk driver writes what the mixer plays to a file.
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", (Dir + "/window.raw").c_str(), 1);
+  const pid_t player = StartPlayer({scene});
+  ASSERT_TRUE(WaitForPicture(368, 276));
+  ::setenv("SDL_DISKAUDIOFILE", (Dir + "/hack.raw").c_str(), 1);
+  // 320 x 240 is preview-sized: the hack runs quiet.
+  const pid_t hack = StartPlayer({scene, "--window-id", std::to_string(WindowId)});
+  ASSERT_TRUE(WaitForPicture(228, 146));
+  std::this_thread::sleep_for(1s);
+  ::kill(hack, SIGTERM);
+  ::kill(player, SIGTERM);
+  EXPECT_EQ(WaitExit(hack, 5s), std::optional<int>(0));
+  EXPECT_EQ(WaitExit(player, 5s), std::optional<int>(0));
+  // The looping entry plays at the saver's volume of 80: -800 hundredths of a
+  // dB, mixer volume round(128 * 10^(-0.4)) = 51, so the peak is about
+  // 8000 * 51 / 128 = 3187 (the mixer's resampling moves it a little).
+  const int peak = PeakOfAudioFile(Dir + "/window.raw");
+  EXPECT_GT(peak, 3050);
+  EXPECT_LT(peak, 3300);
+  // The hack never opened the audio device, or opened it and stayed silent.
+  const int hackPeak = PeakOfAudioFile(Dir + "/hack.raw");
+  EXPECT_TRUE(hackPeak <= 0) << hackPeak;
 }
 
 TEST_F(THackTest, RefusesAWindowThatDoesNotExist) {

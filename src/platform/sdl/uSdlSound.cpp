@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -163,7 +164,10 @@ void TSdlSoundOutput::SimplePlay(const std::optional<std::string>& path, uint32_
 
 TSdlMusicDevice::TSdlMusicDevice(TSdlMixer& mixer, uint32_t notifyEvent) : FMixer(mixer), FNotifyEvent(notifyEvent) {}
 
-TSdlMusicDevice::~TSdlMusicDevice() { Close(); }
+TSdlMusicDevice::~TSdlMusicDevice() {
+  Close();
+  if (FKept) Mix_FreeMusic(FKept);
+}
 
 void TSdlMusicDevice::PostNotice() {
   SDL_Event e{};
@@ -175,6 +179,7 @@ void TSdlMusicDevice::PostNotice() {
 void TSdlMusicDevice::MusicFinished() {
   TSdlMusicDevice* device = gPlayingMusic.load();
   if (!device) return;
+  device->FPlayedMs = static_cast<int64_t>(SDL_GetTicks() - device->FPlayStartTick);
   device->FFinished = true;
   if (device->FNotifyOnEnd) device->PostNotice();
 }
@@ -183,8 +188,19 @@ void TSdlMusicDevice::Open(const std::string& path, bool notify) {
   Close();
   if (!FileExists(path)) throw std::runtime_error("The music file " + path + " is missing");
   if (!FMixer.EnsureOpen()) throw std::runtime_error("There is no audio device for the music");
-  FMusic = Mix_LoadMUS(path.c_str());
+  // Reopening the piece that was just closed (the loop at its end) takes the
+  // decoder kept from it: a MIDI decoder reloads its whole sound font, a
+  // pause of a second or more in the music and the animation.
+  if (FKept && path == FKeptPath) {
+    FMusic = FKept;
+    FKept = nullptr;
+  } else {
+    if (FKept) Mix_FreeMusic(FKept);
+    FKept = nullptr;
+    FMusic = Mix_LoadMUS(path.c_str());
+  }
   if (!FMusic) throw std::runtime_error("Cannot play " + path + ": " + Mix_GetError());
+  FOpenPath = path;
   FFinished = false;
   if (notify) PostNotice();
 }
@@ -193,6 +209,7 @@ void TSdlMusicDevice::Play(bool notify) {
   if (!FMusic) throw std::runtime_error("The music device is not open");
   FNotifyOnEnd = notify;
   FFinished = false;
+  FPlayStartTick = SDL_GetTicks();
   gPlayingMusic = this;
   Mix_HookMusicFinished(&TSdlMusicDevice::MusicFinished);
   if (Mix_PlayMusic(FMusic, 0) != 0) throw std::runtime_error(std::string("Cannot play the music: ") + Mix_GetError());
@@ -210,10 +227,12 @@ int64_t TSdlMusicDevice::Position() {
 int64_t TSdlMusicDevice::Length() {
   if (!FMusic) throw std::runtime_error("The music device is not open");
   const double seconds = Mix_MusicDuration(FMusic);
-  // Some decoders cannot tell the length: then the piece is endless until it
-  // has ended, and of no length afterwards, so the looping rule still works.
-  if (!(seconds > 0) || seconds > 1e9) return FFinished ? 0 : std::numeric_limits<int64_t>::max();
-  return static_cast<int64_t>(seconds * 1000.0);
+  if (seconds > 0 && seconds < 1e9) return static_cast<int64_t>(seconds * 1000.0);
+  // Some decoders (MIDI among them) cannot tell the length: the piece is then
+  // endless while it plays, and as long as it played once it has ended, so
+  // the looping rule (position at or past a length above 0) still holds.
+  if (!FFinished) return std::numeric_limits<int64_t>::max();
+  return std::max<int64_t>(1, FPlayedMs.load());
 }
 
 void TSdlMusicDevice::Close() {
@@ -223,7 +242,8 @@ void TSdlMusicDevice::Close() {
   Mix_HookMusicFinished(nullptr);
   gPlayingMusic = nullptr;
   Mix_HaltMusic();
-  Mix_FreeMusic(FMusic);
+  FKept = FMusic;
+  FKeptPath = FOpenPath;
   FMusic = nullptr;
   FNotifyOnEnd = false;
   FFinished = false;

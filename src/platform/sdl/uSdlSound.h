@@ -71,9 +71,15 @@ class TSdlMusicDevice : public TMusicDevice {
   TSdlMixer& FMixer;
   uint32_t FNotifyEvent;
   Mix_Music* FMusic = nullptr;
+  std::string FOpenPath;
+  // The last piece closed, stopped, kept for a reopen of the same file.
+  Mix_Music* FKept = nullptr;
+  std::string FKeptPath;
   std::atomic<bool> FNotifyOnEnd{false};
   // Set on the audio thread when the piece has played to its end.
   std::atomic<bool> FFinished{false};
+  uint32_t FPlayStartTick = 0;        // SDL ticks when the play began
+  std::atomic<int64_t> FPlayedMs{0};  // how long the piece played, set at its end
 };
 
 }  // namespace veldra
