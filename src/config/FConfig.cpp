@@ -21,8 +21,8 @@ constexpr uint32_t kTurnMs = 32;
 
 }  // namespace
 
-TfmCOnfig::TfmCOnfig(TConfigView& view, TTickClock& clock, std::string programPath,
-                     std::string packageFolderOverride, TObjectEnvironment objects)
+TfmCOnfig::TfmCOnfig(TConfigView& view, TTickClock& clock, std::string programPath, std::string packageFolderOverride,
+                     TObjectEnvironment objects)
     : FView(view),
       FClock(clock),
       FProgramPath(std::move(programPath)),
