@@ -56,7 +56,8 @@ class TConfigView {
   // tmrAnim, which calls tmrAnimTimer every kPreviewTimerInterval ms while enabled.
   virtual void SetTimerEnabled(bool enabled) = 0;
   // Closes the dialog as its caption button would; the front end calls
-  // FormClose as part of closing, at once or later.
+  // FormClose as part of closing, at once or later. The handler that asked
+  // touches nothing of the dialog after this returns.
   virtual void CloseDialog() = 0;
   // The platform's standard error message.
   virtual void ShowError(const std::string& text) = 0;
