@@ -45,7 +45,7 @@ class TConfigView {
   virtual void SetChecked(TConfigCheckBox box, bool checked) = 0;
   virtual bool Enabled(TConfigCheckBox box) = 0;
   virtual void SetEnabled(TConfigCheckBox box, bool enabled) = 0;
-  // lblTitle and lblDesc; Windows-1252 text as the scene stores it.
+  // lblTitle and lblDesc (not word-wrapped); Windows-1252 text as the scene stores it.
   virtual void SetTitle(const std::string& text) = 0;
   virtual void SetDescription(const std::string& text) = 0;
   // imgPreview shows a copy of the bitmap (243 by 180; alpha is not shown)
