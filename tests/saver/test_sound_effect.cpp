@@ -3,6 +3,7 @@
 // the simple player, loading and playing, the three play modes, missing and
 // broken files, and a window that closes in the middle of a tick.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -87,8 +88,8 @@ TEST(SoundEffect, TheSimplePlayerSoundsEntryZeroOnly) {
 class TSoundFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    FDir = fs::path(::testing::TempDir()) /
-           ("veldra-sound-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    FDir = fs::path(::testing::TempDir()) / ("veldra-sound-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(FDir);
   }
   void TearDown() override { fs::remove_all(FDir); }

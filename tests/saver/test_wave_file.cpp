@@ -2,6 +2,7 @@
 // step over, then a table of malformed files that each fail with a message
 // naming the fault, and reading from disk.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -151,14 +152,15 @@ TEST(WaveFile, RefusesWhatNoBufferCanBeMadeFrom) {
 }
 
 TEST(WaveFile, ReadsAFileAndNamesThePathOnFailure) {
-  const std::string good = ::testing::TempDir() + "veldra-wave-good.wav";
-  const std::string bad = ::testing::TempDir() + "veldra-wave-bad.wav";
+  const std::string stem = ::testing::TempDir() + "veldra-wave-" + std::to_string(::getpid());
+  const std::string good = stem + "-good.wav";
+  const std::string bad = stem + "-bad.wav";
   const auto bytes = PcmWave(5);
   std::ofstream(good, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
   std::ofstream(bad, std::ios::binary) << "RIFF....WAVE";
   // Five samples of 16 bits: 10 bytes.
   EXPECT_EQ(ReadWaveFile(good).Samples.size(), 10u);
-  for (const std::string& path : {bad, ::testing::TempDir() + "veldra-wave-missing.wav"}) {
+  for (const std::string& path : {bad, stem + "-missing.wav"}) {
     try {
       ReadWaveFile(path);
       ADD_FAILURE() << path << " accepted";
