@@ -47,9 +47,13 @@ class TFakeChannel : public TSoundChannel {
 
 class TFakeSoundOutput : public TSoundOutput {
  public:
+  TFakeSoundOutput() : Log(FOwnLog) {}
+  // Writes into a log shared with other fakes, so the order across them shows.
+  explicit TFakeSoundOutput(TCallLog& shared) : Log(shared) {}
+
   // The channel with this number (counting from 0) fails to open; -1 for none.
   int FailChannel = -1;
-  TCallLog Log;
+  TCallLog& Log;
   std::vector<TFakeChannel*> Channels;  // owned by the player
 
   std::unique_ptr<TSoundChannel> OpenChannel() override {
@@ -71,6 +75,7 @@ class TFakeSoundOutput : public TSoundOutput {
   }
 
  private:
+  TCallLog FOwnLog;
   int FOpened = 0;
 };
 
@@ -78,20 +83,24 @@ class TFakeSoundOutput : public TSoundOutput {
 // Position and Length are set by the test and fail while nothing is open.
 class TFakeMusicDevice : public TMusicDevice {
  public:
+  TFakeMusicDevice() : Log(FOwnLog) {}
+  // Writes into a shared log, each line after the prefix.
+  TFakeMusicDevice(TCallLog& shared, std::string prefix) : Log(shared), FPrefix(std::move(prefix)) {}
+
   std::vector<std::string> Playable;
   int64_t Pos = 0;
   int64_t Len = 30000;
-  TCallLog Log;
+  TCallLog& Log;
 
   void Open(const std::string& path, bool notify) override {
-    Log.push_back("open " + path + (notify ? " notify" : ""));
+    Log.push_back(FPrefix + "open " + path + (notify ? " notify" : ""));
     if (std::find(Playable.begin(), Playable.end(), path) == Playable.end())
       throw std::runtime_error("no device for " + path);
     FOpen = true;
     Pos = 0;
   }
   void Play(bool notify) override {
-    Log.push_back(notify ? "play notify" : "play");
+    Log.push_back(FPrefix + (notify ? "play notify" : "play"));
     if (!FOpen) throw std::runtime_error("not open");
   }
   int64_t Position() override {
@@ -103,12 +112,14 @@ class TFakeMusicDevice : public TMusicDevice {
     return Len;
   }
   void Close() override {
-    Log.push_back("close");
+    Log.push_back(FPrefix + "close");
     FOpen = false;
   }
   bool IsOpen() override { return FOpen; }
 
  private:
+  TCallLog FOwnLog;
+  std::string FPrefix;
   bool FOpen = false;
 };
 
