@@ -83,6 +83,16 @@ class SaverWindowTest : public ::testing::Test {
     return it == P.Log.end() ? SIZE_MAX : static_cast<size_t>(it - P.Log.begin());
   }
   bool Logged(const std::string& entry) const { return IndexOf(entry) != SIZE_MAX; }
+  // Every step is in the log, each at or after the one before.
+  void ExpectInOrder(const std::vector<std::string>& steps) const {
+    size_t last = 0;
+    for (const auto& step : steps) {
+      const size_t at = IndexOf(step);
+      ASSERT_NE(at, SIZE_MAX) << step;
+      EXPECT_GE(at, last) << step;
+      last = at;
+    }
+  }
 
   TTempFolder FPlayerDir;
   test::TFakePlatform P;
@@ -100,13 +110,7 @@ TEST_F(SaverWindowTest, ScreenSaverStartUpRunsInOrder) {
   const std::vector<std::string> order = {"Style Borderless",  "Bounds 0,0 1024x768", "HideTaskbar",
                                           "Topmost",           "Cursor hide",         "music open " + music + " notify",
                                           "music play notify", "ch0 play loop",       "Caption Lake"};
-  size_t last = 0;
-  for (const auto& step : order) {
-    const size_t at = IndexOf(step);
-    ASSERT_NE(at, SIZE_MAX) << step;
-    EXPECT_GE(at, last) << step;
-    last = at;
-  }
+  ExpectInOrder(order);
   EXPECT_FALSE(Logged("SaverRunning 1"));  // not the 95/98/Me family
   EXPECT_TRUE(App.HasOnIdle());
   // Stretch is on by default: the engine runs on the picture fitted to the screen.
@@ -274,13 +278,7 @@ TEST_F(SaverWindowTest, CloseReleasesInOrderAndLeavesNoFiles) {
   EXPECT_FALSE(App.HasOnIdle());
   // Music first; the cursor comes back before the sounds stop and their channels go, last to first.
   const std::vector<std::string> order = {"music close", "Cursor show", "ch0 stop", "ch7 release", "ch0 release"};
-  size_t last = 0;
-  for (const auto& step : order) {
-    const size_t at = IndexOf(step);
-    ASSERT_NE(at, SIZE_MAX) << step;
-    EXPECT_GE(at, last) << step;
-    last = at;
-  }
+  ExpectInOrder(order);
   EXPECT_EQ(P.FakeWindow.CursorCount, 0);
   EXPECT_EQ(w.Engine(), nullptr);
   EXPECT_EQ(w.Project(), nullptr);
