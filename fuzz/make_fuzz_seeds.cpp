@@ -1,6 +1,6 @@
 // Writes seed inputs for the fuzz entries, made by our own writers: a small
 // valid package, project files of each form, run lists, INI texts, bitmaps,
-// icons and GIFs.
+// icons, GIFs and WAV files.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include "core/uJpegCodec.h"
 #include "package/uProjectWriter.h"
+#include "uAudioWriter.h"
 #include "uGifWriter.h"
 #include "uPng.h"
 
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
   const std::string root = argv[1];
   ::mkdir(root.c_str(), 0755);
   for (const char* t : {"fuzz_package", "fuzz_file_loader", "fuzz_area_map", "fuzz_ini_text", "fuzz_png",
-                        "fuzz_wave_scene", "fuzz_gif_decoder", "fuzz_picture_decoder"})
+                        "fuzz_wave_scene", "fuzz_gif_decoder", "fuzz_picture_decoder", "fuzz_wave_file"})
     ::mkdir((root + "/" + t).c_str(), 0755);
 
   TProjectFileData d;
@@ -221,5 +222,37 @@ int main(int argc, char** argv) {
   Write(pictureDir + "icon32", Prefixed(1, Icon(32)));
   for (const char* name : {"frames1", "frames3", "handmade"})
     Write(pictureDir + "gif_" + name, Prefixed(2, ReadAll(gifDir + name)));
+
+  // WAV files: plain mono and stereo from the writer, and a hand-made one with
+  // chunks to step over (one of odd size), data before the format, a format
+  // with two counted bytes after cbSize, and a zero identifier ending the walk.
+  const std::string waveDir = root + "/fuzz_wave_file/";
+  const std::vector<int16_t> samples = {0, 1200, -1200, 32767, -32768, 5, 6, 7};
+  Write(waveDir + "mono", EncodeWave16(samples, 1, 22050));
+  Write(waveDir + "stereo", EncodeWave16(samples, 2, 8000));
+  std::vector<uint8_t> wave = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  const auto chunk = [&](const char* id, const std::vector<uint8_t>& body) {
+    for (int i = 0; i < 4; ++i) wave.push_back(static_cast<uint8_t>(id[i]));
+    Put32(wave, static_cast<uint32_t>(body.size()));
+    for (uint8_t b : body) wave.push_back(b);
+  };
+  chunk("LIST", {'I', 'N', 'F', 'O'});
+  chunk("data", {1, 2, 3, 4, 5, 6, 7, 8});
+  chunk("junk", {9, 9, 9});
+  std::vector<uint8_t> fmt;
+  Put16(fmt, 2);     // a compressed format tag
+  Put16(fmt, 1);     // one channel
+  Put32(fmt, 8000);  // samples a second
+  Put32(fmt, 4096);  // bytes a second
+  Put16(fmt, 256);   // block align
+  Put16(fmt, 4);     // bits per sample
+  Put16(fmt, 2);     // cbSize: two bytes follow
+  Put16(fmt, 500);   // samples a block
+  chunk("fmt ", fmt);
+  Put32(wave, 0);           // a zero identifier ends the walk here,
+  Put32(wave, 0xFFFFFFFF);  // so this size is never read
+  const uint32_t riffSize = static_cast<uint32_t>(wave.size() - 8);
+  for (int i = 0; i < 4; ++i) wave[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(riffSize >> (8 * i));
+  Write(waveDir + "chunks", wave);
   return 0;
 }

@@ -7,12 +7,6 @@
 namespace veldra {
 namespace {
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 bool IsOneOf(const std::string& word, char letter) {
   return word == std::string{'/', letter} || word == std::string{'-', letter} || word == std::string{letter};
 }

@@ -1,1 +1,235 @@
-// placeholder until this unit lands
+// The configuration dialog's behaviour: the opening sequence, the controls'
+// handlers, the preview on the dialog's own engine with its own pacing, and
+// the writing of the settings on OK.
+#include "config/FConfig.h"
+
+#include <exception>
+#include <utility>
+
+#include "config/uSettings.h"
+#include "core/uMath.h"
+#include "core/uRandom.h"
+#include "engine/uAnimEngine.h"
+#include "package/uQVProject.h"
+
+namespace veldra {
+
+namespace {
+
+// A turn of the preview lasts at least this long, as the saver window's does.
+constexpr uint32_t kTurnMs = 32;
+
+}  // namespace
+
+TfmCOnfig::TfmCOnfig(TConfigView& view, TTickClock& clock, std::string programPath, std::string packageFolderOverride,
+                     TObjectEnvironment objects)
+    : FView(view),
+      FClock(clock),
+      FProgramPath(std::move(programPath)),
+      FPackageFolderOverride(std::move(packageFolderOverride)),
+      FObjects(std::move(objects)) {}
+
+TfmCOnfig::~TfmCOnfig() {
+  // A front end that never closed the dialog still gets its files removed and
+  // the objects' workers ended; the view may be gone by now, so it is not used.
+  if (!FClosed) ReleaseAll();
+}
+
+void TfmCOnfig::FormShow() {
+  if (FShown) return;
+  FShown = true;
+  try {
+    PreviewBuffer = std::make_unique<TBitmap32>(kPreviewWidth, kPreviewHeight);
+    Project = std::make_unique<TProject>(AnimObjectsFactory(FObjects));
+    // Throws when the package folder cannot be made; the rest of the opening
+    // is then skipped and the dialog keeps its controls as they were.
+    ResourceFiles = ExtractPackage(FProgramPath, *Project, false, FPackageFolderOverride);
+    PackageFolder = ResourceFiles.PackageFolder;
+    ProjectFile = ResourceFiles.ProjectFile;
+    Engine = std::make_unique<TAnimEngine>(FClock, Randomize);
+
+    SettingsFile = SettingsPath(FProgramPath);
+    const TSettings settings = ReadSettings(SettingsFile, true);
+    SetChecked(TConfigCheckBox::Stretch, settings.Stretch);
+    SetChecked(TConfigCheckBox::Proportional, settings.Proportional);
+    SetChecked(TConfigCheckBox::Sound, settings.Sound);
+    SetChecked(TConfigCheckBox::Music, settings.Music);
+    FView.SetEnabled(TConfigCheckBox::Proportional, FView.Checked(TConfigCheckBox::Stretch));
+
+    FView.SetTitle(Project->Title);
+    FView.SetDescription(Project->Description);
+
+    // A scene without a picture leaves the preview area as it is.
+    if (Project->Picture && !Project->Picture->Empty()) {
+      ScaleToPreview(*Project->Picture);
+      FView.ShowPreview(*PreviewBuffer);
+    }
+
+    // A stored speed outside the table leaves the slider where it is.
+    for (int32_t p = 0; p < static_cast<int32_t>(SpeedTable.size()); ++p)
+      if (settings.Speed == SpeedTable[static_cast<size_t>(p)]) SetSliderPosition(p);
+    Project->SetSpeed(SpeedTableValue(FView.SliderPosition()));
+    FOpened = true;
+  } catch (const std::exception& e) {
+    FView.ShowError(e.what());
+  }
+}
+
+void TfmCOnfig::FormClose() {
+  if (FClosed) return;
+  FClosed = true;
+  // Nothing that fails here is reported: the dialog is going away.
+  try {
+    SetChecked(TConfigCheckBox::AutoPreview, false);
+    SetPreviewRunning(false);
+  } catch (...) {
+  }
+  ReleaseAll();
+}
+
+void TfmCOnfig::ReleaseAll() {
+  FPreviewRunning = false;
+  // The engine borrows the project's pictures and objects, so it goes first;
+  // the project's collection then ends the objects' workers.
+  Engine.reset();
+  Project.reset();
+  PreviewBuffer.reset();
+  RemoveExtractedFiles();
+}
+
+void TfmCOnfig::RemoveExtractedFiles() {
+  try {
+    ::veldra::RemoveExtractedFiles(ResourceFiles);
+  } catch (...) {
+  }
+  // Once removed, the same paths may belong to a later run.
+  ResourceFiles = TExtractResult();
+}
+
+void TfmCOnfig::MyButton21Click() {
+  SetChecked(TConfigCheckBox::AutoPreview, false);
+  // When the opening did not finish, the controls never showed the stored
+  // settings; writing them would overwrite the file with values the user never
+  // saw, so OK then only closes.
+  if (FOpened) {
+    TSettings settings;
+    settings.Speed = SpeedTableValue(FView.SliderPosition());
+    settings.Stretch = FView.Checked(TConfigCheckBox::Stretch);
+    settings.Proportional = FView.Checked(TConfigCheckBox::Proportional);
+    settings.Sound = FView.Checked(TConfigCheckBox::Sound);
+    settings.Music = FView.Checked(TConfigCheckBox::Music);
+    try {
+      WriteSettings(SettingsFile, settings);
+    } catch (const std::exception& e) {
+      // The dialog stays open, with the preview stopped, so the user can try again.
+      FView.ShowError(e.what());
+      return;
+    }
+  }
+  FView.CloseDialog();
+}
+
+void TfmCOnfig::btnCancelClick() {
+  SetPreviewRunning(false);
+  SetChecked(TConfigCheckBox::AutoPreview, false);
+  FView.CloseDialog();
+}
+
+void TfmCOnfig::SpeedButton6Click() { SetSliderPosition(kNormalSpeedIndex); }
+
+void TfmCOnfig::tbSpeedChange() {
+  SetChecked(TConfigCheckBox::AutoPreview, false);
+  SetPreviewRunning(false);
+  // The next start of the preview prepares the engine with this speed. A
+  // position outside 0 to 20 takes the table's nearest end.
+  if (Project) Project->SetSpeed(SpeedTableValue(FView.SliderPosition()));
+}
+
+void TfmCOnfig::cbStretchClick() {
+  FView.FocusPanel1();
+  // Proportional keeps its checked state while disabled; OK writes it.
+  FView.SetEnabled(TConfigCheckBox::Proportional, FView.Checked(TConfigCheckBox::Stretch));
+}
+
+void TfmCOnfig::CheckBox1Click() { SetPreviewRunning(FView.Checked(TConfigCheckBox::AutoPreview)); }
+
+void TfmCOnfig::SetSliderPosition(int32_t position) {
+  if (FView.SliderPosition() == position) return;
+  FView.SetSliderPosition(position);
+  tbSpeedChange();
+}
+
+void TfmCOnfig::SetChecked(TConfigCheckBox box, bool checked) {
+  if (FView.Checked(box) == checked) return;
+  FView.SetChecked(box, checked);
+  switch (box) {
+    case TConfigCheckBox::Stretch:
+    case TConfigCheckBox::Proportional:
+      cbStretchClick();
+      break;
+    case TConfigCheckBox::Sound:
+    case TConfigCheckBox::Music:
+      cbSoundClick();
+      break;
+    case TConfigCheckBox::AutoPreview:
+      CheckBox1Click();
+      break;
+  }
+}
+
+void TfmCOnfig::SetPreviewRunning(bool on) {
+  if (!on) {
+    FView.SetTimerEnabled(false);
+    FPreviewRunning = false;
+    return;
+  }
+  // Safe behaviour: when the opening stopped before the engine existed, or the
+  // engine cannot be prepared (an object picture that does not decode), there
+  // is nothing to preview. Nothing is reported; "Auto Preview" goes back off
+  // so that it never claims a preview that does not run.
+  bool prepared = false;
+  if (Engine && Project && !FClosed) {
+    try {
+      Engine->SetProject(*Project);
+      Engine->Prepare();
+      Engine->SetWeather(Project->Weather && Project->Weather->Kind > 0);
+      prepared = true;
+    } catch (const std::exception&) {
+    }
+  }
+  if (!prepared) {
+    FPreviewRunning = false;
+    FView.SetTimerEnabled(false);
+    SetChecked(TConfigCheckBox::AutoPreview, false);
+    return;
+  }
+  FPreviewRunning = true;
+  FView.SetTimerEnabled(true);
+}
+
+void TfmCOnfig::tmrAnimTimer() {
+  // A timer event that was already queued when the preview stopped does nothing.
+  if (!FPreviewRunning || !Engine || !PreviewBuffer) return;
+  try {
+    Engine->RenderFrame();
+    const TBitmap32& frame = Engine->OutputBitmap();
+    if (!frame.Empty()) {
+      ScaleToPreview(frame);
+      FView.ShowPreview(*PreviewBuffer);
+    }
+  } catch (const std::exception&) {
+    // A failing frame would fail again on every timer event: the preview
+    // stops, without a report, as a failing turn of the saver window is swallowed.
+    SetChecked(TConfigCheckBox::AutoPreview, false);
+    SetPreviewRunning(false);
+    return;
+  }
+  // Differences are taken unsigned, so a wrap of the tick counter does no harm.
+  const uint32_t elapsed = TicksSince(LastTurnTick, FClock.GetTickCount());
+  if (elapsed < kTurnMs) FClock.Sleep(kTurnMs - elapsed);
+  LastTurnTick = FClock.GetTickCount();
+}
+
+void TfmCOnfig::ScaleToPreview(const TBitmap32& source) { FScaler.Scale(source, *PreviewBuffer); }
+
+}  // namespace veldra

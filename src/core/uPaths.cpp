@@ -30,6 +30,13 @@ std::string LowerFileExt(std::string_view path) {
   return ext;
 }
 
+std::string UpperAscii(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
 std::string IncludeTrailingDelimiter(std::string_view path) {
   std::string s(path);
   if (s.empty() || (s.back() != '/' && s.back() != '\\')) s.push_back(PathDelim);

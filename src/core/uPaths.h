@@ -22,6 +22,9 @@ std::string ExtractFilePath(std::string_view path);
 std::string ExtractFileExt(std::string_view path);
 // The extension in lower case (ASCII letters only), for choosing by type.
 std::string LowerFileExt(std::string_view path);
+// ASCII letters upper-cased, other bytes as they are: how command words and
+// extensions are compared, whatever the code page.
+std::string UpperAscii(std::string_view text);
 // Appends the platform separator when the path does not end in one.
 std::string IncludeTrailingDelimiter(std::string_view path);
 

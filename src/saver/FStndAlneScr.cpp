@@ -17,12 +17,6 @@
 namespace veldra {
 namespace {
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 bool Contains(const std::vector<std::string>& list, const std::string& item) {
   return !item.empty() && std::find(list.begin(), list.end(), item) != list.end();
 }

@@ -1,1 +1,46 @@
-// placeholder until this unit lands
+// Background music over the platform's music device: the piece is opened and
+// played with a notice, and each notice that finds it at its end closes the
+// device and starts the piece again on a freshly opened one.
+#include "saver/uMusic.h"
+
+namespace veldra {
+
+bool TMusicPlayer::PlayMusic(const std::string& path) {
+  try {
+    // The notice asked for applies to the next command, the open, which
+    // therefore posts a notice of its own; the play asks for its own.
+    FNotify = true;
+    FDevice.Open(path, FNotify);
+    FNotify = false;
+    FDevice.Play(true);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// A piece whose length is 0 or less is never started again: it would be "at
+// its end" at every notice, and each fresh open posts a notice of its own, so
+// it would reopen for as long as the window runs.
+void TMusicPlayer::MediaPlayerNotify(const std::string& musicFile) {
+  try {
+    const int64_t position = FDevice.Position();
+    const int64_t length = FDevice.Length();  // throws when no device is open
+    if (length > 0 && position >= length) {
+      FDevice.Close();
+      PlayMusic(musicFile);
+    }
+    FNotify = true;
+  } catch (...) {
+  }
+}
+
+void TMusicPlayer::Close() {
+  FNotify = false;
+  try {
+    FDevice.Close();
+  } catch (...) {
+  }
+}
+
+}  // namespace veldra

@@ -1,1 +1,105 @@
-// placeholder until this unit lands
+// The RIFF WAVE reader: a header check, then a walk over the chunks that keeps
+// the sample format and the samples and steps over everything else. Every read
+// is bounded by the data given; a file that cannot give a sound buffer is
+// refused with a message that names the bad value.
+#include "saver/uWaveFile.h"
+
+#include <cstring>
+#include <optional>
+
+#include "core/uByteReader.h"
+#include "core/uFileSys.h"
+
+namespace veldra {
+
+namespace {
+
+constexpr size_t kFormatFieldBytes = 16;  // the fixed fields of the sample format
+
+bool IdIs(std::span<const uint8_t> id, const char* text) { return std::memcmp(id.data(), text, 4) == 0; }
+
+TWaveFormat ReadFormat(std::span<const uint8_t> body) {
+  if (body.size() < kFormatFieldBytes)
+    throw EWaveFile("WAV \"fmt \" chunk holds " + std::to_string(body.size()) + " bytes; at least 16 are needed");
+  TByteReader r(body);
+  TWaveFormat f;
+  f.FormatTag = r.ReadU16();
+  f.Channels = r.ReadU16();
+  f.SamplesPerSec = r.ReadU32();
+  f.AvgBytesPerSec = r.ReadU32();
+  f.BlockAlign = r.ReadU16();
+  f.BitsPerSample = r.ReadU16();
+  // After the fixed fields comes cbSize, the count of the bytes after it. A
+  // single stray byte cannot be a cbSize and is dropped; bytes beyond what
+  // cbSize counts are chunk padding and are dropped too. A cbSize that counts
+  // more than the chunk holds is refused, since whoever builds the system's
+  // format record from Extra would trust it and read past the end.
+  if (r.Remaining() >= 2) {
+    const auto rest = body.subspan(kFormatFieldBytes);
+    const uint16_t cbSize = static_cast<uint16_t>(rest[0] | (rest[1] << 8));
+    if (size_t{cbSize} > rest.size() - 2)
+      throw EWaveFile("WAV format size " + std::to_string(cbSize) + " counts more than the " +
+                      std::to_string(rest.size() - 2) + " bytes the \"fmt \" chunk holds after it");
+    f.Extra.assign(rest.begin(), rest.begin() + 2 + cbSize);
+  }
+  // A buffer cannot be made for a format without channels, blocks or a rate.
+  if (f.Channels == 0) throw EWaveFile("WAV format has 0 channels");
+  if (f.BlockAlign == 0) throw EWaveFile("WAV format has a block align of 0");
+  if (f.SamplesPerSec == 0) throw EWaveFile("WAV format has a sample rate of 0");
+  return f;
+}
+
+}  // namespace
+
+// The walk follows the sizes exactly as written:
+// - The RIFF size after "RIFF" is not trusted; the walk goes to the end of the
+//   bytes or to a chunk identifier of four zero bytes, whichever comes first.
+// - A chunk is skipped by its size alone, with no pad byte after an odd size,
+//   as the player has always read them.
+// - A chunk whose size runs past the end takes the bytes that are there and
+//   ends the walk. A file cut short (a copy that stopped, or a writer that
+//   never went back to fill in the size) still plays the samples it has, and
+//   nothing past the end is read. A "fmt " cut below 16 bytes is then refused.
+// - A tail too short for a chunk header (under 8 bytes) ends the walk.
+// - A second "fmt " or "data" replaces the first, as the walk reads each in turn.
+// - A missing "fmt " or "data", or a "data" with no bytes, is refused: no
+//   buffer can be made from it.
+TWaveData ParseWave(std::span<const uint8_t> bytes) {
+  TByteReader r(bytes);
+  if (bytes.size() < 12 || !IdIs(bytes.first(4), "RIFF") || !IdIs(bytes.subspan(8, 4), "WAVE"))
+    throw EWaveFile("Not a WAV file: it does not begin with \"RIFF\", a size and \"WAVE\"");
+  r.Skip(12);
+
+  std::optional<TWaveFormat> format;
+  std::optional<std::span<const uint8_t>> samples;
+  while (r.Remaining() >= 8) {
+    const auto id = r.ReadBytes(4);
+    if (id[0] == 0 && id[1] == 0 && id[2] == 0 && id[3] == 0) break;
+    const uint32_t size = r.ReadU32();
+    const bool cutShort = size > r.Remaining();
+    const auto body = r.ReadBytes(cutShort ? static_cast<int64_t>(r.Remaining()) : static_cast<int64_t>(size));
+    if (IdIs(id, "fmt "))
+      format = ReadFormat(body);
+    else if (IdIs(id, "data"))
+      samples = body;
+    if (cutShort) break;
+  }
+  if (!format) throw EWaveFile("WAV file has no \"fmt \" chunk");
+  if (!samples) throw EWaveFile("WAV file has no \"data\" chunk");
+  if (samples->empty()) throw EWaveFile("WAV \"data\" chunk holds no samples");
+  return TWaveData{std::move(*format), std::vector<uint8_t>(samples->begin(), samples->end())};
+}
+
+TWaveData ReadWaveFile(const std::string& path) {
+  const auto bytes = ReadWholeFile(path, kMaxWaveFileBytes);
+  if (!bytes)
+    throw EWaveFile("Cannot read WAV file " + path + ": missing, not a plain file or larger than " +
+                    std::to_string(kMaxWaveFileBytes >> 20) + " MiB");
+  try {
+    return ParseWave(*bytes);
+  } catch (const EWaveFile& e) {
+    throw EWaveFile(path + ": " + e.what());
+  }
+}
+
+}  // namespace veldra

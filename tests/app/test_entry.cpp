@@ -79,7 +79,7 @@ struct TRunLog {
 };
 
 TEST(Entry, ASecondInstanceEndsAtOnceButThePasswordChangeStillRuns) {
-  test::TCallLog log;
+  TCallLog log;
   test::TFakeSystem system(log);
   system.Guard = TInstanceGuard::AlreadyRunning;
   system.PasswordChangeFound = true;
@@ -94,7 +94,7 @@ TEST(Entry, ASecondInstanceEndsAtOnceButThePasswordChangeStillRuns) {
 
 TEST(Entry, ModesRunWithTheGuardOrWithoutOne) {
   for (const TInstanceGuard guard : {TInstanceGuard::Acquired, TInstanceGuard::Unavailable}) {
-    test::TCallLog log;
+    TCallLog log;
     test::TFakeSystem system(log);
     system.Guard = guard;
     TRunLog run;
@@ -107,7 +107,7 @@ TEST(Entry, ModesRunWithTheGuardOrWithoutOne) {
 }
 
 TEST(Entry, PasswordChangeReadsTheWindowOnlyWhenTheSystemHasIt) {
-  test::TCallLog log;
+  TCallLog log;
   test::TFakeSystem system(log);
   TRunLog run;
   // Without the library a bad argument is never read.

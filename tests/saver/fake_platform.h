@@ -1,6 +1,6 @@
-// A fake platform for the saver window: every call is written to one log in
-// order, time moves only when a test or a Sleep moves it, and messages are
-// actions a test queues for the next ProcessMessages.
+// A fake platform for the saver window, with the sound and music fakes of
+// fake_audio.h: every call is written to one log in order, time moves only when a test or a Sleep moves it, and
+// messages are actions a test queues for the next ProcessMessages.
 #pragma once
 
 #include <deque>
@@ -13,10 +13,9 @@
 
 #include "core/uClock.h"
 #include "platform/uPlatform.h"
+#include "saver/fake_audio.h"
 
 namespace veldra::test {
-
-using TCallLog = std::vector<std::string>;
 
 // A manual clock that logs its sleeps.
 class TFakeClock : public TTickClock {
@@ -126,70 +125,6 @@ class TFakeWindow : public TSaverWindow {
   TCallLog& FLog;
 };
 
-class TFakeChannel : public TSoundChannel {
- public:
-  TFakeChannel(TCallLog& log, int index) : FLog(log), FIndex(index) {}
-  ~TFakeChannel() override { Say("Release"); }
-  void LoadSound(const TWaveFormat&, std::span<const uint8_t> samples) override {
-    Say("Load " + std::to_string(samples.size()));
-  }
-  void SetVolume(int32_t hundredthsOfDb) override { Say("Volume " + std::to_string(hundredthsOfDb)); }
-  void Play(bool loop) override { Say(loop ? "Play loop" : "Play once"); }
-  void Stop() override { Say("Stop"); }
-
- private:
-  void Say(const std::string& what) { FLog.push_back("Channel" + std::to_string(FIndex) + " " + what); }
-  TCallLog& FLog;
-  int FIndex;
-};
-
-class TFakeSoundOutput : public TSoundOutput {
- public:
-  explicit TFakeSoundOutput(TCallLog& log) : FLog(log) {}
-  std::unique_ptr<TSoundChannel> OpenChannel() override {
-    if (Opened == FailAt) return nullptr;
-    return std::make_unique<TFakeChannel>(FLog, Opened++);
-  }
-  void SimplePlay(const std::optional<std::string>& path, uint32_t flags) override {
-    FLog.push_back("SimplePlay " + path.value_or("<none>") + " " + std::to_string(flags));
-  }
-  int FailAt = -1;  // the channel that fails to open; -1 for none
-  int Opened = 0;
-
- private:
-  TCallLog& FLog;
-};
-
-class TFakeMusic : public TMusicDevice {
- public:
-  explicit TFakeMusic(TCallLog& log) : FLog(log) {}
-  void Open(const std::string& path, bool notify) override {
-    FLog.push_back("Music open " + path + (notify ? " notify" : ""));
-    if (!Playable) throw std::runtime_error("no device");
-    FOpen = true;
-  }
-  void Play(bool notify) override {
-    if (!FOpen) throw std::runtime_error("not open");
-    FLog.push_back(std::string("Music play") + (notify ? " notify" : ""));
-  }
-  int64_t Position() override { return FOpen ? PositionMs : 0; }
-  int64_t Length() override {
-    if (!FOpen) throw std::runtime_error("not open");
-    return LengthMs;
-  }
-  void Close() override {
-    FLog.push_back("Music close");
-    FOpen = false;
-  }
-  bool IsOpen() override { return FOpen; }
-  bool Playable = true;
-  int64_t PositionMs = 0, LengthMs = 30000;
-
- private:
-  TCallLog& FLog;
-  bool FOpen = false;
-};
-
 class TFakePlatform : public TSaverPlatform {
  public:
   TTickClock& Clock() override { return FakeClock; }
@@ -204,7 +139,7 @@ class TFakePlatform : public TSaverPlatform {
   TFakeSystem FakeSystem{Log};
   TFakeWindow FakeWindow{Log};
   TFakeSoundOutput FakeSound{Log};
-  TFakeMusic FakeMusic{Log};
+  TFakeMusicDevice FakeMusic{Log, "music "};
 };
 
 }  // namespace veldra::test

@@ -20,34 +20,6 @@ namespace {
 using test::TBytes;
 using test::TTempFolder;
 
-// A WAV of n silent 8-bit mono samples at 8000 Hz.
-TBytes SilentWav(uint32_t n) {
-  TBytes b;
-  auto put = [&b](const char* text) { b.insert(b.end(), text, text + 4); };
-  auto u32 = [&b](uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  };
-  auto u16 = [&b](uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-  };
-  put("RIFF");
-  u32(4 + 8 + 16 + 8 + n);
-  put("WAVE");
-  put("fmt ");
-  u32(16);
-  u16(1);     // PCM
-  u16(1);     // mono
-  u32(8000);  // samples per second
-  u32(8000);  // bytes per second
-  u16(1);     // block align
-  u16(8);     // bits per sample
-  put("data");
-  u32(n);
-  b.insert(b.end(), n, 0x80);
-  return b;
-}
-
 struct TSceneSpec {
   int32_t Width = 40, Height = 30;
   std::vector<TSoundEntry> Sounds;  // entry i is packed as "sound<i>.wav" unless MissingSound names it
@@ -82,12 +54,13 @@ class SaverWindowTest : public ::testing::Test {
       d.Sounds[i] = spec.Sounds[i];
       d.Sounds[i].FileName = "C:\\Sounds\\s" + std::to_string(i) + ".wav";
       if (static_cast<int>(i) != spec.MissingSound)
-        entries.push_back({"sound" + std::to_string(i) + ".wav", SilentWav(64)});
+        entries.push_back({"sound" + std::to_string(i) + ".wav", PcmWave(32)});
     }
     if (spec.WithProject) entries[0].Data = WriteProjectFile(d);
     if (spec.Music) entries.push_back({"music.mid", test::Bytes("MThd")});
     const std::string path = FPlayerDir / (SceneName() + extension);
-    test::WriteFileBytes(path, test::PlayerWithPackage(WritePackage(entries, spec.Music, spec.MusicFile, true)));
+    test::WriteFileBytes(
+        path, test::PlayerWithPackage(WritePackage(entries, spec.Music, spec.Music ? spec.MusicFile : "", true)));
     return path;
   }
 
@@ -97,6 +70,7 @@ class SaverWindowTest : public ::testing::Test {
 
   // Creates and shows the window the way a front end does.
   TfmStndAlneScr& Start(const std::string& scene, TSaverOptions options = {}) {
+    P.FakeMusic.Playable = {PackageFolderFor(scene) + "music.mid"};
     Window = std::make_unique<TfmStndAlneScr>(P, App, scene, std::move(options));
     P.FakeWindow.OnResize = [this] { Window->FormResize(); };
     Window->FormCreate();
@@ -109,6 +83,16 @@ class SaverWindowTest : public ::testing::Test {
     return it == P.Log.end() ? SIZE_MAX : static_cast<size_t>(it - P.Log.begin());
   }
   bool Logged(const std::string& entry) const { return IndexOf(entry) != SIZE_MAX; }
+  // Every step is in the log, each at or after the one before.
+  void ExpectInOrder(const std::vector<std::string>& steps) const {
+    size_t last = 0;
+    for (const auto& step : steps) {
+      const size_t at = IndexOf(step);
+      ASSERT_NE(at, SIZE_MAX) << step;
+      EXPECT_GE(at, last) << step;
+      last = at;
+    }
+  }
 
   TTempFolder FPlayerDir;
   test::TFakePlatform P;
@@ -124,15 +108,9 @@ TEST_F(SaverWindowTest, ScreenSaverStartUpRunsInOrder) {
   ASSERT_FALSE(w.ExeMode());
   const std::string music = w.PackageFolder() + "music.mid";
   const std::vector<std::string> order = {"Style Borderless",  "Bounds 0,0 1024x768", "HideTaskbar",
-                                          "Topmost",           "Cursor hide",         "Music open " + music + " notify",
-                                          "Music play notify", "Channel0 Play loop",  "Caption Lake"};
-  size_t last = 0;
-  for (const auto& step : order) {
-    const size_t at = IndexOf(step);
-    ASSERT_NE(at, SIZE_MAX) << step;
-    EXPECT_GE(at, last) << step;
-    last = at;
-  }
+                                          "Topmost",           "Cursor hide",         "music open " + music + " notify",
+                                          "music play notify", "ch0 play loop",       "Caption Lake"};
+  ExpectInOrder(order);
   EXPECT_FALSE(Logged("SaverRunning 1"));  // not the 95/98/Me family
   EXPECT_TRUE(App.HasOnIdle());
   // Stretch is on by default: the engine runs on the picture fitted to the screen.
@@ -299,15 +277,8 @@ TEST_F(SaverWindowTest, CloseReleasesInOrderAndLeavesNoFiles) {
   w.Close();
   EXPECT_FALSE(App.HasOnIdle());
   // Music first; the cursor comes back before the sounds stop and their channels go, last to first.
-  const std::vector<std::string> order = {"Music close", "Cursor show", "Channel0 Stop", "Channel7 Release",
-                                          "Channel0 Release"};
-  size_t last = 0;
-  for (const auto& step : order) {
-    const size_t at = IndexOf(step);
-    ASSERT_NE(at, SIZE_MAX) << step;
-    EXPECT_GE(at, last) << step;
-    last = at;
-  }
+  const std::vector<std::string> order = {"music close", "Cursor show", "ch0 stop", "ch7 release", "ch0 release"};
+  ExpectInOrder(order);
   EXPECT_EQ(P.FakeWindow.CursorCount, 0);
   EXPECT_EQ(w.Engine(), nullptr);
   EXPECT_EQ(w.Project(), nullptr);
@@ -370,17 +341,19 @@ TEST_F(SaverWindowTest, SettingsAndHeaderDecideSoundAndMusic) {
     spec.Sounds = {{"", 0, 0, 0}};
     spec.Music = c.HeaderMusic;
     const std::string scene = WriteScene(spec);
+    P.FakeSound.Reset();
+    DeleteFileAt(SettingsPath(scene));
     if (*c.Settings) WriteSettings(scene, c.Settings);
     auto& w = Start(scene);
     EXPECT_EQ(w.MusicOn(), c.MusicOn) << c.Settings;
     EXPECT_EQ(w.SoundOn(), c.SoundOn) << c.Settings;
-    EXPECT_EQ(Logged("Channel0 Play loop"), c.SoundOn) << c.Settings;
+    EXPECT_EQ(Logged("ch0 play loop"), c.SoundOn) << c.Settings;
     // The player is created either way.
-    EXPECT_TRUE(Logged("Channel7 Release") || P.FakeSound.Opened == 8);
+    EXPECT_EQ(P.FakeSound.Channels.size(), 8u);
     if (!c.HeaderMusic && c.MusicOn) {
       // No music in the package: the "music" file without an extension is tried, silently.
-      EXPECT_TRUE(Logged("Music open " + w.PackageFolder() + "music notify"));
-      EXPECT_FALSE(Logged("Music play notify"));
+      EXPECT_TRUE(Logged("music open " + w.PackageFolder() + "music notify"));
+      EXPECT_FALSE(Logged("music play notify"));
     }
     w.Close();
     w.FormDestroy();

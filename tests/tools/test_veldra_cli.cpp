@@ -133,6 +133,8 @@ TEST_F(TToolTest, InfoOfTheDemoSceneLoadsAndHasWater) {
   EXPECT_GT(j["picture"]["width"].get<int>(), 0);
   EXPECT_EQ(j["areaMap"]["width"], j["picture"]["width"]);
   EXPECT_GT(j["areaMap"]["areas"]["1"].get<int>(), 0);
+  EXPECT_EQ(j["soundCount"], 2);  // the lapping loop and the bird's call
+  EXPECT_EQ(j["music"]["flag"], true);
   const TRun text = RunTool(std::string("info ") + VELDRA_DEMO_SCENE);
   ASSERT_EQ(text.ExitCode, 0);
   EXPECT_NE(text.Out.find("Loaded:      yes"), std::string::npos) << text.Out;

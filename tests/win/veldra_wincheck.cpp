@@ -1,12 +1,15 @@
 // Checks of the Windows file layer and package code, run under Wine by
 // `./do win`: the temporary folder, the registry's Program Files folder,
-// unpacking a scene appended to a program, and the settings file.
+// unpacking a scene appended to a program, the settings file, the engine and
+// objects, and the saver window's behaviour on a fake platform.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/uEntry.h"
 #include "config/uSettings.h"
 #include "core/uFileSys.h"
 #include "core/uJpegCodec.h"
@@ -16,6 +19,8 @@
 #include "package/uProjectExtractor.h"
 #include "package/uProjectWriter.h"
 #include "package/uQVProject.h"
+#include "saver/FStndAlneScr.h"
+#include "saver/fake_platform.h"
 
 using namespace veldra;
 
@@ -48,6 +53,58 @@ std::vector<uint8_t> SceneProgram() {
       "C:\\Music\\theme.mid", true);
   bytes.insert(bytes.end(), pkg.begin(), pkg.end());
   return bytes;
+}
+
+// A scene with a picture, a looping sound and music, for the saver window.
+std::vector<uint8_t> SaverSceneProgram() {
+  TBitmap32 picture(8, 4);
+  picture.Clear(0xFF204060);
+  TProjectFileData d;
+  d.Title = "Saver check";
+  d.ThumbnailJpeg = EncodeJpeg(picture, 80);
+  d.PictureJpeg = d.ThumbnailJpeg;
+  d.AreaMapData = {8, 4, 161, 163};
+  d.Sounds[0] = {"C:\\Sounds\\bell.WAV", 0, 0, 0};
+  std::vector<uint8_t> bytes(4096, 0x90);
+  const auto pkg = WritePackage({{"QVTemp.qvp", WriteProjectFile(d)}, {"sound0.WAV", PcmWave(64)}, {"music.mid", {1}}},
+                                true, "C:\\Music\\theme.mid", true);
+  bytes.insert(bytes.end(), pkg.begin(), pkg.end());
+  return bytes;
+}
+
+// The saver window started, run for a few turns and closed on a fake
+// platform, with Windows paths and the Windows temporary folder.
+void CheckSaverWindow(const std::string& work) {
+  ForcePrivateFolder(work);
+  const std::string program = work + "Saver.scr";
+  Check(ReplaceFileAtomically(program, SaverSceneProgram()), "saver scene written");
+  Check(DecideMode({"/s"}, program).Mode == TRunMode::Saver && DecideMode({}, work + "Saver.EXE").Windowed,
+        "mode table on a Windows path");
+  test::TFakePlatform platform;
+  TApplication application(platform.FakeWindow);
+  {
+    TfmStndAlneScr window(platform, application, program);
+    platform.FakeWindow.OnResize = [&window] { window.FormResize(); };
+    platform.FakeMusic.Playable = {PackageFolderFor(program) + "music.mid"};
+    window.FormCreate();
+    window.FormShow();
+    const std::string folder = window.PackageFolder();
+    Check(folder == TempFolder() + "Saver.scr\\", "saver package folder: " + folder);
+    bool done = true;
+    for (int i = 0; i < 3; ++i) window.IdleTurn(done);
+    Check(platform.FakeWindow.Paints == 3 && platform.FakeWindow.LastFrame.Width() == 1024,
+          "saver: three turns painted the fitted frame");
+    const auto has = [&](const std::string& line) {
+      return std::find(platform.Log.begin(), platform.Log.end(), line) != platform.Log.end();
+    };
+    Check(has("ch0 play loop") && has("music play notify"), "saver: the looping sound and the music started");
+    window.FormKeyDown();
+    Check(window.Closed() && application.Terminated(), "saver: a key closes it");
+    window.FormDestroy();
+    Check(GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES, "saver: nothing left of the package folder");
+  }
+  DeleteFileAt(program);
+  RemoveEmptyFolder(work);
 }
 
 }  // namespace
@@ -142,6 +199,8 @@ int main() {
     objects.reset();
     Check(drawn > 0 && steps > 0, "objects: workers and GIF timers run, draw and end");
   }
+
+  CheckSaverWindow(work);
 
   std::printf("%d passed, %d failed\n", gPassed, gFailed);
   return gFailed == 0 ? 0 : 1;

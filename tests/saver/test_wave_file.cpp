@@ -1,0 +1,176 @@
+// The WAV reader: well-formed files with chunks in any order and chunks to
+// step over, then a table of malformed files that each fail with a message
+// naming the fault, and reading from disk.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fake_audio.h"
+#include "saver/uWaveFile.h"
+
+namespace veldra {
+namespace {
+
+std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> b) { return b; }
+
+// The 18-byte format of the fixtures: 16-bit mono PCM at 22050 Hz, cbSize 0.
+std::vector<uint8_t> Fmt18() {
+  auto f = FmtBody(1, 1, 22050, 16);
+  PutLe(f, 0, 2);  // cbSize
+  return f;
+}
+
+std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(WaveFile, ReadsTheFormatFieldsAndTheSamples) {
+  // Stereo 8-bit at 11025 Hz: block align 2 * 8 / 8 = 2, 11025 * 2 = 22050 bytes a second.
+  auto fmt = FmtBody(1, 2, 11025, 8);
+  PutLe(fmt, 0, 2);  // cbSize
+  const auto data = Bytes({1, 2, 3, 4, 5, 6});
+  const TWaveData w = ParseWave(Riff({{"fmt ", fmt}, {"data", data}}));
+  EXPECT_EQ(w.Format.FormatTag, 1);
+  EXPECT_EQ(w.Format.Channels, 2);
+  EXPECT_EQ(w.Format.SamplesPerSec, 11025u);
+  EXPECT_EQ(w.Format.AvgBytesPerSec, 22050u);
+  EXPECT_EQ(w.Format.BlockAlign, 2);
+  EXPECT_EQ(w.Format.BitsPerSample, 8);
+  EXPECT_EQ(w.Format.Extra, Bytes({0, 0}));
+  EXPECT_EQ(w.Samples, data);
+}
+
+// Each well-formed file must give the same format and samples.
+TEST(WaveFile, StepsOverOtherChunksInAnyOrder) {
+  const auto data = Bytes({10, 20, 30, 40});
+  const auto list = Bytes({'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 1, 0, 0, 0, 'x'});
+  struct TCase {
+    const char* Name;
+    std::vector<uint8_t> File;
+  } cases[] = {
+      {"plain", Riff({{"fmt ", Fmt18()}, {"data", data}})},
+      {"data before fmt", Riff({{"data", data}, {"fmt ", Fmt18()}})},
+      {"chunks around",
+       Riff({{"LIST", list}, {"fmt ", Fmt18()}, {"fact", {4, 0, 0, 0}}, {"data", data}, {"cue ", {}}})},
+      // An odd-size chunk is stepped over by its size alone: the next chunk follows at once.
+      {"odd chunk unpadded", Riff({{"fmt ", Fmt18()}, {"junk", {1, 2, 3}}, {"data", data}})},
+      // Four zero bytes end the walk; what follows is never looked at.
+      {"zero id then garbage",
+       Concat(Riff({{"fmt ", Fmt18()}, {"data", data}}), Bytes({0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 'd', 'a'}))},
+      // A tail too short to be a chunk header ends the walk.
+      {"short tail", Concat(Riff({{"fmt ", Fmt18()}, {"data", data}}), Bytes({'d', 'a', 't', 'a', 9}))},
+      // The data chunk's size runs past the end: the bytes that are there are taken.
+      {"data cut short", Riff({{"fmt ", Fmt18()}, {"data", data, 1000}})},
+      // A second data chunk replaces the first.
+      {"two data chunks", Riff({{"fmt ", Fmt18()}, {"data", {9, 9}}, {"data", data}})},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TWaveData w = ParseWave(c.File);
+    EXPECT_EQ(w.Format.SamplesPerSec, 22050u);
+    EXPECT_EQ(w.Format.BlockAlign, 2);
+    EXPECT_EQ(w.Samples, data);
+  }
+}
+
+TEST(WaveFile, IgnoresTheRiffSize) {
+  auto file = Riff({{"fmt ", Fmt18()}, {"data", {7, 7}}});
+  file[4] = file[5] = file[6] = file[7] = 0;  // RIFF size 0
+  EXPECT_EQ(ParseWave(file).Samples, Bytes({7, 7}));
+}
+
+// The bytes after the 16 fixed ones are cbSize and the bytes it counts; a
+// plain 16-byte format has none, and chunk bytes past what cbSize counts are dropped.
+TEST(WaveFile, KeepsCbSizeAndTheBytesItCounts) {
+  const auto data = Bytes({1, 2});
+  EXPECT_TRUE(ParseWave(Riff({{"fmt ", FmtBody(1, 1, 8000, 16)}, {"data", data}})).Format.Extra.empty());
+  auto fmt = FmtBody(2, 1, 8000, 4);
+  fmt[12] = 0;  // block align 256 (low byte, then high byte)
+  fmt[13] = 1;
+  PutLe(fmt, 2, 2);                                 // cbSize: two bytes follow
+  fmt.insert(fmt.end(), {0xF4, 0x01, 0xEE, 0xEE});  // samples per block 500, then two stray bytes
+  EXPECT_EQ(ParseWave(Riff({{"fmt ", fmt}, {"data", data}})).Format.Extra, Bytes({2, 0, 0xF4, 0x01}));
+}
+
+TEST(WaveFile, RefusesWhatNoBufferCanBeMadeFrom) {
+  const auto data = Bytes({1, 2, 3, 4});
+  auto withField = [](size_t offset, uint32_t value, int bytes) {
+    auto f = Fmt18();
+    for (int i = 0; i < bytes; ++i) f[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    return f;
+  };
+  auto cbSizeTooLarge = Fmt18();
+  cbSizeTooLarge[16] = 5;  // cbSize 5 with nothing after it
+  auto riffOnly = Riff({});
+  riffOnly.resize(11);
+  auto notRiff = Riff({{"fmt ", Fmt18()}, {"data", data}});
+  notRiff[3] = 'X';  // "RIFX"
+  struct TCase {
+    const char* Name;
+    std::vector<uint8_t> File;
+    const char* Message;  // a part of the message
+  } cases[] = {
+      {"empty", {}, "does not begin with"},
+      {"shorter than the header", riffOnly, "does not begin with"},
+      {"not RIFF", notRiff, "does not begin with"},
+      {"not WAVE", Riff({{"fmt ", Fmt18()}, {"data", data}}, "AVI "), "does not begin with"},
+      {"no chunks", Riff({}), "no \"fmt \""},
+      {"no fmt", Riff({{"data", data}}), "no \"fmt \""},
+      {"no data", Riff({{"fmt ", Fmt18()}, {"LIST", data}}), "no \"data\""},
+      {"empty data", Riff({{"fmt ", Fmt18()}, {"data", {}}}), "holds no samples"},
+      {"fmt of 14 bytes", Riff({{"fmt ", std::vector<uint8_t>(14, 1)}, {"data", data}}), "holds 14 bytes"},
+      {"fmt cut short at the end", Riff({{"data", data}, {"fmt ", Bytes({1, 0, 1, 0}), 16}}), "holds 4 bytes"},
+      {"no channels", Riff({{"fmt ", withField(2, 0, 2)}, {"data", data}}), "0 channels"},
+      {"no block align", Riff({{"fmt ", withField(12, 0, 2)}, {"data", data}}), "block align of 0"},
+      {"no sample rate", Riff({{"fmt ", withField(4, 0, 4)}, {"data", data}}), "sample rate of 0"},
+      {"cbSize past the chunk", Riff({{"fmt ", cbSizeTooLarge}, {"data", data}}), "format size 5"},
+      // A chunk to step over whose size runs past the end swallows the rest.
+      {"skipped chunk runs past the end", Riff({{"fmt ", Fmt18()}, {"LIST", {1}, 0xFFFFFFFF}, {"data", data}}),
+       "no \"data\""},
+      // Four zero bytes end the walk before the data chunk is reached.
+      {"zero id before data",
+       Concat(Riff({{"fmt ", Fmt18()}}), Bytes({0, 0, 0, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0, 1, 2, 3, 4})),
+       "no \"data\""},
+      // A pad byte after an odd-size chunk is not skipped, so the walk then
+      // reads "\0dat" as an identifier and a size that runs past the end.
+      {"odd chunk padded", Riff({{"fmt ", Fmt18()}, {"junk", {1, 2, 3, 0}, 3}, {"data", data}}), "no \"data\""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    try {
+      ParseWave(c.File);
+      ADD_FAILURE() << "accepted";
+    } catch (const EWaveFile& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(WaveFile, ReadsAFileAndNamesThePathOnFailure) {
+  const std::string stem = ::testing::TempDir() + "veldra-wave-" + std::to_string(::getpid());
+  const std::string good = stem + "-good.wav";
+  const std::string bad = stem + "-bad.wav";
+  const auto bytes = PcmWave(5);
+  std::ofstream(good, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+  std::ofstream(bad, std::ios::binary) << "RIFF....WAVE";
+  // Five samples of 16 bits: 10 bytes.
+  EXPECT_EQ(ReadWaveFile(good).Samples.size(), 10u);
+  for (const std::string& path : {bad, stem + "-missing.wav"}) {
+    try {
+      ReadWaveFile(path);
+      ADD_FAILURE() << path << " accepted";
+    } catch (const EWaveFile& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+  }
+  std::remove(good.c_str());
+  std::remove(bad.c_str());
+}
+
+}  // namespace
+}  // namespace veldra
