@@ -8,7 +8,7 @@ JOBS=${JOBS:-$(nproc)}
 PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
           libjpeg-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev
-          libsdl2-dev libsdl2-mixer-dev libx11-dev fluid-soundfont-gm
+          libsdl2-dev libsdl2-mixer-dev libx11-dev timgm6mb-soundfont
           xvfb xdotool imagemagick x11-utils)
 
 WIN_PACKAGES=(g++-mingw-w64-x86-64-posix nasm dpkg-dev wine wine64)
@@ -40,7 +40,7 @@ build_test() {
 }
 
 # The ThreadSanitizer build: only the suites whose code runs on several threads.
-TSAN_SUITES=(test_core test_gif_animation test_objects)
+TSAN_SUITES=(test_core test_gif_animation test_objects test_saver test_config)
 build_tsan() {
   CC=clang CXX=clang++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELDRA_TSAN=ON >/dev/null
   cmake --build build/tsan -j "$JOBS" --target "${TSAN_SUITES[@]}"

@@ -8,10 +8,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/uCodePage.h"
 #include "core/uFileSys.h"
@@ -82,29 +84,21 @@ std::unique_ptr<TSdlWindow> TSdlWindow::CreateOwn() {
   SDL_Window* w = SDL_CreateWindow(kSaverTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDesignWidth,
                                    kDesignHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!w) throw std::runtime_error(std::string("Cannot create the window: ") + SDL_GetError());
-  std::unique_ptr<TSdlWindow> result(new TSdlWindow(w, nullptr, 0));
-  result->FRenderer = SDL_CreateRenderer(w, -1, 0);
-  if (!result->FRenderer) throw std::runtime_error(std::string("Cannot draw in the window: ") + SDL_GetError());
-  return result;
+  return std::unique_ptr<TSdlWindow>(new TSdlWindow(w, nullptr, 0));
 }
 
 std::unique_ptr<TSdlWindow> TSdlWindow::CreateForeign(TWindowHandle window, TX11Display& display) {
-  // The software renderer draws through the window's own visual; a GL
-  // renderer would want to replace a window that is not ours to replace.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // Painting goes through the window surface, which draws with the window's
+  // own visual; nothing about a window that is not ours is replaced.
   SDL_Window* w = SDL_CreateWindowFrom(reinterpret_cast<const void*>(window));
   if (!w) throw std::runtime_error(std::string("Cannot use window ") + std::to_string(window) + ": " + SDL_GetError());
   std::unique_ptr<TSdlWindow> result(new TSdlWindow(w, &display, window));
-  result->FRenderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
-  if (!result->FRenderer)
+  if (!SDL_GetWindowSurface(w))
     throw std::runtime_error(std::string("Cannot draw in window ") + std::to_string(window) + ": " + SDL_GetError());
   return result;
 }
 
 TSdlWindow::~TSdlWindow() {
-  if (FFpsTexture) SDL_DestroyTexture(FFpsTexture);
-  if (FTexture) SDL_DestroyTexture(FTexture);
-  if (FRenderer) SDL_DestroyRenderer(FRenderer);
   // A foreign window is only let go of; SDL does not destroy it.
   if (FWindow) SDL_DestroyWindow(FWindow);
 }
@@ -242,20 +236,48 @@ TWindowHandle TSdlWindow::Handle() {
 }
 
 void TSdlWindow::PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) {
-  if (frame.Empty()) {
-    FFrameRect = SDL_Rect{};
-  } else {
-    if (!FTexture || FTextureWidth != frame.Width() || FTextureHeight != frame.Height()) {
-      if (FTexture) SDL_DestroyTexture(FTexture);
-      FTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.Width(),
-                                   frame.Height());
-      if (!FTexture) throw std::runtime_error(std::string("Cannot make the frame texture: ") + SDL_GetError());
-      SDL_SetTextureBlendMode(FTexture, SDL_BLENDMODE_NONE);
-      FTextureWidth = frame.Width();
-      FTextureHeight = frame.Height();
+  // The window surface is the frame buffer the system shows: the frame is
+  // copied into it row by row and the changed part is handed over. No GPU
+  // path is assumed, and no renderer clears or scales a whole screen per frame.
+  SDL_Surface* surface = SDL_GetWindowSurface(FWindow);
+  if (!surface) throw std::runtime_error(std::string("Cannot draw in the window: ") + SDL_GetError());
+  const SDL_Rect frameRect{x, y, frame.Width(), frame.Height()};
+  if (surface != FClearedSurface || surface->w != FClearedWidth || surface->h != FClearedHeight ||
+      !SDL_RectEquals(&frameRect, &FFrameRect)) {
+    // What the frame does not cover stays black; cleared once per layout.
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    FClearedSurface = surface;
+    FClearedWidth = surface->w;
+    FClearedHeight = surface->h;
+    FFrameRect = frameRect;
+  }
+  if (!frame.Empty()) {
+    SDL_Rect clip{};
+    const SDL_Rect whole{0, 0, surface->w, surface->h};
+    if (SDL_IntersectRect(&frameRect, &whole, &clip)) {
+      const uint32_t f = surface->format->format;
+      if (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888) {
+        // Our 0xAARRGGBB words are this layout already: a plain copy per row.
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        auto* base = static_cast<uint8_t*>(surface->pixels);
+        for (int32_t row = 0; row < clip.h; ++row) {
+          const uint32_t* in = frame.Row(clip.y - y + row) + (clip.x - x);
+          std::memcpy(base + static_cast<size_t>(clip.y + row) * static_cast<size_t>(surface->pitch) +
+                          static_cast<size_t>(clip.x) * 4,
+                      in, static_cast<size_t>(clip.w) * 4);
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+      } else {
+        // Any other visual: SDL converts while it copies.
+        SDL_Surface* source =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame.Bits()), frame.Width(), frame.Height(), 32,
+                                               frame.Width() * 4, SDL_PIXELFORMAT_RGB888);
+        if (!source) throw std::runtime_error(std::string("Cannot convert the frame: ") + SDL_GetError());
+        SDL_Rect at = frameRect;
+        SDL_BlitSurface(source, nullptr, surface, &at);
+        SDL_FreeSurface(source);
+      }
     }
-    SDL_UpdateTexture(FTexture, nullptr, frame.Bits(), frame.Width() * 4);
-    FFrameRect = SDL_Rect{x, y, frame.Width(), frame.Height()};
   }
 
   const uint32_t now = SDL_GetTicks();
@@ -273,27 +295,27 @@ void TSdlWindow::PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) {
     FFpsWindowFrames = 0;
     if (FShowFps) DrawFps();
   }
+  if (FShowFps) PaintFps(surface);
   Present();
 }
 
-void TSdlWindow::Present() {
-  SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
-  SDL_RenderClear(FRenderer);
-  // The renderer cuts off what falls outside the window.
-  if (FTexture && FFrameRect.w > 0) SDL_RenderCopy(FRenderer, FTexture, nullptr, &FFrameRect);
-  if (FShowFps && FFpsTexture) {
-    const SDL_Rect at{4, 4, kFpsWidth, kFpsHeight};
-    SDL_RenderCopy(FRenderer, FFpsTexture, nullptr, &at);
-  }
-  SDL_RenderPresent(FRenderer);
+void TSdlWindow::Present() { SDL_UpdateWindowSurface(FWindow); }
+
+void TSdlWindow::PaintFps(SDL_Surface* surface) {
+  const uint32_t f = surface->format->format;
+  if (FFpsPixels.empty() || (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888)) return;
+  const int32_t w = std::min(kFpsWidth, surface->w - 4);
+  const int32_t h = std::min(kFpsHeight, surface->h - 4);
+  if (w <= 0 || h <= 0) return;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  auto* base = static_cast<uint8_t*>(surface->pixels);
+  for (int32_t row = 0; row < h; ++row)
+    std::memcpy(base + static_cast<size_t>(4 + row) * static_cast<size_t>(surface->pitch) + 16,
+                FFpsPixels.data() + static_cast<size_t>(row) * kFpsWidth, static_cast<size_t>(w) * 4);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
 void TSdlWindow::DrawFps() {
-  if (!FFpsTexture) {
-    FFpsTexture =
-        SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kFpsWidth, kFpsHeight);
-    if (!FFpsTexture) return;
-  }
   // "123.4": up to three whole digits, a point and the tenth.
   const int32_t tenths = std::min(FFpsTenths, 9999);
   std::array<int, kFpsGlyphs> glyphs{};
@@ -303,7 +325,8 @@ void TSdlWindow::DrawFps() {
   glyphs[static_cast<size_t>(count++)] = 10;
   glyphs[static_cast<size_t>(count++)] = tenths % 10;
 
-  std::array<uint32_t, kFpsWidth * kFpsHeight> pixels{};  // black background
+  FFpsPixels.assign(static_cast<size_t>(kFpsWidth) * kFpsHeight, 0);  // black background
+  auto& pixels = FFpsPixels;
   for (int g = 0; g < count; ++g)
     for (int row = 0; row < 5; ++row)
       for (int col = 0; col < 3; ++col) {
@@ -315,7 +338,6 @@ void TSdlWindow::DrawFps() {
           for (int dx = 0; dx < kFpsScale; ++dx)
             pixels[static_cast<size_t>((top + dy) * kFpsWidth + left + dx)] = 0xFFFFFF00u;  // yellow
       }
-  SDL_UpdateTexture(FFpsTexture, nullptr, pixels.data(), kFpsWidth * 4);
 }
 
 // ---- TSdlPlatform ----
@@ -342,6 +364,10 @@ bool TSdlPlatform::InitVideo(std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // The desktop's compositor keeps running under the saver.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The window surface is the system's own shared-memory image, not a GL
+  // texture: a frame is one copy, and no GL driver (a software one on a
+  // machine without a GPU, with its threads and memory) is loaded for it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = SDL_GetError();
     return false;

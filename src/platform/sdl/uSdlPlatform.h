@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/sdl/uSdlSound.h"
 #include "platform/sdl/uX11Display.h"
@@ -79,15 +80,19 @@ class TSdlWindow : public TSaverWindow {
  private:
   TSdlWindow(SDL_Window* window, TX11Display* foreign, TWindowHandle foreignId);
   void Dispatch(const SDL_Event& e);
+  // Shows the window surface again (after an expose).
   void Present();
   void DrawFps();
+  // Copies the frame-rate digits onto the surface, over the frame.
+  void PaintFps(SDL_Surface* surface);
   // True once the foreign window no longer exists; asked about once a second.
   bool ForeignWindowGone();
 
   SDL_Window* FWindow = nullptr;
-  SDL_Renderer* FRenderer = nullptr;
-  SDL_Texture* FTexture = nullptr;
-  int32_t FTextureWidth = 0, FTextureHeight = 0;
+  // The layout the window surface was last cleared for: a change of surface,
+  // of its size or of where the frame goes clears it to black once.
+  SDL_Surface* FClearedSurface = nullptr;
+  int32_t FClearedWidth = 0, FClearedHeight = 0;
   SDL_Rect FFrameRect{};
   TX11Display* FForeign = nullptr;
   TWindowHandle FForeignId = 0;
@@ -96,7 +101,7 @@ class TSdlWindow : public TSaverWindow {
   uint32_t FNoticeEvent = 0;
 
   bool FShowFps = false;
-  SDL_Texture* FFpsTexture = nullptr;
+  std::vector<uint32_t> FFpsPixels;
   uint32_t FFpsWindowStart = 0;
   uint32_t FFpsWindowFrames = 0;
   int32_t FFpsTenths = -1;

@@ -20,7 +20,10 @@ namespace {
 
 constexpr int kEffectChannels = 8;
 constexpr int kSimpleChannel = 8;
-constexpr char kGeneralMidiFont[] = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+// General MIDI sound fonts, the smallest first: a scene's short piece needs
+// no studio font, and the whole font is held in memory while music plays.
+constexpr const char* kGeneralMidiFonts[] = {"/usr/share/sounds/sf2/TimGM6mb.sf2",
+                                             "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
 
 // The device whose piece is playing; the audio thread's hook reads it.
 std::atomic<TSdlMusicDevice*> gPlayingMusic{nullptr};
@@ -85,7 +88,15 @@ bool TSdlMixer::EnsureOpen() {
   FTried = true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   // MIDI pieces need a General MIDI sound font; the user's own choice stands.
-  if (!std::getenv("SDL_SOUNDFONTS") && FileExists(kGeneralMidiFont)) Mix_SetSoundFonts(kGeneralMidiFont);
+  if (const char* own = std::getenv("SDL_SOUNDFONTS"); own && *own) {
+    Mix_SetSoundFonts(own);
+  } else {
+    for (const char* font : kGeneralMidiFonts)
+      if (FileExists(font)) {
+        Mix_SetSoundFonts(font);
+        break;
+      }
+  }
   Mix_Init(MIX_INIT_MID | MIX_INIT_OGG | MIX_INIT_MP3);
   if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) return false;
   Mix_AllocateChannels(kEffectChannels + 1);
