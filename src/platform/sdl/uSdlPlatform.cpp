@@ -21,6 +21,7 @@
 
 // Last: it brings in Xlib, whose macros (None, Bool) clash with our names.
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 namespace veldra {
 
@@ -209,17 +210,41 @@ void TSdlWindow::SetBounds(int32_t left, int32_t top, int32_t width, int32_t hei
   if ((ClientWidth() != oldWidth || ClientHeight() != oldHeight) && FController) FController->FormResize();
 }
 
+// True when a window manager that follows the desktop conventions runs on the
+// window's screen (it names its check window on the root window).
+bool WindowManagerRunning(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == 0) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                        &format, &count, &after, &data);
+  const bool running = status == Success && data != nullptr && count == 1;
+  if (data) XFree(data);
+  return running;
+}
+
 void TSdlWindow::MakeTopmost() {
   if (FForeign) return;
   SDL_SetWindowAlwaysOnTop(FWindow, SDL_TRUE);
   // A window manager keeps panels above an ordinary window, however high; a
-  // full-screen one covers them. Its size is the screen's, as placed.
-  SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // full-screen one covers them. Its size is the screen's, as placed. With no
+  // window manager the borderless window already covers the screen, and
+  // asking for full screen would only wait for an answer nobody gives.
+  if (WindowManagerRunning(FWindow)) SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void TSdlWindow::ShowCursor(bool show) {
   if (FForeign) return;
-  SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  // A display count, as the system keeps it: a show and a hide cancel out.
+  FCursorCount += show ? 1 : -1;
+  SDL_ShowCursor(FCursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void TSdlWindow::SetCaption(const std::string& text) {

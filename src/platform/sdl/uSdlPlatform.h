@@ -100,6 +100,7 @@ class TSdlWindow : public TSaverWindow {
   TfmStndAlneScr* FController = nullptr;
   uint32_t FNoticeEvent = 0;
 
+  int32_t FCursorCount = 0;
   bool FShowFps = false;
   std::vector<uint32_t> FFpsPixels;
   uint32_t FFpsWindowStart = 0;

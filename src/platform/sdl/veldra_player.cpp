@@ -69,8 +69,12 @@ void RunSaverWindow(TSdlPlatform& platform, TSdlWindow& window, const TRunSettin
   TfmStndAlneScr form(platform, application, run.ProgramPath, run.Options);
   window.SetController(&form);
   form.FormCreate();
-  window.Show();
+  // The form's start-up runs while it is being shown, before it appears:
+  // placed, sized and made full screen while still unmapped, the window maps
+  // once in its final state instead of waiting on the window manager for
+  // each change.
   form.FormShow();
+  window.Show();
   application.Run();
   form.FormDestroy();
   window.SetController(nullptr);
