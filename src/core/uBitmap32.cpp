@@ -1,9 +1,45 @@
 #include "core/uBitmap32.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace veldra {
+namespace {
+
+// Blocks from this size on are aligned to, and rounded up to, the large-page size.
+constexpr size_t kLargePage = size_t{2} << 20;
+constexpr size_t kLargeBlock = size_t{4} << 20;
+
+size_t LargeBytes(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
+
+}  // namespace
+
+template <typename T>
+void* TPixelAllocator<T>::AllocatePixels(size_t bytes) {
+  if (bytes < kLargeBlock) return ::operator new(bytes);
+  const size_t size = LargeBytes(bytes);
+  void* p = ::operator new(size, std::align_val_t{kLargePage});
+#if defined(__linux__)
+  // Only advice: where large pages are off or short, the block stays as it is.
+  ::madvise(p, size, MADV_HUGEPAGE);
+#endif
+  return p;
+}
+
+template <typename T>
+void TPixelAllocator<T>::FreePixels(void* p, size_t bytes) noexcept {
+  if (bytes < kLargeBlock)
+    ::operator delete(p);
+  else
+    ::operator delete(p, std::align_val_t{kLargePage});
+}
+
+template struct TPixelAllocator<uint32_t>;
 
 bool BitmapSizeAllowed(int64_t width, int64_t height) {
   return width >= 0 && height >= 0 && width <= kMaxBitmapDimension && height <= kMaxBitmapDimension &&

@@ -18,6 +18,27 @@ class EBitmapSize : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Pixel storage. Frames of a full screen are megabytes each and are first
+// touched all at once at start-up; on systems where the kernel backs such
+// blocks with large pages on request, asking for them turns thousands of page
+// faults into a handful. Small blocks are allocated as usual.
+template <typename T>
+struct TPixelAllocator {
+  using value_type = T;
+  TPixelAllocator() = default;
+  template <typename U>
+  TPixelAllocator(const TPixelAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocatePixels(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { FreePixels(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const TPixelAllocator<U>&) const noexcept {
+    return true;
+  }
+
+  static void* AllocatePixels(size_t bytes);
+  static void FreePixels(void* p, size_t bytes) noexcept;
+};
+
 class TBitmap32 {
  public:
   TBitmap32() = default;
@@ -46,7 +67,7 @@ class TBitmap32 {
  private:
   int32_t FWidth = 0;
   int32_t FHeight = 0;
-  std::vector<uint32_t> FBits;
+  std::vector<uint32_t, TPixelAllocator<uint32_t>> FBits;
 };
 
 // True when a width and height are within the caps above.

@@ -199,25 +199,60 @@ void TSdlMusicDevice::Open(const std::string& path, bool notify) {
   Close();
   if (!FileExists(path)) throw std::runtime_error("The music file " + path + " is missing");
   if (!FMixer.EnsureOpen()) throw std::runtime_error("There is no audio device for the music");
+  std::lock_guard<std::mutex> lock(FLock);
+  FOpenPath = path;
+  FFinished = false;
   // Reopening the piece that was just closed (the loop at its end) takes the
   // decoder kept from it: a MIDI decoder reloads its whole sound font, a
   // pause of a second or more in the music and the animation.
   if (FKept && path == FKeptPath) {
     FMusic = FKept;
     FKept = nullptr;
-  } else {
-    if (FKept) Mix_FreeMusic(FKept);
-    FKept = nullptr;
-    FMusic = Mix_LoadMUS(path.c_str());
+    if (notify) PostNotice();
+    return;
   }
-  if (!FMusic) throw std::runtime_error("Cannot play " + path + ": " + Mix_GetError());
-  FOpenPath = path;
-  FFinished = false;
-  if (notify) PostNotice();
+  if (FKept) Mix_FreeMusic(FKept);
+  FKept = nullptr;
+  FLoading = true;
+  FCancelled = false;
+  FPlayPending = false;
+  FOpenNotify = notify;
+  FLoader = std::thread([this, path] { LoadInBackground(path); });
+}
+
+void TSdlMusicDevice::LoadInBackground(std::string path) {
+  Mix_Music* music = Mix_LoadMUS(path.c_str());
+  std::lock_guard<std::mutex> lock(FLock);
+  FLoading = false;
+  if (FCancelled || !music) {
+    // Closed meanwhile, or no decoder for the file: the music stays silent,
+    // as a failed open does.
+    if (music) Mix_FreeMusic(music);
+    return;
+  }
+  FMusic = music;
+  if (FOpenNotify) PostNotice();
+  if (FPlayPending) {
+    try {
+      StartPlay(FPlayNotify);
+    } catch (const std::exception&) {
+      // A play that fails leaves the music silent; nothing is reported.
+    }
+  }
 }
 
 void TSdlMusicDevice::Play(bool notify) {
+  std::lock_guard<std::mutex> lock(FLock);
+  if (FLoading) {
+    FPlayPending = true;
+    FPlayNotify = notify;
+    return;
+  }
   if (!FMusic) throw std::runtime_error("The music device is not open");
+  StartPlay(notify);
+}
+
+void TSdlMusicDevice::StartPlay(bool notify) {
   FNotifyOnEnd = notify;
   FFinished = false;
   FPlayStartTick = SDL_GetTicks();
@@ -226,17 +261,30 @@ void TSdlMusicDevice::Play(bool notify) {
   if (Mix_PlayMusic(FMusic, 0) != 0) throw std::runtime_error(std::string("Cannot play the music: ") + Mix_GetError());
 }
 
+bool TSdlMusicDevice::IsOpen() {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FLoading || FMusic != nullptr;
+}
+
 int64_t TSdlMusicDevice::Position() {
+  std::lock_guard<std::mutex> lock(FLock);
+  if (FLoading) return 0;
   if (!FMusic) throw std::runtime_error("The music device is not open");
   // Once the piece has ended it stands at its end, whatever the decoder says.
-  if (FFinished) return Length();
+  if (FFinished) return PlayedLength();
   const double seconds = Mix_GetMusicPosition(FMusic);
   if (!(seconds > 0)) return 0;
   return static_cast<int64_t>(seconds * 1000.0);
 }
 
 int64_t TSdlMusicDevice::Length() {
+  std::lock_guard<std::mutex> lock(FLock);
+  if (FLoading) return std::numeric_limits<int64_t>::max();
   if (!FMusic) throw std::runtime_error("The music device is not open");
+  return PlayedLength();
+}
+
+int64_t TSdlMusicDevice::PlayedLength() {
   const double seconds = Mix_MusicDuration(FMusic);
   if (seconds > 0 && seconds < 1e9) return static_cast<int64_t>(seconds * 1000.0);
   // Some decoders (MIDI among them) cannot tell the length: the piece is then
@@ -247,6 +295,14 @@ int64_t TSdlMusicDevice::Length() {
 }
 
 void TSdlMusicDevice::Close() {
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FLoading) FCancelled = true;
+  }
+  // A load in progress finishes first (a decoder cannot be interrupted); it
+  // then sees the cancel and frees what it made.
+  if (FLoader.joinable()) FLoader.join();
+  std::lock_guard<std::mutex> lock(FLock);
   if (!FMusic) return;
   // Taking the hook away waits for the audio thread, so no end is reported
   // for the halt below or for a piece that is gone.

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/uPlatform.h"
 
@@ -62,14 +64,30 @@ class TSdlMusicDevice : public TMusicDevice {
   int64_t Position() override;
   int64_t Length() override;
   void Close() override;
-  bool IsOpen() override { return FMusic != nullptr; }
+  bool IsOpen() override;
 
  private:
   static void MusicFinished();
   void PostNotice();
+  void LoadInBackground(std::string path);
+  // Starts the open piece; FLock is held.
+  void StartPlay(bool notify);
+  // The piece's length in ms as the looping rule sees it; FLock is held.
+  int64_t PlayedLength();
 
   TSdlMixer& FMixer;
   uint32_t FNotifyEvent;
+  // A new piece is decoded on a thread of its own: a MIDI decoder reads its
+  // whole sound font first, which would hold up the first frame. Until it is
+  // ready the device counts as open, at position 0 of an endless piece, and a
+  // play asked for meanwhile starts when it is.
+  std::thread FLoader;
+  std::mutex FLock;  // guards the fields from here to FMusic
+  bool FLoading = false;
+  bool FCancelled = false;
+  bool FPlayPending = false;
+  bool FPlayNotify = false;
+  bool FOpenNotify = false;
   Mix_Music* FMusic = nullptr;
   std::string FOpenPath;
   // The last piece closed, stopped, kept for a reopen of the same file.
