@@ -78,5 +78,23 @@ TEST(Bitmap32, RefusedSizesLeaveTheBitmapAsItWas) {
   EXPECT_TRUE(TBitmap32(0, 5).Empty());
 }
 
+// Blocks of 4 MiB and more take the large-page path of the pixel allocator:
+// they must behave as any other bitmap through resizes, copies and moves.
+TEST(Bitmap32, LargeBlocksBehaveAsSmallOnes) {
+  TBitmap32 big(1024, 1024);  // exactly 4 MiB
+  big.SetPixel(0, 0, 0x11223344u);
+  big.SetPixel(1023, 1023, 0x55667788u);
+  TBitmap32 copy = big;
+  EXPECT_EQ(copy, big);
+  EXPECT_EQ(copy.Pixel(1023, 1023), 0x55667788u);
+  big.SetSize(3, 2);  // back to a small block: cleared, the copy untouched
+  EXPECT_EQ(big.Pixel(2, 1), 0u);
+  EXPECT_EQ(copy.Pixel(0, 0), 0x11223344u);
+  TBitmap32 moved = std::move(copy);
+  EXPECT_EQ(moved.Width(), 1024);
+  moved.SetSize(1100, 1000);  // another large block
+  EXPECT_EQ(moved.Pixel(1099, 999), 0u);
+}
+
 }  // namespace
 }  // namespace veldra
