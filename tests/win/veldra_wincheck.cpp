@@ -37,39 +37,36 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::vector<uint8_t> SceneProgram() {
+// An 8 x 4 scene with a looping sound entry and music, appended to bytes
+// that stand in for the player; objectsText and the resources vary.
+std::vector<uint8_t> ProgramWith(const std::string& title, const std::string& objectsText,
+                                 const std::vector<TPackageEntry>& resources) {
   TBitmap32 picture(8, 4);
   picture.Clear(0xFF204060);
   TProjectFileData d;
-  d.Title = "Windows check";
+  d.Title = title;
   d.ThumbnailJpeg = EncodeJpeg(picture, 80);
   d.PictureJpeg = d.ThumbnailJpeg;
   d.AreaMapData = {8, 4, 161, 163};
   d.Sounds[0] = {"C:\\Sounds\\bell.WAV", 0, 0, 0};
-  d.ObjectsText = "[Obj0]\r\nObjType=IMG\r\nFilename=C:\\Pics\\boat.bmp\r\n";
-  std::vector<uint8_t> bytes(4096, 0x90);  // stands in for the player itself
-  const auto pkg = WritePackage(
-      {{"QVTemp.qvp", WriteProjectFile(d)}, {"sound0.WAV", {1, 2}}, {"obj0.bmp", {3}}, {"..\\evil.txt", {4}}}, true,
-      "C:\\Music\\theme.mid", true);
+  d.ObjectsText = objectsText;
+  std::vector<TPackageEntry> entries = {{"QVTemp.qvp", WriteProjectFile(d)}};
+  entries.insert(entries.end(), resources.begin(), resources.end());
+  std::vector<uint8_t> bytes(4096, 0x90);
+  const auto pkg = WritePackage(entries, true, "C:\\Music\\theme.mid", true);
   bytes.insert(bytes.end(), pkg.begin(), pkg.end());
   return bytes;
 }
 
-// A scene with a picture, a looping sound and music, for the saver window.
+// For the unpacking checks: an object, and a header name with a folder part.
+std::vector<uint8_t> SceneProgram() {
+  return ProgramWith("Windows check", "[Obj0]\r\nObjType=IMG\r\nFilename=C:\\Pics\\boat.bmp\r\n",
+                     {{"sound0.WAV", {1, 2}}, {"obj0.bmp", {3}}, {"..\\evil.txt", {4}}});
+}
+
+// For the saver window: a sound that loads and music that opens.
 std::vector<uint8_t> SaverSceneProgram() {
-  TBitmap32 picture(8, 4);
-  picture.Clear(0xFF204060);
-  TProjectFileData d;
-  d.Title = "Saver check";
-  d.ThumbnailJpeg = EncodeJpeg(picture, 80);
-  d.PictureJpeg = d.ThumbnailJpeg;
-  d.AreaMapData = {8, 4, 161, 163};
-  d.Sounds[0] = {"C:\\Sounds\\bell.WAV", 0, 0, 0};
-  std::vector<uint8_t> bytes(4096, 0x90);
-  const auto pkg = WritePackage({{"QVTemp.qvp", WriteProjectFile(d)}, {"sound0.WAV", PcmWave(64)}, {"music.mid", {1}}},
-                                true, "C:\\Music\\theme.mid", true);
-  bytes.insert(bytes.end(), pkg.begin(), pkg.end());
-  return bytes;
+  return ProgramWith("Saver check", "", {{"sound0.WAV", PcmWave(64)}, {"music.mid", {1}}});
 }
 
 // The saver window started, run for a few turns and closed on a fake
