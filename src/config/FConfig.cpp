@@ -14,13 +14,6 @@
 
 namespace veldra {
 
-namespace {
-
-// A turn of the preview lasts at least this long, as the saver window's does.
-constexpr uint32_t kTurnMs = 32;
-
-}  // namespace
-
 TfmCOnfig::TfmCOnfig(TConfigView& view, TTickClock& clock, std::string programPath, std::string packageFolderOverride,
                      TObjectEnvironment objects)
     : FView(view),
@@ -190,9 +183,7 @@ void TfmCOnfig::SetPreviewRunning(bool on) {
   bool prepared = false;
   if (Engine && Project && !FClosed) {
     try {
-      Engine->SetProject(*Project);
-      Engine->Prepare();
-      Engine->SetWeather(Project->Weather && Project->Weather->Kind > 0);
+      Engine->StartScene(*Project);
       prepared = true;
     } catch (const std::exception&) {
     }
@@ -224,10 +215,7 @@ void TfmCOnfig::tmrAnimTimer() {
     SetPreviewRunning(false);
     return;
   }
-  // Differences are taken unsigned, so a wrap of the tick counter does no harm.
-  const uint32_t elapsed = TicksSince(LastTurnTick, FClock.GetTickCount());
-  if (elapsed < kTurnMs) FClock.Sleep(kTurnMs - elapsed);
-  LastTurnTick = FClock.GetTickCount();
+  PaceTurn(FClock, LastTurnTick);
 }
 
 void TfmCOnfig::ScaleToPreview(const TBitmap32& source) { FScaler.Scale(source, *PreviewBuffer); }

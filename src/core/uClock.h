@@ -41,4 +41,15 @@ class TSystemClock : public TTickClock {
 // Elapsed milliseconds from an earlier tick, correct across a wrap of the counter.
 inline uint32_t TicksSince(uint32_t earlier, uint32_t now) { return now - earlier; }
 
+// The players' frame period: one turn per 32 ms at the most.
+inline constexpr uint32_t kTurnPeriodMs = 32;
+
+// Ends a turn: sleeps for what is left of the period since lastTurnTick (a
+// turn that took longer does not sleep), then records the tick after the sleep.
+inline void PaceTurn(TTickClock& clock, uint32_t& lastTurnTick) {
+  const uint32_t elapsed = TicksSince(lastTurnTick, clock.GetTickCount());
+  if (elapsed < kTurnPeriodMs) clock.Sleep(kTurnPeriodMs - elapsed);
+  lastTurnTick = clock.GetTickCount();
+}
+
 }  // namespace veldra

@@ -483,6 +483,12 @@ void TAnimEngine::JitteredPass(int32_t y, int32_t record, const TSpan* group, co
   }
 }
 
+void TAnimEngine::StartScene(TProject& project) {
+  SetProject(project);
+  Prepare();
+  SetWeather(WeatherKind() > 0);
+}
+
 void TAnimEngine::SetWeather(bool on) {
   WeatherOn = on;
   Snow.reset();

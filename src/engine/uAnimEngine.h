@@ -48,6 +48,9 @@ class TAnimEngine {
   void Prepare();
   // Creates the snow or rain for the weather Kind, or removes it.
   void SetWeather(bool on);
+  // How the players start a scene: SetProject, Prepare, then the weather on
+  // exactly when the project has snow or rain.
+  void StartScene(TProject& project);
   // Composes the next frame from the time passed since the previous one.
   void RenderFrame();
   // Composite when the weather is on or objects exist, else WaveFrame.

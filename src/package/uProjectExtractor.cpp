@@ -156,7 +156,8 @@ std::string CommonFolder() {
 }
 #endif
 
-std::string PackageFolderFor(const std::string& programPath) {
+std::string PackageFolderFor(const std::string& programPath, const std::string& folderOverride) {
+  if (!folderOverride.empty()) return IncludeTrailingDelimiter(folderOverride);
   const std::string name = ExtractFileName(programPath);
   if (!IsSafeBareName(name)) throw std::runtime_error("Cannot make a package folder for " + programPath);
   return TempFolder() + name + PathDelim;
@@ -165,7 +166,7 @@ std::string PackageFolderFor(const std::string& programPath) {
 TExtractResult ExtractPackage(const std::string& programPath, TProject& project, bool withMusic,
                               const std::string& folderOverride) {
   TExtractResult r;
-  r.PackageFolder = folderOverride.empty() ? PackageFolderFor(programPath) : IncludeTrailingDelimiter(folderOverride);
+  r.PackageFolder = PackageFolderFor(programPath, folderOverride);
   ForcePrivateFolder(r.PackageFolder);
 
   const std::string headerPath = r.PackageFolder + kHeaderFileName;

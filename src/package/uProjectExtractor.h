@@ -58,8 +58,9 @@ struct TExtractResult {
   std::string MusicPath;
 };
 
-// The package folder of a program: the temporary folder + the program's file name + a separator.
-std::string PackageFolderFor(const std::string& programPath);
+// The package folder of a program: the temporary folder + the program's file name + a separator;
+// with a folder override, that folder with a separator.
+std::string PackageFolderFor(const std::string& programPath, const std::string& folderOverride = {});
 
 // Unpacks every entry into the package folder, loads the project from entry 1
 // and points its sound entries and objects at the unpacked copies. Throws when

@@ -66,7 +66,6 @@ void TfmStndAlneScr::FormShow() {
     FMusicOn = FExtract.MusicFlag;
 
     const TSettings settings = ReadSettings(SettingsPath(FProgramPath), FMusicOn);
-    FSpeed = settings.Speed;
     FStretchOn = settings.Stretch;
     FProportionalOn = settings.Proportional;
     FSoundOn = settings.Sound && FOptions.SoundAllowed;
@@ -77,13 +76,10 @@ void TfmStndAlneScr::FormShow() {
     PlaceWindow();
     // Without a picture (a package without a project file) there is nothing
     // to animate: the window keeps its black background and still closes on input.
-    FEngineRunning = FProject->Picture && !FProject->Picture->Empty();
-    if (FEngineRunning) {
+    if (FProject->Picture && !FProject->Picture->Empty()) {
       if (FStretchOn) FitPicture(FProportionalOn, *FProject, window.ClientWidth(), window.ClientHeight());
-      FProject->SetSpeed(FSpeed);
-      FEngine->SetProject(*FProject);
-      FEngine->Prepare();
-      FEngine->SetWeather(FProject->Weather && FProject->Weather->Kind > 0);
+      FProject->SetSpeed(settings.Speed);
+      FEngine->StartScene(*FProject);
     }
 
     SaverProcessState().LastMouseX = -1;
@@ -128,10 +124,8 @@ void TfmStndAlneScr::CenterOnScreen(bool clampToScreen) {
   // A scene without a picture keeps the window's own size.
   if (!FProject || !FProject->Picture || FProject->Picture->Empty()) return;
   TSaverWindow& window = FPlatform.Window();
-  const int32_t width = FPictureWidth > 0 ? FPictureWidth : FProject->Picture->Width();
-  const int32_t height = FPictureHeight > 0 ? FPictureHeight : FProject->Picture->Height();
-  FPictureWidth = width;
-  FPictureHeight = height;
+  const int32_t width = FProject->PictureWidth;
+  const int32_t height = FProject->PictureHeight;
   int32_t left = static_cast<int32_t>((int64_t{window.ScreenWidth()} - width) / 2);
   int32_t top = static_cast<int32_t>((int64_t{window.ScreenHeight()} - height) / 2);
   if (clampToScreen) {
@@ -158,21 +152,14 @@ void TfmStndAlneScr::IdleTurn(bool& done) {
     return;
   }
   try {
-    if (FEngineRunning) FEngine->RenderFrame();
+    if (EngineRunning()) FEngine->RenderFrame();
     if (FProject && FSoundEffect)
       FSchedule.TickSounds(*FProject, *FSoundEffect, FPlatform.Clock(), [this] { return AfterSoundPlay(); });
     // Closed inside the tick: engine, project and player are gone.
     if (FClosed) return;
     PaintFrame();
     done = false;
-
-    // The unsigned difference survives a wrap of the tick counter; a turn that
-    // took longer than the period does not sleep.
-    TTickClock& clock = FPlatform.Clock();
-    TSaverProcessState& state = SaverProcessState();
-    const int64_t wait = 32 - int64_t{TicksSince(state.LastTurnTick, clock.GetTickCount())};
-    if (wait > 0) clock.Sleep(static_cast<uint32_t>(wait));
-    state.LastTurnTick = clock.GetTickCount();
+    PaceTurn(FPlatform.Clock(), SaverProcessState().LastTurnTick);
   } catch (...) {
     // A failed turn is dropped; with done still as the platform passed it the
     // next turn waits for the next message.
@@ -180,7 +167,7 @@ void TfmStndAlneScr::IdleTurn(bool& done) {
 }
 
 void TfmStndAlneScr::PaintFrame() {
-  if (!FEngineRunning) return;
+  if (!EngineRunning()) return;
   TSaverWindow& window = FPlatform.Window();
   const TBitmap32& frame = FEngine->OutputBitmap();
   if (ExeMode()) {
@@ -209,20 +196,18 @@ void TfmStndAlneScr::FormMouseMove(int32_t x, int32_t y) {
   if (state.LastMouseY == -1) state.LastMouseY = y;
   const int64_t dx = int64_t{x} - state.LastMouseX;
   const int64_t dy = int64_t{y} - state.LastMouseY;
-  if (dx > 2 || dx < -2 || dy > 2 || dy < -2) RequestClose();
+  if (dx > 2 || dx < -2 || dy > 2 || dy < -2) Close();
   state.LastMouseX = x;
   state.LastMouseY = y;
 }
 
 void TfmStndAlneScr::FormMouseDown() {
-  if (!ExeMode()) RequestClose();
+  if (!ExeMode()) Close();
 }
 
 void TfmStndAlneScr::FormKeyDown() {
-  if (!ExeMode()) RequestClose();
+  if (!ExeMode()) Close();
 }
-
-void TfmStndAlneScr::RequestClose() { Close(); }
 
 void TfmStndAlneScr::Close() {
   // A window that has closed does not close again (input queued behind the
@@ -252,7 +237,6 @@ void TfmStndAlneScr::FormClose() {
       }
     if (Contains(FExtract.CreatedFiles, FExtract.ProjectFile)) DeleteFileAt(FExtract.ProjectFile);
     FClosed = true;
-    FEngineRunning = false;
     FEngine.reset();
     FProject.reset();
     if (!ExeMode()) {
@@ -272,14 +256,10 @@ void TfmStndAlneScr::FormDestroy() {
   FFrameBuffer.reset();
   // A window destroyed without its close (the front end failing) still ends
   // the objects' workers before the files they read are removed.
-  FEngineRunning = false;
   FEngine.reset();
   FProject.reset();
   TExtractResult files = FExtract;
-  if (files.PackageFolder.empty())
-    files.PackageFolder = FOptions.PackageFolderOverride.empty()
-                              ? PackageFolderFor(FProgramPath)
-                              : IncludeTrailingDelimiter(FOptions.PackageFolderOverride);
+  if (files.PackageFolder.empty()) files.PackageFolder = PackageFolderFor(FProgramPath, FOptions.PackageFolderOverride);
   if (!RemoveExtractedFiles(files)) FPlatform.ShowError("Unable to remove folder " + files.PackageFolder);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
+#include "engine/uAnimEngine.h"
 #include "engine/uResizer.h"
 #include "package/uProjectExtractor.h"
 #include "platform/uPlatform.h"
@@ -19,7 +20,6 @@
 
 namespace veldra {
 
-class TAnimEngine;
 class TProject;
 class TMusicPlayer;
 
@@ -92,7 +92,8 @@ class TfmStndAlneScr {
 
  private:
   void PaintFrame();
-  void RequestClose();
+  // The engine runs once a scene with a picture was started on it.
+  bool EngineRunning() const { return FEngine && FEngine->Picture != nullptr; }
   void PlaceWindow();
   void CenterOnScreen(bool clampToScreen);
   bool AfterSoundPlay();
@@ -106,13 +107,8 @@ class TfmStndAlneScr {
   bool FProportionalOn = false;
   bool FSoundOn = true;
   bool FMusicOn = false;
-  int32_t FSpeed = 100;
   bool FClosed = false;
   bool FDestroyed = false;
-  bool FEngineRunning = false;
-  // The picture's size as loaded, before any fitting: the windowed window's size.
-  int32_t FPictureWidth = 0;
-  int32_t FPictureHeight = 0;
   TNearestScaler FScaler;
 
   std::unique_ptr<TSoundEffect> FSoundEffect;

@@ -7,11 +7,9 @@ namespace veldra {
 
 bool TMusicPlayer::PlayMusic(const std::string& path) {
   try {
-    // The notice asked for applies to the next command, the open, which
-    // therefore posts a notice of its own; the play asks for its own.
-    FNotify = true;
-    FDevice.Open(path, FNotify);
-    FNotify = false;
+    // A notice is asked for on the open, which therefore posts one of its
+    // own, and again on the play, for its end.
+    FDevice.Open(path, true);
     FDevice.Play(true);
     return true;
   } catch (...) {
@@ -30,13 +28,11 @@ void TMusicPlayer::MediaPlayerNotify(const std::string& musicFile) {
       FDevice.Close();
       PlayMusic(musicFile);
     }
-    FNotify = true;
   } catch (...) {
   }
 }
 
 void TMusicPlayer::Close() {
-  FNotify = false;
   try {
     FDevice.Close();
   } catch (...) {

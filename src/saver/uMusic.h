@@ -23,7 +23,6 @@ class TMusicPlayer {
 
  private:
   TMusicDevice& FDevice;
-  bool FNotify = false;
 };
 
 }  // namespace veldra
