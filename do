@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The developer entry point: ./do run | test | bench | fuzz | win | clean
+# The developer entry point: ./do run | check | test | bench | fuzz | win | clean
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 JOBS=${JOBS:-$(nproc)}
 
-PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+PACKAGES=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config git
           libjpeg-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev
           libsdl2-dev libsdl2-mixer-dev libx11-dev timgm6mb-soundfont
@@ -30,6 +30,13 @@ deps() {
 build_release() {
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELDRA_TESTS=OFF -DVELDRA_SDL=ON "$@" >/dev/null
   cmake --build build/release -j "$JOBS"
+}
+
+# The quick host build: the unit suites with the host compiler, no sanitizers,
+# no players, no fuzzers, no Wine.
+build_check() {
+  cmake -S . -B build/check -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELDRA_SDL=OFF "$@" >/dev/null
+  cmake --build build/check -j "$JOBS"
 }
 
 # The test build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz entries.
@@ -75,6 +82,14 @@ case "$cmd" in
       echo "Rendered the demo: $ROOT/build/release/demo/Lake.gif (animation), $ROOT/build/release/demo/Lake.png (last frame)"
     fi
     ;;
+  check)
+    # The quick loop while working: host unit suites and the format check only.
+    deps
+    build_check
+    mkdir -p build/check/tmp
+    cd build/check
+    TMPDIR=$ROOT/build/check/tmp ctest -j "$JOBS" --output-on-failure
+    ;;
   test)
     deps "${WIN_PACKAGES[@]}"
     build_release
@@ -112,7 +127,7 @@ case "$cmd" in
     rm -rf build
     ;;
   *)
-    echo "usage: ./do run | test | bench | fuzz | win | clean" >&2
+    echo "usage: ./do run | check | test | bench | fuzz | win | clean" >&2
     exit 2
     ;;
 esac

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/uFileSys.h"
+#include "core/uVersion.h"
 #include "package/uProjectExtractor.h"
 #include "uGifWriter.h"
 #include "uPng.h"
@@ -279,7 +280,7 @@ int Main(int argc, char** argv) {
   const std::string cmd = args[0];
   args.erase(args.begin());
   if (cmd == "--help" || cmd == "-h" || cmd == "help") return std::fputs(kUsage, stdout), 0;
-  if (cmd == "--version") return std::puts("veldra 0.1.0"), 0;
+  if (cmd == "--version") return std::printf("veldra %s\n", kVeldraVersion), 0;
   if (cmd == "info") return RunInfo(args);
   if (cmd == "extract") return RunExtract(args);
   if (cmd == "pack") return RunPack(args);

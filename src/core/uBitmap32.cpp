@@ -23,7 +23,7 @@ template <typename T>
 void* TPixelAllocator<T>::AllocatePixels(size_t bytes) {
   if (bytes < kLargeBlock) return ::operator new(bytes);
   const size_t size = LargeBytes(bytes);
-  void* p = ::operator new(size, std::align_val_t{kLargePage});
+  void* p = ::operator new (size, std::align_val_t{kLargePage});
 #if defined(__linux__)
   // Only advice: where large pages are off or short, the block stays as it is.
   ::madvise(p, size, MADV_HUGEPAGE);
@@ -36,7 +36,7 @@ void TPixelAllocator<T>::FreePixels(void* p, size_t bytes) noexcept {
   if (bytes < kLargeBlock)
     ::operator delete(p);
   else
-    ::operator delete(p, std::align_val_t{kLargePage});
+    ::operator delete (p, std::align_val_t{kLargePage});
 }
 
 template struct TPixelAllocator<uint32_t>;

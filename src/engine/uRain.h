@@ -40,8 +40,8 @@ class TRain {
   std::vector<TDrop> Drops;
 
   // Draws one streak whose upper end is (x0, y0), clipped to the target.
-  static void DrawDrop(TBitmap32& target, int32_t x0, int32_t y0, int32_t size, int32_t lengthFactor,
-                       int32_t length, int32_t opacity, int32_t dropAngle);
+  static void DrawDrop(TBitmap32& target, int32_t x0, int32_t y0, int32_t size, int32_t lengthFactor, int32_t length,
+                       int32_t opacity, int32_t dropAngle);
   // A one-pixel Bresenham line from (x0, y0) up to but not including (x1, y1),
   // every pixel blended over the target; nothing when the points coincide.
   static void BlendLine(TBitmap32& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color,

@@ -1,8 +1,8 @@
 // The per-program settings file: where it lives, how its values read, and
 // how a write keeps everything else in the file.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,7 +162,8 @@ void AsOrdinaryUser(const std::string& dir, Body body) {
     return;
   }
   constexpr uid_t kNobody = 65534;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) ASSERT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    ASSERT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(::chown(dir.c_str(), kNobody, kNobody), 0);
   EXPECT_EXIT(
       {

@@ -16,15 +16,12 @@
 #include "app/uPreview.h"
 #include "config/uSettings.h"
 #include "core/uFileSys.h"
+#include "core/uVersion.h"
 #include "platform/sdl/uSdlPlatform.h"
 #include "platform/sdl/uSdlPreview.h"
 #include "platform/sdl/uX11Display.h"
 #include "saver/FStndAlneScr.h"
 #include "saver/uApplication.h"
-
-#ifndef VELDRA_VERSION
-#define VELDRA_VERSION "0.0.0"
-#endif
 
 namespace veldra {
 namespace {
@@ -159,7 +156,7 @@ int Main(int argc, char** argv) {
       std::fputs(PlayerUsage().c_str(), stdout);
       return 0;
     case TPlayerAction::Version:
-      std::printf("veldra-player %s\n", VELDRA_VERSION);
+      std::printf("veldra-player %s\n", kVeldraVersion);
       return 0;
     case TPlayerAction::Error:
       std::fprintf(stderr, "veldra-player: %s\n%s", command.Error.c_str(), PlayerUsage().c_str());
