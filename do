@@ -72,7 +72,7 @@ case "$cmd" in
     echo "Demo scene: $ROOT/$scene"
     if [ -n "${DISPLAY:-}" ]; then
       echo "Playing it in a window; close the window to end."
-      build/release/src/platform/sdl/veldra-player "$scene"
+      build/release/src/frontend/sdl/veldra-player "$scene"
     else
       build/release/tools/veldra info "$scene"
       # No display to open a window on: five seconds of the scene as the saver shows it, rendered.
@@ -110,7 +110,7 @@ case "$cmd" in
       [ -x "$b" ] && "$b" --benchmark_min_time=0.2
     done
     # The whole player on the demo scene, full screen at 1920x1080 for 20 seconds.
-    bench/bench_player.sh build/release/src/platform/sdl/veldra-player build/release/demo/Lake.scn 20 1920x1080
+    bench/bench_player.sh build/release/src/frontend/sdl/veldra-player build/release/demo/Lake.scn 20 1920x1080
     ;;
   fuzz)
     deps

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "bench_main.h"
-#include "core/uFileSys.h"
 #include "package/uFileIO.h"
 #include "package/uProjectExtractor.h"
 #include "package/uProjectWriter.h"
+#include "platform/uFileSys.h"
 
 using namespace veldra;
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "core/uFileSys.h"
 #include "fuzz_common.h"
 #include "package/uProjectExtractor.h"
 #include "package/uQVProject.h"
+#include "platform/uFileSys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace veldra;

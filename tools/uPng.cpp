@@ -13,7 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/uFileSys.h"
+#include "platform/uFileSys.h"
 #include "uPngData.h"
 
 namespace veldra {

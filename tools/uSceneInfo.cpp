@@ -9,13 +9,13 @@
 #include <stdexcept>
 
 #include "core/uCodePage.h"
-#include "core/uFileSys.h"
 #include "core/uIniText.h"
 #include "core/uPaths.h"
 #include "objects/uObject.h"
 #include "package/uFileIO.h"
 #include "package/uProjectExtractor.h"
 #include "package/uQVProject.h"
+#include "platform/uFileSys.h"
 #include "uJson.h"
 
 namespace veldra {

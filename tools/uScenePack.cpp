@@ -14,13 +14,13 @@
 #include "core/uBitmap32.h"
 #include "core/uCodePage.h"
 #include "core/uCommaText.h"
-#include "core/uFileSys.h"
 #include "core/uIniText.h"
 #include "core/uJpegCodec.h"
 #include "core/uPaths.h"
 #include "objects/uGifImage.h"
 #include "objects/uPictureDecoder.h"
 #include "package/uProjectWriter.h"
+#include "platform/uFileSys.h"
 #include "uPngData.h"
 
 namespace veldra {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/uFileSys.h"
 #include "core/uVersion.h"
 #include "package/uProjectExtractor.h"
+#include "platform/uFileSys.h"
 #include "uGifWriter.h"
 #include "uPng.h"
 #include "uSceneInfo.h"

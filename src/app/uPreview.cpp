@@ -1,9 +1,9 @@
 #include "app/uPreview.h"
 
 #include "app/uEntry.h"
-#include "core/uFileSys.h"
 #include "package/uProjectExtractor.h"
 #include "package/uQVProject.h"
+#include "platform/uFileSys.h"
 
 namespace veldra {
 

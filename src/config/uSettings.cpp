@@ -1,8 +1,8 @@
 #include "config/uSettings.h"
 
-#include "core/uFileSys.h"
 #include "core/uIniText.h"
 #include "core/uPaths.h"
+#include "platform/uFileSys.h"
 
 namespace veldra {
 namespace {

@@ -6,13 +6,13 @@
 #include <numbers>
 #include <utility>
 
-#include "core/uFileSys.h"
 #include "core/uMath.h"
 #include "core/uPaths.h"
 #include "core/uRandom.h"
-#include "core/uSystemColors.h"
 #include "objects/uPictureDecoder.h"
 #include "package/uProjectExtractor.h"
+#include "platform/uFileSys.h"
+#include "platform/uSystemColors.h"
 
 namespace veldra {
 

@@ -11,10 +11,10 @@
 #include <mutex>
 
 #include "core/uByteReader.h"
-#include "core/uFileSys.h"
 #include "core/uJpegCodec.h"
 #include "core/uPaths.h"
 #include "objects/uGifImage.h"
+#include "platform/uFileSys.h"
 
 namespace veldra {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/uFileSys.h"
 #include "core/uJpegCodec.h"
+#include "platform/uFileSys.h"
 
 namespace veldra {
 

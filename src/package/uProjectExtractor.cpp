@@ -6,11 +6,11 @@
 #include <cstring>
 #include <memory>
 
-#include "core/uFileSys.h"
 #include "core/uIniText.h"
 #include "core/uPaths.h"
 #include "package/uCommonConst.h"
 #include "package/uQVProject.h"
+#include "platform/uFileSys.h"
 
 namespace veldra {
 namespace {

@@ -4,13 +4,13 @@
 #include <exception>
 
 #include "config/uSettings.h"
-#include "core/uFileSys.h"
 #include "core/uPaths.h"
 #include "core/uRandom.h"
 #include "engine/uAnimEngine.h"
 #include "engine/uResizer.h"
 #include "objects/uObject.h"
 #include "package/uQVProject.h"
+#include "platform/uFileSys.h"
 #include "saver/uMusic.h"
 #include "saver/uPassword.h"
 

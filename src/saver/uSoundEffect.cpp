@@ -7,9 +7,9 @@
 #include <limits>
 #include <stdexcept>
 
-#include "core/uFileSys.h"
 #include "core/uRandom.h"
 #include "package/uQVProject.h"
+#include "platform/uFileSys.h"
 #include "saver/uWaveFile.h"
 
 namespace veldra {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "core/uByteReader.h"
-#include "core/uFileSys.h"
+#include "platform/uFileSys.h"
 
 namespace veldra {
 

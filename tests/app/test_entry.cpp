@@ -4,9 +4,9 @@
 
 #include "app/uEntry.h"
 #include "app/uPreview.h"
-#include "core/uFileSys.h"
 #include "package/fixtures.h"
 #include "package/uProjectWriter.h"
+#include "platform/uFileSys.h"
 #include "saver/fake_platform.h"
 
 namespace veldra {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
-#include "core/uFileSys.h"
+#include "platform/uFileSys.h"
 #include "uPng.h"
 
 namespace veldra {

@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "config/uSettings.h"
-#include "core/uFileSys.h"
 #include "engine/uAnimEngine.h"
 #include "package/fixtures.h"
 #include "package/uProjectExtractor.h"
 #include "package/uProjectWriter.h"
+#include "platform/uFileSys.h"
 #include "saver/FStndAlneScr.h"
 #include "saver/fake_platform.h"
 #include "saver/uPassword.h"

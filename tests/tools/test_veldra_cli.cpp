@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "core/uFileSys.h"
 #include "core/uJpegCodec.h"
 #include "package/uProjectExtractor.h"
 #include "package/uProjectWriter.h"
+#include "platform/uFileSys.h"
 #include "tools/tool_runner.h"
 
 namespace veldra {

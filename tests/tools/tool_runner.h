@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/uFileSys.h"
+#include "platform/uFileSys.h"
 
 namespace veldra {
 

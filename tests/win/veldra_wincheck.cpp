@@ -11,7 +11,6 @@
 
 #include "app/uEntry.h"
 #include "config/uSettings.h"
-#include "core/uFileSys.h"
 #include "core/uJpegCodec.h"
 #include "engine/engine_check_scene.h"
 #include "objects/object_check_scene.h"
@@ -19,6 +18,7 @@
 #include "package/uProjectExtractor.h"
 #include "package/uProjectWriter.h"
 #include "package/uQVProject.h"
+#include "platform/uFileSys.h"
 #include "saver/FStndAlneScr.h"
 #include "saver/fake_platform.h"
 

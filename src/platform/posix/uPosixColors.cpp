@@ -1,7 +1,7 @@
 // The classic default colour scheme, for systems without one of their own.
 #include <iterator>
 
-#include "core/uSystemColors.h"
+#include "platform/uSystemColors.h"
 
 namespace veldra {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "core/uFileSys.h"
+#include "platform/uFileSys.h"
 
 namespace veldra {
 

@@ -1,7 +1,7 @@
 // The system's own colour scheme.
 #include <windows.h>
 
-#include "core/uSystemColors.h"
+#include "platform/uSystemColors.h"
 
 namespace veldra {
 

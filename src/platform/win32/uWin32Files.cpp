@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "core/uFileSys.h"
+#include "platform/uFileSys.h"
 
 namespace veldra {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/uSdlSound.h"
-#include "platform/sdl/uX11Display.h"
+#include "frontend/sdl/uSdlSound.h"
+#include "frontend/sdl/uX11Display.h"
 #include "platform/uPlatform.h"
 
 namespace veldra {

@@ -1,6 +1,6 @@
 // Xlib calls behind TX11Display. The error handler is process-wide (Xlib has
 // only one), so SDL's own requests on a vanished window are caught as well.
-#include "platform/sdl/uX11Display.h"
+#include "frontend/sdl/uX11Display.h"
 
 #include <X11/Xlib.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/uPreview.h"
-#include "platform/sdl/uX11Display.h"
+#include "frontend/sdl/uX11Display.h"
 
 namespace veldra {
 

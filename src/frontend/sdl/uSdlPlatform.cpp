@@ -1,7 +1,7 @@
 // The SDL window, the Linux system services and the platform object. Frames
 // are 0xAARRGGBB words, which is SDL's RGB888 layout (the top byte ignored),
 // so a frame goes into one streaming texture as it is, once per frame.
-#include "platform/sdl/uSdlPlatform.h"
+#include "frontend/sdl/uSdlPlatform.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "core/uCodePage.h"
-#include "core/uFileSys.h"
+#include "platform/uFileSys.h"
 #include "saver/FStndAlneScr.h"
 
 // Last: it brings in Xlib, whose macros (None, Bool) clash with our names.

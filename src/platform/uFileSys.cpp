@@ -1,5 +1,5 @@
 // The portable part of the file layer: buffered writing through stdio.
-#include "core/uFileSys.h"
+#include "platform/uFileSys.h"
 
 namespace veldra {
 

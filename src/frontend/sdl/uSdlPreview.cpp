@@ -1,6 +1,6 @@
 // The preview host: window questions go to our own X connection, the drawing
 // goes through SDL's software renderer on the borrowed window.
-#include "platform/sdl/uSdlPreview.h"
+#include "frontend/sdl/uSdlPreview.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,7 @@
 // SDL2_mixer behind the sound and music interfaces. Effect channel i is mixer
 // channel i; mixer channel 8 belongs to the simple player. The music's end is
 // seen on the audio thread, which only flags it and posts an event.
-#include "platform/sdl/uSdlSound.h"
+#include "frontend/sdl/uSdlSound.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -12,7 +12,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "core/uFileSys.h"
+#include "platform/uFileSys.h"
 
 namespace veldra {
 
