@@ -58,7 +58,8 @@ int RunEntry(const std::vector<std::string>& args, const std::string& programPat
   const TEntryDecision d = DecideMode(args, programPath);
   if (d.Mode == TRunMode::PasswordChange) {
     // The window argument is read only once the system's entry point exists.
-    if (system.HasPasswordChange()) system.ChangePassword(StrToInt(d.WindowArg));
+    TWindowsSaverServices* saver = system.SaverServices();
+    if (saver && saver->HasPasswordChange()) saver->ChangePassword(StrToInt(d.WindowArg));
     return 0;
   }
   // Holding the guard is the whole of it: it is never waited on or released,

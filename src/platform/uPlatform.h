@@ -21,16 +21,14 @@ using TWindowHandle = intptr_t;
 
 enum class TInstanceGuard { Acquired, AlreadyRunning, Unavailable };
 
-// Process and system services.
-class TSystemServices {
+// The screen-saver services of Windows that other systems lack: the 95/98/Me
+// family's running flag and password check, and the password change. A system
+// without them returns no such object from TSystemServices::SaverServices.
+class TWindowsSaverServices {
  public:
-  virtual ~TSystemServices() = default;
-  // The Windows 95/98/Me family (platform identifier 1); never true elsewhere.
+  virtual ~TWindowsSaverServices() = default;
+  // The Windows 95/98/Me family (platform identifier 1).
   virtual bool IsWin9xFamily() = 0;
-  // Takes the named single-instance guard and holds it until the process
-  // ends. AlreadyRunning when another process holds it; Unavailable when the
-  // guard cannot be made, in which case the caller runs without it.
-  virtual TInstanceGuard AcquireInstanceGuard(const std::string& name) = 0;
   // The screen-saver running flag of the 95/98/Me family.
   virtual void SetScreenSaverRunning(bool running) = 0;
 
@@ -50,6 +48,38 @@ class TSystemServices {
   // may go back to the desktop; no value when the password library or its
   // verification function is missing.
   virtual std::optional<bool> VerifyScreenSavePassword(TWindowHandle owner) = 0;
+};
+
+// Process and system services.
+class TSystemServices {
+ public:
+  virtual ~TSystemServices() = default;
+  // Takes the named single-instance guard and holds it until the process
+  // ends. AlreadyRunning when another process holds it; Unavailable when the
+  // guard cannot be made, in which case the caller runs without it.
+  virtual TInstanceGuard AcquireInstanceGuard(const std::string& name) = 0;
+  // The Windows screen-saver services; null on a system that has none.
+  virtual TWindowsSaverServices* SaverServices() { return nullptr; }
+};
+
+// What a window reports to the controller that owns it. A back end knows only
+// this interface, never the controller behind it, so one back end serves the
+// saver window and the settings dialog alike. Calls come on the main thread,
+// from the message pump.
+class TWindowEvents {
+ public:
+  virtual ~TWindowEvents() = default;
+  // The window's own close: its close button, Alt+F4, a signal, the window
+  // that was lent to us going away.
+  virtual void WindowCloseRequested() = 0;
+  // The client area changed size.
+  virtual void WindowResized() = 0;
+  // Input, in client coordinates.
+  virtual void WindowMouseMove(int32_t x, int32_t y) = 0;
+  virtual void WindowMouseDown() = 0;
+  virtual void WindowKeyDown() = 0;
+  // The music device's completion notice.
+  virtual void MusicNotice() = 0;
 };
 
 // The message pump of the application's main thread.

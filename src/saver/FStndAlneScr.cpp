@@ -89,7 +89,7 @@ void TfmStndAlneScr::FormShow() {
     if (!ExeMode()) {
       window.HideTaskbarButton();
       window.MakeTopmost();
-      if (FPlatform.System().IsWin9xFamily()) FPlatform.System().SetScreenSaverRunning(true);
+      if (TWindowsSaverServices* saver = Win9xServices()) saver->SetScreenSaverRunning(true);
       window.ShowCursor(false);
     }
 
@@ -139,6 +139,11 @@ void TfmStndAlneScr::FormResize() {
   if (!ExeMode() || !FFrameBuffer) return;
   TSaverWindow& window = FPlatform.Window();
   FFrameBuffer->SetSize(std::max(window.ClientWidth(), 0), std::max(window.ClientHeight(), 0));
+}
+
+TWindowsSaverServices* TfmStndAlneScr::Win9xServices() {
+  TWindowsSaverServices* saver = FPlatform.System().SaverServices();
+  return saver && saver->IsWin9xFamily() ? saver : nullptr;
 }
 
 bool TfmStndAlneScr::AfterSoundPlay() {
@@ -240,7 +245,7 @@ void TfmStndAlneScr::FormClose() {
     FEngine.reset();
     FProject.reset();
     if (!ExeMode()) {
-      if (FPlatform.System().IsWin9xFamily()) FPlatform.System().SetScreenSaverRunning(false);
+      if (TWindowsSaverServices* saver = Win9xServices()) saver->SetScreenSaverRunning(false);
       FPlatform.Window().ShowCursor(true);
     }
     if (FSoundEffect) FSoundEffect->StopAll();

@@ -97,6 +97,8 @@ class TfmStndAlneScr {
   void PlaceWindow();
   void CenterOnScreen(bool clampToScreen);
   bool AfterSoundPlay();
+  // The system's screen-saver services when it is of the 95/98/Me family, else null.
+  TWindowsSaverServices* Win9xServices();
 
   TSaverPlatform& FPlatform;
   TApplication& FApplication;

@@ -4,22 +4,23 @@
 
 namespace veldra {
 
-bool PasswordCloseQuery(TSystemServices& system, TSaverWindow& window, TSaverProcessState& state) {
+bool PasswordCloseQuery(TSystemServices& services, TSaverWindow& window, TSaverProcessState& state) {
   // Only the 95/98/Me family leaves the password question to the saver.
-  if (!system.IsWin9xFamily()) return true;
+  TWindowsSaverServices* system = services.SaverServices();
+  if (!system || !system->IsWin9xFamily()) return true;
   // The mouse moves during and right after the question must not ask again at once.
   state.MouseMovesToIgnore = 5;
-  if (!system.OpenDesktopKey()) return true;
+  if (!system->OpenDesktopKey()) return true;
 
   bool result = false;
   try {
     window.ShowCursor(true);
     try {
-      const std::optional<int32_t> usePassword = system.ReadScreenSaveUsePassword();
+      const std::optional<int32_t> usePassword = system->ReadScreenSaveUsePassword();
       if (!usePassword || *usePassword == 0) {
         result = true;
       } else {
-        const std::optional<bool> verified = system.VerifyScreenSavePassword(window.Handle());
+        const std::optional<bool> verified = system->VerifyScreenSavePassword(window.Handle());
         result = !verified || *verified;
       }
     } catch (...) {
@@ -30,7 +31,7 @@ bool PasswordCloseQuery(TSystemServices& system, TSaverWindow& window, TSaverPro
   } catch (...) {
     result = true;
   }
-  system.CloseDesktopKey();
+  system->CloseDesktopKey();
   return result;
 }
 

@@ -10,6 +10,6 @@ struct TSaverProcessState;
 
 // True when the window may close. Every failure in reaching the system's
 // setting or its question allows the close.
-bool PasswordCloseQuery(TSystemServices& system, TSaverWindow& window, TSaverProcessState& state);
+bool PasswordCloseQuery(TSystemServices& services, TSaverWindow& window, TSaverProcessState& state);
 
 }  // namespace veldra

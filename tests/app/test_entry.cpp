@@ -114,6 +114,10 @@ TEST(Entry, PasswordChangeReadsTheWindowOnlyWhenTheSystemHasIt) {
   EXPECT_EQ(RunEntry({"/a", "oops"}, "Lake.scr", system, run.Actions()), 0);
   system.PasswordChangeFound = true;
   EXPECT_THROW(RunEntry({"/a", "oops"}, "Lake.scr", system, run.Actions()), EConvertError);
+  // A system without the Windows screen-saver services has no password change at all.
+  system.WindowsServices = false;
+  EXPECT_EQ(RunEntry({"/a", "4711"}, "Lake.scr", system, run.Actions()), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "ChangePassword 4711"), 0);
   EXPECT_TRUE(run.Calls.empty());
 }
 

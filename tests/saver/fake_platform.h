@@ -32,9 +32,12 @@ class TFakeClock : public TTickClock {
   TCallLog& FLog;
 };
 
-class TFakeSystem : public TSystemServices {
+// A system with the Windows screen-saver services, or (WindowsServices false)
+// one without them, as on Linux.
+class TFakeSystem : public TSystemServices, public TWindowsSaverServices {
  public:
   explicit TFakeSystem(TCallLog& log) : FLog(log) {}
+  TWindowsSaverServices* SaverServices() override { return WindowsServices ? this : nullptr; }
   bool IsWin9xFamily() override { return Win9x; }
   TInstanceGuard AcquireInstanceGuard(const std::string& name) override {
     FLog.push_back("Guard " + name);
@@ -59,6 +62,7 @@ class TFakeSystem : public TSystemServices {
     return Verified;
   }
 
+  bool WindowsServices = true;
   bool Win9x = false;
   TInstanceGuard Guard = TInstanceGuard::Acquired;
   bool PasswordChangeFound = false;

@@ -412,11 +412,13 @@ struct TPasswordCase {
   bool Allowed;
   int MovesIgnored;  // MouseMovesToIgnore afterwards, from 0
   std::vector<std::string> Calls;
+  bool Services = true;  // false: a system without the Windows screen-saver services
 };
 
 TEST(PasswordCheck, Table) {
   const TPasswordCase cases[] = {
       {"NT family", false, true, 1, false, true, 0, {}},
+      {"no Windows services", true, true, 1, false, true, 0, {}, false},
       {"key missing", true, false, 1, false, true, 5, {"OpenKey"}},
       {"protection off",
        true,
@@ -461,6 +463,7 @@ TEST(PasswordCheck, Table) {
   };
   for (const auto& c : cases) {
     test::TFakePlatform p;
+    p.FakeSystem.WindowsServices = c.Services;
     p.FakeSystem.Win9x = c.Win9x;
     p.FakeSystem.KeyOpens = c.KeyOpens;
     p.FakeSystem.UsePassword = c.UsePassword;

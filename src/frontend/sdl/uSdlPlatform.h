@@ -21,19 +21,10 @@ class TfmStndAlneScr;
 
 class TSdlSystem : public TSystemServices {
  public:
-  bool IsWin9xFamily() override { return false; }
   // A per-user lock file in the private temporary folder, locked with flock
   // and kept open for the process's life; the system drops the lock when the
   // process ends, however it ends.
   TInstanceGuard AcquireInstanceGuard(const std::string& name) override;
-  void SetScreenSaverRunning(bool) override {}
-  // There is no screen-saver password service here.
-  bool HasPasswordChange() override { return false; }
-  void ChangePassword(TWindowHandle) override {}
-  bool OpenDesktopKey() override { return false; }
-  std::optional<int32_t> ReadScreenSaveUsePassword() override { return std::nullopt; }
-  void CloseDesktopKey() override {}
-  std::optional<bool> VerifyScreenSavePassword(TWindowHandle) override { return std::nullopt; }
 };
 
 // Frame counts and times the player reports with --stats.
