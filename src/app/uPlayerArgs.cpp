@@ -76,7 +76,7 @@ TPlayerCommand ParsePlayerArgs(const std::vector<std::string>& args, const std::
                                const TGetEnv& getEnv) {
   std::optional<std::string> scene;
   std::vector<std::string> words;
-  bool fullScreen = false, root = false, fps = false, help = false, version = false;
+  bool fullScreen = false, root = false, fps = false, verbose = false, help = false, version = false;
   std::optional<TWindowHandle> windowId;
   std::string stats;
   bool optionsEnded = false;
@@ -98,6 +98,8 @@ TPlayerCommand ParsePlayerArgs(const std::vector<std::string>& args, const std::
         if (!windowId) return Failed("--window-id: '" + args[i] + "' is not a window id");
       } else if (name == "fps") {
         fps = true;
+      } else if (name == "verbose") {
+        verbose = true;
       } else if (name == "help") {
         help = true;
       } else if (name == "version") {
@@ -139,6 +141,7 @@ TPlayerCommand ParsePlayerArgs(const std::vector<std::string>& args, const std::
   TPlayerCommand c;
   c.ProgramPath = scene ? *scene : playerPath;
   c.ShowFps = fps;
+  c.Verbose = verbose;
   c.StatsFile = stats;
 
   // The environment names the window a manager wants drawn into; an explicit
@@ -171,7 +174,8 @@ std::string HackPackageFolder(const std::string& tempFolder, int64_t processId, 
 }
 
 std::string PlayerUsage() {
-  return "usage: veldra-player [SCENE] [--fullscreen | /s] [--root | --window-id ID] [--fps] [--help] [--version]\n"
+  return "usage: veldra-player [SCENE] [--fullscreen | /s] [--root | --window-id ID] [--fps] [--verbose]\n"
+         "       veldra-player --help | --version\n"
          "\n"
          "Plays the scene appended to SCENE (any built saver or package), or to the player itself.\n"
          "  (no option)       in a window sized to the picture\n"
@@ -179,6 +183,7 @@ std::string PlayerUsage() {
          "  --root            draw into the root window (or the one $XSCREENSAVER_WINDOW names)\n"
          "  --window-id ID    draw into the window ID until killed or the window is gone\n"
          "  --fps             show the frame rate in the top-left corner\n"
+         "  --verbose         print on standard error each failure the player goes on from\n"
          "  /p ID, /c, /a     the screen-saver words (preview into window ID, settings, password)\n";
 }
 

@@ -34,6 +34,8 @@ struct TPlayerCommand {
   bool HackRoot = false;         // the root window (or the virtual root the environment names)
   TWindowHandle HackWindow = 0;  // the window to draw into when not HackRoot
   bool ShowFps = false;
+  // Failures the player handles and goes on from are printed on standard error.
+  bool Verbose = false;
   std::string StatsFile;  // hidden: frame statistics written here at exit
   std::string Error;
   bool operator==(const TPlayerCommand&) const = default;

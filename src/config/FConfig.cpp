@@ -9,6 +9,7 @@
 #include "config/uSettings.h"
 #include "core/uMath.h"
 #include "core/uRandom.h"
+#include "core/uReport.h"
 #include "engine/uAnimEngine.h"
 #include "package/uQVProject.h"
 
@@ -71,11 +72,12 @@ void TfmCOnfig::FormShow() {
 void TfmCOnfig::FormClose() {
   if (FClosed) return;
   FClosed = true;
-  // Nothing that fails here is reported: the dialog is going away.
+  // Nothing that fails here is shown to the user: the dialog is going away.
   try {
     SetChecked(TConfigCheckBox::AutoPreview, false);
     SetPreviewRunning(false);
   } catch (...) {
+    ReportCurrentException("dialog close");
   }
   ReleaseAll();
 }
@@ -92,8 +94,11 @@ void TfmCOnfig::ReleaseAll() {
 
 void TfmCOnfig::RemoveExtractedFiles() {
   try {
-    ::veldra::RemoveExtractedFiles(ResourceFiles);
+    // Without a folder (the opening failed, or a second release) nothing was unpacked.
+    if (!::veldra::RemoveExtractedFiles(ResourceFiles) && !ResourceFiles.PackageFolder.empty())
+      ReportFailure("dialog clean-up", "Unable to remove folder " + ResourceFiles.PackageFolder);
   } catch (...) {
+    ReportCurrentException("dialog clean-up");
   }
   // Once removed, the same paths may belong to a later run.
   ResourceFiles = TExtractResult();
@@ -178,7 +183,7 @@ void TfmCOnfig::SetPreviewRunning(bool on) {
   }
   // Safe behaviour: when the opening stopped before the engine existed, or the
   // engine cannot be prepared (an object picture that does not decode), there
-  // is nothing to preview. Nothing is reported; "Auto Preview" goes back off
+  // is nothing to preview. The user is not told; "Auto Preview" goes back off
   // so that it never claims a preview that does not run.
   bool prepared = false;
   if (Engine && Project && !FClosed) {
@@ -186,6 +191,7 @@ void TfmCOnfig::SetPreviewRunning(bool on) {
       Engine->StartScene(*Project);
       prepared = true;
     } catch (const std::exception&) {
+      ReportCurrentException("dialog preview start");
     }
   }
   if (!prepared) {
@@ -210,7 +216,9 @@ void TfmCOnfig::tmrAnimTimer() {
     }
   } catch (const std::exception&) {
     // A failing frame would fail again on every timer event: the preview
-    // stops, without a report, as a failing turn of the saver window is swallowed.
+    // stops, with nothing shown to the user, as a failing turn of the saver
+    // window is dropped.
+    ReportCurrentException("dialog preview");
     SetChecked(TConfigCheckBox::AutoPreview, false);
     SetPreviewRunning(false);
     return;

@@ -82,6 +82,21 @@ class TWindowEvents {
   virtual void MusicNotice() = 0;
 };
 
+// A window another program names, which the preview mode draws the scene's
+// picture into once.
+class TPreviewHost {
+ public:
+  virtual ~TPreviewHost() = default;
+  // False once the handle no longer names a window.
+  virtual bool IsWindow(TWindowHandle window) = 0;
+  virtual bool IsWindowVisible(TWindowHandle window) = 0;
+  virtual void ProcessMessages() = 0;
+  // The window's width and height (right minus left, bottom minus top).
+  virtual void WindowSize(TWindowHandle window, int32_t& width, int32_t& height) = 0;
+  // Draws the picture stretched into (0, 0, width, height) of the window.
+  virtual void DrawStretched(TWindowHandle window, const TBitmap32& picture, int32_t width, int32_t height) = 0;
+};
+
 // The message pump of the application's main thread.
 class TMessagePump {
  public:

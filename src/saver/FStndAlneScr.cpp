@@ -6,6 +6,7 @@
 #include "config/uSettings.h"
 #include "core/uPaths.h"
 #include "core/uRandom.h"
+#include "core/uReport.h"
 #include "engine/uAnimEngine.h"
 #include "engine/uResizer.h"
 #include "objects/uObject.h"
@@ -45,6 +46,7 @@ TfmStndAlneScr::~TfmStndAlneScr() {
     try {
       FormDestroy();
     } catch (...) {
+      ReportCurrentException("saver clean-up");
     }
   }
 }
@@ -156,18 +158,23 @@ void TfmStndAlneScr::IdleTurn(bool& done) {
     done = true;
     return;
   }
+  // The step running, so that a report says which one failed.
+  const char* step = "saver frame";
   try {
     if (EngineRunning()) FEngine->RenderFrame();
     if (FProject && FSoundEffect)
       FSchedule.TickSounds(*FProject, *FSoundEffect, FPlatform.Clock(), [this] { return AfterSoundPlay(); });
     // Closed inside the tick: engine, project and player are gone.
     if (FClosed) return;
+    step = "saver paint";
     PaintFrame();
+    step = "saver idle turn";
     done = false;
     PaceTurn(FPlatform.Clock(), SaverProcessState().LastTurnTick);
   } catch (...) {
     // A failed turn is dropped; with done still as the platform passed it the
     // next turn waits for the next message.
+    ReportCurrentException(step);
   }
 }
 
@@ -251,7 +258,8 @@ void TfmStndAlneScr::FormClose() {
     if (FSoundEffect) FSoundEffect->StopAll();
     FSoundEffect.reset();
   } catch (...) {
-    // The clean-up ends at the failing step, without a report.
+    // The clean-up ends at the failing step; the user is not told.
+    ReportCurrentException("saver clean-up");
   }
 }
 
@@ -270,6 +278,28 @@ void TfmStndAlneScr::FormDestroy() {
 
 void TfmStndAlneScr::MediaPlayerNotify() {
   if (FMusic) FMusic->MediaPlayerNotify(FExtract.MusicPath);
+}
+
+void TfmStndAlneScr::WindowCloseRequested() { Close(); }
+
+void TfmStndAlneScr::WindowResized() {
+  if (!FClosed) FormResize();
+}
+
+void TfmStndAlneScr::WindowMouseMove(int32_t x, int32_t y) {
+  if (!FClosed) FormMouseMove(x, y);
+}
+
+void TfmStndAlneScr::WindowMouseDown() {
+  if (!FClosed) FormMouseDown();
+}
+
+void TfmStndAlneScr::WindowKeyDown() {
+  if (!FClosed) FormKeyDown();
+}
+
+void TfmStndAlneScr::MusicNotice() {
+  if (!FClosed) MediaPlayerNotify();
 }
 
 }  // namespace veldra

@@ -1,7 +1,7 @@
 // The saver window's behaviour, without any window code: start-up, the idle
 // turn with its pacing, painting, the input that ends the run, the close and
-// the clean-up. A platform front end creates it, forwards its window's events
-// to the handlers and runs the application loop.
+// the clean-up. A front end's main creates it, hands it to the window as the
+// window's TWindowEvents and runs the application loop.
 #pragma once
 
 #include <cstdint>
@@ -48,11 +48,11 @@ struct TSaverOptions {
   bool MusicAllowed = true;
 };
 
-class TfmStndAlneScr {
+class TfmStndAlneScr : public TWindowEvents {
  public:
   TfmStndAlneScr(TSaverPlatform& platform, TApplication& application, std::string programPath,
                  TSaverOptions options = {});
-  ~TfmStndAlneScr();
+  ~TfmStndAlneScr() override;
   TfmStndAlneScr(const TfmStndAlneScr&) = delete;
   TfmStndAlneScr& operator=(const TfmStndAlneScr&) = delete;
 
@@ -75,6 +75,15 @@ class TfmStndAlneScr {
   void Close();
 
   void IdleTurn(bool& done);
+
+  // The window's events, forwarded to the handlers above; once the window has
+  // closed they are ignored (input queued behind the close, a late notice).
+  void WindowCloseRequested() override;
+  void WindowResized() override;
+  void WindowMouseMove(int32_t x, int32_t y) override;
+  void WindowMouseDown() override;
+  void WindowKeyDown() override;
+  void MusicNotice() override;
 
   // State the front end and the tests look at.
   bool ExeMode() const { return SaverProcessState().ExeMode; }

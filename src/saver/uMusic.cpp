@@ -3,6 +3,8 @@
 // device and starts the piece again on a freshly opened one.
 #include "saver/uMusic.h"
 
+#include "core/uReport.h"
+
 namespace veldra {
 
 bool TMusicPlayer::PlayMusic(const std::string& path) {
@@ -13,6 +15,8 @@ bool TMusicPlayer::PlayMusic(const std::string& path) {
     FDevice.Play(true);
     return true;
   } catch (...) {
+    // The scene runs on without its music.
+    ReportCurrentException("music play");
     return false;
   }
 }
@@ -29,6 +33,7 @@ void TMusicPlayer::MediaPlayerNotify(const std::string& musicFile) {
       PlayMusic(musicFile);
     }
   } catch (...) {
+    ReportCurrentException("music notice");
   }
 }
 
@@ -36,6 +41,7 @@ void TMusicPlayer::Close() {
   try {
     FDevice.Close();
   } catch (...) {
+    ReportCurrentException("music close");
   }
 }
 

@@ -1,5 +1,6 @@
 #include "saver/uPassword.h"
 
+#include "core/uReport.h"
 #include "saver/FStndAlneScr.h"
 
 namespace veldra {
@@ -25,10 +26,12 @@ bool PasswordCloseQuery(TSystemServices& services, TSaverWindow& window, TSaverP
       }
     } catch (...) {
       // An error of the check's own never keeps the saver running.
+      ReportCurrentException("password check");
       result = true;
     }
     window.ShowCursor(false);
   } catch (...) {
+    ReportCurrentException("password check");
     result = true;
   }
   system->CloseDesktopKey();

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/uRandom.h"
+#include "core/uReport.h"
 #include "package/uQVProject.h"
 #include "platform/uFileSys.h"
 #include "saver/uWaveFile.h"
@@ -43,6 +44,8 @@ TSoundEffect::TSoundEffect(TSoundOutput& output) : FOutput(output) {
     try {
       channel = FOutput.OpenChannel();
     } catch (...) {
+      // A channel that fails to open counts as one that is not there.
+      ReportCurrentException("sound channel open");
       channel.reset();
     }
     if (!channel) {
@@ -61,6 +64,7 @@ TSoundEffect::~TSoundEffect() {
   try {
     StopAll();
   } catch (...) {
+    ReportCurrentException("sound clean-up");
   }
   for (int i = kSoundChannels - 1; i >= 0; --i) FChannels[static_cast<size_t>(i)].reset();
 }
@@ -116,10 +120,13 @@ void TSoundSchedule::InitSounds(const TProject& project, TSoundEffect& effect, T
         else if (entry.PlayMode == 2)
           state.WaitSeconds = entry.Interval;
       } catch (...) {
+        // A sound that does not load stays silent; the others play.
+        ReportCurrentException("sound start-up");
         state.Exists = false;
       }
     }
   } catch (...) {
+    ReportCurrentException("sound start-up");
   }
 }
 
@@ -162,6 +169,7 @@ void TSoundSchedule::TickSounds(const TProject& project, TSoundEffect& effect, T
       if (played && afterPlay && !afterPlay()) return;
     }
   } catch (...) {
+    ReportCurrentException("sound tick");
   }
 }
 

@@ -100,7 +100,7 @@ TEST(PlayerArgs, EnvironmentIgnoredWhenAModeIsAskedFor) {
   EXPECT_EQ(Parse({"Lake.scr"}, {{"XSCREENSAVER_WINDOW", "junk"}}).Action, TPlayerAction::Entry);
 }
 
-TEST(PlayerArgs, HelpVersionFpsAndStats) {
+TEST(PlayerArgs, HelpVersionFpsVerboseAndStats) {
   EXPECT_EQ(Parse({"--help"}).Action, TPlayerAction::Help);
   EXPECT_EQ(Parse({"Lake.scr", "-version"}).Action, TPlayerAction::Version);
   // Help wins over a mistake in the rest of the line's modes.
@@ -109,7 +109,17 @@ TEST(PlayerArgs, HelpVersionFpsAndStats) {
   EXPECT_EQ(c.Action, TPlayerAction::Entry);
   EXPECT_TRUE(c.ShowFps);
   EXPECT_EQ(c.StatsFile, "out.txt");
+  EXPECT_FALSE(c.Verbose);
   EXPECT_FALSE(Parse({"Lake.scr"}).ShowFps);
+  // Reports are asked for in every mode, the hack's included.
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"Lake.scr", "--verbose"}, {"-verbose", "Lake.scr", "/s"}, {"Lake.scr", "--root", "--verbose"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const TPlayerCommand v = Parse(args);
+    EXPECT_NE(v.Action, TPlayerAction::Error) << v.Error;
+    EXPECT_TRUE(v.Verbose);
+  }
+  EXPECT_NE(PlayerUsage().find("--verbose"), std::string::npos);
 }
 
 TEST(PlayerArgs, MistakesAreRefused) {

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "config/FConfig.h"
+#include "core/report_log.h"
 #include "core/uJpegCodec.h"
 #include "engine/engine_fixtures.h"
 #include "engine/uAnimEngine.h"
@@ -502,6 +504,29 @@ TEST_F(ConfigDialogTest, AnUnwritableSettingsFileShowsTheErrorAndKeepsTheDialogO
   Dialog->btnCancelClick();
   EXPECT_TRUE(Dialog->Closed());
   EXPECT_FALSE(fs::exists(Folder));
+}
+
+// A frame that fails stops the preview, and a package folder that cannot be
+// removed stays; neither is shown to the user, both are reported.
+TEST_F(ConfigDialogTest, FailuresTheDialogGoesOnFromAreReported) {
+  test::TReportLog reports;
+  Open();
+  View.UserClick(TBox::AutoPreview);
+  ASSERT_TRUE(View.TimerOn);
+  View.OnShow = [] { throw std::runtime_error("the preview cannot be drawn"); };
+  Dialog->tmrAnimTimer();
+  EXPECT_FALSE(View.TimerOn);
+  EXPECT_FALSE(View.Checked(TBox::AutoPreview));
+
+  // A file the dialog did not unpack keeps the folder from being removed.
+  const std::string folder = Dialog->PackageFolder;
+  test::WriteFileBytes(folder + "stray.txt", test::Bytes("x"));
+  Dialog->btnCancelClick();
+  EXPECT_TRUE(Dialog->Closed());
+  EXPECT_EQ(reports.Lines(), (std::vector<std::string>{"dialog preview: the preview cannot be drawn",
+                                                       "dialog clean-up: Unable to remove folder " + folder}));
+  EXPECT_TRUE(View.Errors.empty());
+  fs::remove_all(folder);
 }
 
 // The package folder cannot be made (a file has its name): the error is shown,

@@ -40,12 +40,13 @@ constexpr int kPictureHeight = 48;
 
 enum class TOutput { Shown, Quiet };
 
-pid_t Spawn(const std::vector<std::string>& argv, int stdinFd = -1, int stdoutFd = -1,
-            TOutput output = TOutput::Shown) {
+pid_t Spawn(const std::vector<std::string>& argv, int stdinFd = -1, int stdoutFd = -1, TOutput output = TOutput::Shown,
+            int stderrFd = -1) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (stdinFd >= 0) ::dup2(stdinFd, 0);
     if (stdoutFd >= 0) ::dup2(stdoutFd, 1);
+    if (stderrFd >= 0) ::dup2(stderrFd, 2);
     if (output == TOutput::Quiet) {
       const int null = ::open("/dev/null", O_WRONLY);
       if (stdoutFd < 0) ::dup2(null, 1);
@@ -140,7 +141,10 @@ class TPlayerTest : public ::testing::Test {
 
   // Packs a scene named `name` (Stretch set by a settings file when given)
   // and renders its first frame.
-  std::string MakeScene(const std::string& name, std::optional<bool> stretch = std::nullopt, bool withSound = false) {
+  enum class TSound { None, Tone, Broken };
+  std::string MakeScene(const std::string& name, std::optional<bool> stretch = std::nullopt,
+                        TSound sound = TSound::None) {
+    const bool withSound = sound != TSound::None;
     const std::string sceneDir = Dir + "/" + name + "-scene";
     fs::create_directories(sceneDir);
     TBitmap32 picture(kPictureWidth, kPictureHeight);
@@ -152,7 +156,8 @@ class TPlayerTest : public ::testing::Test {
     WritePng(sceneDir + "/pic.png", picture);
     std::ofstream(sceneDir + "/scene.ini") << "[Scene]\nTitle=Player Check\nPicture=pic.png\n"
                                            << (withSound ? "[Sound0]\nFile=tone.wav\nPlayMode=0\n" : "");
-    if (withSound) WriteTone(sceneDir + "/tone.wav");
+    if (sound == TSound::Tone) WriteTone(sceneDir + "/tone.wav");
+    if (sound == TSound::Broken) std::ofstream(sceneDir + "/tone.wav") << "not a WAV file";
     const std::string scene = Dir + "/" + name + ".scn";
     EXPECT_EQ(RunToEnd({VELDRA_TOOL_PATH, "pack", sceneDir, "-o", scene}), 0);
     if (stretch) std::ofstream(Dir + "/" + name + ".ini") << "[Config]\nStretch=" << (*stretch ? 1 : 0) << "\n";
@@ -203,11 +208,19 @@ class TPlayerTest : public ::testing::Test {
     return peak;
   }
 
-  pid_t StartPlayer(std::vector<std::string> args) {
+  // stderrFile, when given, receives the player's standard error.
+  pid_t StartPlayer(std::vector<std::string> args, const std::string& stderrFile = {}) {
     args.insert(args.begin(), VELDRA_PLAYER_PATH);
-    const pid_t pid = Spawn(args);
+    const int err = stderrFile.empty() ? -1 : ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t pid = Spawn(args, -1, -1, TOutput::Shown, err);
+    if (err >= 0) ::close(err);
     Children.push_back(pid);
     return pid;
+  }
+
+  static std::string FileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   TBitmap32 Screenshot() {
@@ -386,7 +399,7 @@ TEST_F(THackTest, PreviewStretchesThePictureIntoTheNamedWindow) {
 }
 
 TEST_F(THackTest, SoundPlaysInAWindowButNotInAPreviewSizedHack) {
-  const std::string scene = MakeScene("Sound", /*stretch=*/false, /*withSound=*/true);
+  const std::string scene = MakeScene("Sound", /*stretch=*/false, TSound::Tone);
   OpenWindow();
   // SDL's disk driver writes what the mixer plays to a file.
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -411,6 +424,29 @@ TEST_F(THackTest, SoundPlaysInAWindowButNotInAPreviewSizedHack) {
   // The hack never opened the audio device, or opened it and stayed silent.
   const int hackPeak = PeakOfAudioFile(Dir + "/hack.raw");
   EXPECT_TRUE(hackPeak <= 0) << hackPeak;
+}
+
+TEST_F(TPlayerTest, VerboseReportsTheFailuresItGoesOnFrom) {
+  // A sound entry that is no WAV file: the scene plays without it, and only
+  // --verbose says why.
+  const std::string scene = MakeScene("Verbose", std::nullopt, TSound::Broken);
+  for (const bool verbose : {true, false}) {
+    SCOPED_TRACE(verbose ? "--verbose" : "quiet");
+    const std::string errors = Dir + (verbose ? "/verbose.txt" : "/quiet.txt");
+    std::vector<std::string> args = {scene};
+    if (verbose) args.push_back("--verbose");
+    const pid_t player = StartPlayer(args, errors);
+    ASSERT_TRUE(WaitForPicture(368, 276));
+    ::kill(player, SIGTERM);
+    EXPECT_EQ(WaitExit(player, 10s), std::optional<int>(0));
+    const std::string text = FileText(errors);
+    // Where it was caught, then the reader's message naming the file.
+    const std::string report = "veldra-player: sound start-up: " + PackageRoot() + "Verbose.scn/sound0.wav: ";
+    if (verbose)
+      EXPECT_NE(text.find(report), std::string::npos) << text;
+    else
+      EXPECT_EQ(text.find("sound start-up"), std::string::npos) << text;
+  }
 }
 
 TEST_F(THackTest, RefusesAWindowThatDoesNotExist) {

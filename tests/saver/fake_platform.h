@@ -1,6 +1,7 @@
 // A fake platform for the saver window, with the sound and music fakes of
 // fake_audio.h: every call is written to one log in order, time moves only when a test or a Sleep moves it, and
-// messages are actions a test queues for the next ProcessMessages.
+// messages are actions a test queues for the next ProcessMessages. The window
+// reports its resizes to its TWindowEvents, as a back end does.
 #pragma once
 
 #include <deque>
@@ -99,7 +100,7 @@ class TFakeWindow : public TSaverWindow {
     const bool resized = width != ClientW || height != ClientH;
     ClientW = width;
     ClientH = height;
-    if (resized && OnResize) OnResize();
+    if (resized && Events) Events->WindowResized();
   }
   void HideTaskbarButton() override { FLog.push_back("HideTaskbar"); }
   void MakeTopmost() override { FLog.push_back("Topmost"); }
@@ -109,6 +110,7 @@ class TFakeWindow : public TSaverWindow {
   }
   void SetCaption(const std::string& text) override { FLog.push_back("Caption " + text); }
   void PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) override {
+    if (PaintFails) throw std::runtime_error("the window cannot be drawn in");
     ++Paints;
     LastFrame = frame;
     LastX = x;
@@ -119,7 +121,8 @@ class TFakeWindow : public TSaverWindow {
   int32_t ScreenW = 1024, ScreenH = 768;
   int32_t ClientW = 696, ClientH = 480;  // the design size
   std::deque<std::function<void()>> Pending;
-  std::function<void()> OnResize;
+  TWindowEvents* Events = nullptr;
+  bool PaintFails = false;
   int CursorCount = 0;
   int Paints = 0;
   TBitmap32 LastFrame;

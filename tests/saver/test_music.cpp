@@ -1,8 +1,9 @@
 // The music player against a fake device: start, the loop at the end of the
-// piece, notices that change nothing, failures that stay silent, and notices
-// that arrive after the close.
+// piece, notices that change nothing, failures that stay silent but are
+// reported, and notices that arrive after the close.
 #include <gtest/gtest.h>
 
+#include "core/report_log.h"
 #include "fake_audio.h"
 #include "saver/uMusic.h"
 
@@ -23,12 +24,15 @@ TEST(Music, OpensWithANoticeAndPlaysFromTheStart) {
 // A file without a device for its type (or missing) leaves the music silent,
 // and the notices that may still come find nothing open.
 TEST(Music, AFailedStartIsSilentForTheRestOfTheRun) {
+  test::TReportLog reports;
   TFakeMusicDevice device;
   TMusicPlayer music(device);
   EXPECT_FALSE(music.PlayMusic("/pkg/music"));
   music.MediaPlayerNotify("/pkg/music");
   EXPECT_EQ(device.Log, (TCallLog{"open /pkg/music notify"}));
   EXPECT_FALSE(device.IsOpen());
+  EXPECT_EQ(reports.Lines(),
+            (std::vector<std::string>{"music play: no device for /pkg/music", "music notice: not open"}));
 }
 
 TEST(Music, TheEndOfThePieceReopensItAndOtherNoticesChangeNothing) {
@@ -54,8 +58,8 @@ TEST(Music, TheEndOfThePieceReopensItAndOtherNoticesChangeNothing) {
   EXPECT_EQ(device.Log, (TCallLog{"close", "open /pkg/music.mid notify", "play notify"}));
 }
 
-// The file went away between two plays: the reopen fails and the music stops
-// without a report; later notices do nothing.
+// The file went away between two plays: the reopen fails and the music stops,
+// the user not told; later notices do nothing.
 TEST(Music, AFailedReopenEndsTheMusicSilently) {
   TFakeMusicDevice device;
   device.Playable = {kPiece};

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "config/uSettings.h"
+#include "core/report_log.h"
 #include "engine/uAnimEngine.h"
 #include "package/fixtures.h"
 #include "package/uProjectExtractor.h"
@@ -24,6 +27,7 @@ struct TSceneSpec {
   int32_t Width = 40, Height = 30;
   std::vector<TSoundEntry> Sounds;  // entry i is packed as "sound<i>.wav" unless MissingSound names it
   int MissingSound = -1;
+  int BrokenSound = -1;  // this entry is packed as bytes that are no WAV file
   bool Music = false;
   std::string MusicFile = "C:\\Music\\theme.mid";
   bool WithProject = true;
@@ -54,7 +58,8 @@ class SaverWindowTest : public ::testing::Test {
       d.Sounds[i] = spec.Sounds[i];
       d.Sounds[i].FileName = "C:\\Sounds\\s" + std::to_string(i) + ".wav";
       if (static_cast<int>(i) != spec.MissingSound)
-        entries.push_back({"sound" + std::to_string(i) + ".wav", PcmWave(32)});
+        entries.push_back({"sound" + std::to_string(i) + ".wav",
+                           static_cast<int>(i) == spec.BrokenSound ? test::Bytes("no WAV") : PcmWave(32)});
     }
     if (spec.WithProject) entries[0].Data = WriteProjectFile(d);
     if (spec.Music) entries.push_back({"music.mid", test::Bytes("MThd")});
@@ -72,7 +77,7 @@ class SaverWindowTest : public ::testing::Test {
   TfmStndAlneScr& Start(const std::string& scene, TSaverOptions options = {}) {
     P.FakeMusic.Playable = {PackageFolderFor(scene) + "music.mid"};
     Window = std::make_unique<TfmStndAlneScr>(P, App, scene, std::move(options));
-    P.FakeWindow.OnResize = [this] { Window->FormResize(); };
+    P.FakeWindow.Events = Window.get();
     Window->FormCreate();
     Window->FormShow();
     return *Window;
@@ -201,6 +206,87 @@ TEST_F(SaverWindowTest, ScreenSaverPaintingOffsetsAndCropping) {
     w.Close();
     w.FormDestroy();
   }
+}
+
+// What a back end holds is the window's TWindowEvents: each way the saver
+// ends arrives through it, and once closed the window ignores every event (a
+// late music notice would otherwise ask a closed device and fail).
+TEST_F(SaverWindowTest, WindowEventsReachTheHandlersUntilTheClose) {
+  test::TReportLog reports;
+  const std::vector<std::pair<const char*, std::function<void(TWindowEvents&)>>> closers = {
+      {"key", [](TWindowEvents& e) { e.WindowKeyDown(); }},
+      {"click", [](TWindowEvents& e) { e.WindowMouseDown(); }},
+      // Five moves are ignored, the sixth records, the seventh is 100 pixels on.
+      {"move",
+       [](TWindowEvents& e) {
+         for (int i = 0; i < 7; ++i) e.WindowMouseMove(i * 100, 0);
+       }},
+      {"close request", [](TWindowEvents& e) { e.WindowCloseRequested(); }},
+  };
+  for (const auto& [name, closeBy] : closers) {
+    SCOPED_TRACE(name);
+    SaverProcessState() = TSaverProcessState{};
+    TSceneSpec spec;
+    spec.Music = true;
+    auto& w = Start(WriteScene(spec));
+    TWindowEvents& events = w;
+    // The music's notice at the end of the piece starts it again.
+    P.FakeMusic.Pos = P.FakeMusic.Len;
+    P.Log.clear();
+    events.MusicNotice();
+    EXPECT_TRUE(Logged("music open " + w.PackageFolder() + "music.mid notify"));
+
+    closeBy(events);
+    ASSERT_TRUE(w.Closed());
+    P.Log.clear();
+    reports.Clear();
+    P.FakeMusic.Pos = P.FakeMusic.Len;
+    events.MusicNotice();
+    events.WindowResized();
+    events.WindowMouseMove(0, 0);
+    events.WindowMouseDown();
+    events.WindowKeyDown();
+    events.WindowCloseRequested();
+    EXPECT_EQ(P.Log, std::vector<std::string>{});
+    EXPECT_EQ(reports.Lines(), std::vector<std::string>{});
+    w.FormDestroy();
+  }
+}
+
+// Failures the window goes on from reach the report, each named by where it
+// was caught; the user sees none of them.
+TEST_F(SaverWindowTest, FailuresItGoesOnFromAreReported) {
+  test::TReportLog reports;
+  TSceneSpec spec;
+  spec.Sounds = {{"", 2, 0, 0}, {"", 0, 0, 0}};  // entry 0 plays in every tick
+  spec.BrokenSound = 1;
+  auto& w = Start(WriteScene(spec));
+  const std::vector<std::string> startUp = reports.Lines();
+  ASSERT_EQ(startUp.size(), 1u);
+  EXPECT_EQ(startUp[0].rfind("sound start-up: " + w.PackageFolder() + "sound1.wav: ", 0), 0u) << startUp[0];
+
+  // A sound that fails to play ends the tick, not the turn: the frame is painted.
+  reports.Clear();
+  P.FakeSound.Channels[0]->ThrowOnPlay = true;
+  const int paints = P.FakeWindow.Paints;
+  bool done = true;
+  w.IdleTurn(done);
+  EXPECT_EQ(reports.Lines(), std::vector<std::string>{"sound tick: buffer lost"});
+  EXPECT_EQ(P.FakeWindow.Paints, paints + 1);
+  EXPECT_FALSE(done);
+
+  // A paint that fails drops the turn, leaving done as the platform passed it.
+  reports.Clear();
+  P.FakeSound.Channels[0]->ThrowOnPlay = false;
+  P.FakeWindow.PaintFails = true;
+  done = true;
+  w.IdleTurn(done);
+  EXPECT_EQ(reports.Lines(), std::vector<std::string>{"saver paint: the window cannot be drawn in"});
+  EXPECT_TRUE(done);
+
+  w.Close();
+  w.FormDestroy();
+  EXPECT_FALSE(std::any_of(P.Log.begin(), P.Log.end(), [](const auto& s) { return s.rfind("Error", 0) == 0; }));
 }
 
 TEST_F(SaverWindowTest, TurnsArePacedTo32Milliseconds) {

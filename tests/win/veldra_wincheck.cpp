@@ -81,7 +81,7 @@ void CheckSaverWindow(const std::string& work) {
   TApplication application(platform.FakeWindow);
   {
     TfmStndAlneScr window(platform, application, program);
-    platform.FakeWindow.OnResize = [&window] { window.FormResize(); };
+    platform.FakeWindow.Events = &window;
     platform.FakeMusic.Playable = {PackageFolderFor(program) + "music.mid"};
     window.FormCreate();
     window.FormShow();
@@ -95,7 +95,7 @@ void CheckSaverWindow(const std::string& work) {
       return std::find(platform.Log.begin(), platform.Log.end(), line) != platform.Log.end();
     };
     Check(has("ch0 play loop") && has("music play notify"), "saver: the looping sound and the music started");
-    window.FormKeyDown();
+    window.WindowKeyDown();
     Check(window.Closed() && application.Terminated(), "saver: a key closes it");
     window.FormDestroy();
     Check(GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES, "saver: nothing left of the package folder");

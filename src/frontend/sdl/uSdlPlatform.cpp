@@ -16,8 +16,8 @@
 #include <cstring>
 
 #include "core/uCodePage.h"
+#include "core/uReport.h"
 #include "platform/uFileSys.h"
-#include "saver/FStndAlneScr.h"
 
 // Last: it brings in Xlib, whose macros (None, Bool) clash with our names.
 #include <SDL_syswm.h>
@@ -72,7 +72,9 @@ TInstanceGuard TSdlSystem::AcquireInstanceGuard(const std::string& name) {
     ::close(fd);
     return error == EWOULDBLOCK ? TInstanceGuard::AlreadyRunning : TInstanceGuard::Unavailable;
   } catch (const std::exception&) {
-    return TInstanceGuard::Unavailable;  // no private temporary folder
+    // No private temporary folder: the player runs without the guard.
+    ReportCurrentException("instance guard");
+    return TInstanceGuard::Unavailable;
   }
 }
 
@@ -81,8 +83,8 @@ TInstanceGuard TSdlSystem::AcquireInstanceGuard(const std::string& name) {
 TSdlWindow::TSdlWindow(SDL_Window* window, TX11Display* foreign, TWindowHandle foreignId)
     : FWindow(window), FForeign(foreign), FForeignId(foreignId) {}
 
-std::unique_ptr<TSdlWindow> TSdlWindow::CreateOwn() {
-  SDL_Window* w = SDL_CreateWindow(kSaverTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDesignWidth,
+std::unique_ptr<TSdlWindow> TSdlWindow::CreateOwn(const std::string& title) {
+  SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDesignWidth,
                                    kDesignHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!w) throw std::runtime_error(std::string("Cannot create the window: ") + SDL_GetError());
   return std::unique_ptr<TSdlWindow>(new TSdlWindow(w, nullptr, 0));
@@ -118,19 +120,19 @@ bool TSdlWindow::ForeignWindowGone() {
 }
 
 void TSdlWindow::Dispatch(const SDL_Event& e) {
-  TfmStndAlneScr* c = FController;
-  if (!c || c->Closed()) return;
+  TWindowEvents* c = FEvents;
+  if (!c) return;
   if (e.type == SDL_QUIT) {
-    c->Close();
+    c->WindowCloseRequested();
   } else if (FNoticeEvent != 0 && e.type == FNoticeEvent) {
-    c->MediaPlayerNotify();
+    c->MusicNotice();
   } else if (e.type == SDL_WINDOWEVENT && e.window.windowID == SDL_GetWindowID(FWindow)) {
     switch (e.window.event) {
       case SDL_WINDOWEVENT_CLOSE:
-        c->Close();
+        c->WindowCloseRequested();
         break;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
-        c->FormResize();
+        c->WindowResized();
         break;
       case SDL_WINDOWEVENT_EXPOSED:
         Present();
@@ -141,18 +143,18 @@ void TSdlWindow::Dispatch(const SDL_Event& e) {
   } else if (FForeign) {
     // Input in a borrowed window belongs to its owner.
   } else if (e.type == SDL_MOUSEMOTION) {
-    c->FormMouseMove(e.motion.x, e.motion.y);
+    c->WindowMouseMove(e.motion.x, e.motion.y);
   } else if (e.type == SDL_MOUSEBUTTONDOWN) {
-    c->FormMouseDown();
+    c->WindowMouseDown();
   } else if (e.type == SDL_KEYDOWN) {
-    c->FormKeyDown();
+    c->WindowKeyDown();
   }
 }
 
 void TSdlWindow::ProcessMessages() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) Dispatch(e);
-  if (ForeignWindowGone() && FController) FController->Close();
+  if (ForeignWindowGone() && FEvents) FEvents->WindowCloseRequested();
 }
 
 void TSdlWindow::WaitMessage() {
@@ -207,7 +209,7 @@ void TSdlWindow::SetBounds(int32_t left, int32_t top, int32_t width, int32_t hei
   // The size asked for is the client area's: window managers add their frame outside it.
   SDL_SetWindowPosition(FWindow, left, top);
   SDL_SetWindowSize(FWindow, std::max(width, 1), std::max(height, 1));
-  if ((ClientWidth() != oldWidth || ClientHeight() != oldHeight) && FController) FController->FormResize();
+  if ((ClientWidth() != oldWidth || ClientHeight() != oldHeight) && FEvents) FEvents->WindowResized();
 }
 
 // True when a window manager that follows the desktop conventions runs on the
@@ -367,7 +369,7 @@ void TSdlWindow::DrawFps() {
 
 // ---- TSdlPlatform ----
 
-TSdlPlatform::TSdlPlatform() : FMixer(std::make_unique<TSdlMixer>()) {
+TSdlPlatform::TSdlPlatform(std::string title) : FTitle(std::move(title)), FMixer(std::make_unique<TSdlMixer>()) {
   FNoticeEvent = SDL_RegisterEvents(1);
   if (FNoticeEvent == static_cast<uint32_t>(-1)) FNoticeEvent = 0;
   FSound = std::make_unique<TSdlSoundOutput>(*FMixer);
@@ -410,7 +412,7 @@ TSdlWindow& TSdlPlatform::SetWindow(std::unique_ptr<TSdlWindow> window) {
 void TSdlPlatform::ShowError(const std::string& text) {
   std::fprintf(stderr, "veldra-player: %s\n", text.c_str());
   // No parent: a full-screen saver window on top would hide a child box.
-  if (FVideo && FMessageBoxes) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kSaverTitle, text.c_str(), nullptr);
+  if (FVideo && FMessageBoxes) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, FTitle.c_str(), text.c_str(), nullptr);
 }
 
 }  // namespace veldra

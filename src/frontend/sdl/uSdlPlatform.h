@@ -1,6 +1,7 @@
 // The Linux platform on SDL2: the saver's window (one of our own, or a window
 // another program owns and lends us by its X11 id), the system services, and
-// the platform object that ties them to the sound and music devices.
+// the platform object that ties them to the sound and music devices. The
+// window reports its events through TWindowEvents and knows no controller.
 #pragma once
 
 #include <SDL.h>
@@ -16,8 +17,6 @@
 #include "platform/uPlatform.h"
 
 namespace veldra {
-
-class TfmStndAlneScr;
 
 class TSdlSystem : public TSystemServices {
  public:
@@ -39,14 +38,14 @@ double ProcessCpuSeconds();
 class TSdlWindow : public TSaverWindow {
  public:
   // A hidden window of our own at the saver window's design size.
-  static std::unique_ptr<TSdlWindow> CreateOwn();
+  static std::unique_ptr<TSdlWindow> CreateOwn(const std::string& title);
   // Draws into a window another program owns; display watches it. Nothing
   // about that window is changed and no input is taken from it.
   static std::unique_ptr<TSdlWindow> CreateForeign(TWindowHandle window, TX11Display& display);
   ~TSdlWindow() override;
 
   // Where events go; null drops them.
-  void SetController(TfmStndAlneScr* controller) { FController = controller; }
+  void SetEvents(TWindowEvents* events) { FEvents = events; }
   void Show();
   void SetShowFps(bool show) { FShowFps = show; }
   const TFrameStats& Stats() const { return FStats; }
@@ -88,7 +87,7 @@ class TSdlWindow : public TSaverWindow {
   TX11Display* FForeign = nullptr;
   TWindowHandle FForeignId = 0;
   uint32_t FLastWatchTick = 0;
-  TfmStndAlneScr* FController = nullptr;
+  TWindowEvents* FEvents = nullptr;
   uint32_t FNoticeEvent = 0;
 
   int32_t FCursorCount = 0;
@@ -102,7 +101,8 @@ class TSdlWindow : public TSaverWindow {
 
 class TSdlPlatform : public TSaverPlatform {
  public:
-  TSdlPlatform();
+  // title heads the error message boxes.
+  explicit TSdlPlatform(std::string title);
   ~TSdlPlatform() override;
 
   // Starts SDL's video; false (with SDL's reason in error) when there is no display.
@@ -120,6 +120,7 @@ class TSdlPlatform : public TSaverPlatform {
   void ShowError(const std::string& text) override;
 
  private:
+  const std::string FTitle;
   TSystemClock FClock;
   TSdlSystem FSystem;
   bool FVideo = false;

@@ -2,8 +2,8 @@
 // window another program names by its id.
 #pragma once
 
-#include "app/uPreview.h"
 #include "frontend/sdl/uX11Display.h"
+#include "platform/uPlatform.h"
 
 namespace veldra {
 

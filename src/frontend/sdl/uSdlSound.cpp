@@ -12,6 +12,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/uReport.h"
 #include "platform/uFileSys.h"
 
 namespace veldra {
@@ -222,12 +223,15 @@ void TSdlMusicDevice::Open(const std::string& path, bool notify) {
 
 void TSdlMusicDevice::LoadInBackground(std::string path) {
   Mix_Music* music = Mix_LoadMUS(path.c_str());
+  // SDL keeps its error text per thread: this is the load's own.
+  const std::string loadError = music ? std::string() : Mix_GetError();
   std::lock_guard<std::mutex> lock(FLock);
   FLoading = false;
   if (FCancelled || !music) {
     // Closed meanwhile, or no decoder for the file: the music stays silent,
     // as a failed open does.
     if (music) Mix_FreeMusic(music);
+    if (!music && !FCancelled) ReportFailure("music open", "Cannot open " + path + ": " + loadError);
     return;
   }
   FMusic = music;
@@ -236,7 +240,8 @@ void TSdlMusicDevice::LoadInBackground(std::string path) {
     try {
       StartPlay(FPlayNotify);
     } catch (const std::exception&) {
-      // A play that fails leaves the music silent; nothing is reported.
+      // A play that fails leaves the music silent.
+      ReportCurrentException("music play");
     }
   }
 }

@@ -1,7 +1,9 @@
 // veldra-player: the Linux player. Reads the command line, then runs the saver
 // window in a window or on the full screen (one player at a time, through the
 // entry), the preview into a named window, or the screen-saver hack that draws
-// into a window a screen-saver manager lends it.
+// into a window a screen-saver manager lends it. This file is the Linux
+// player's composition root: the one place that knows both the SDL back end
+// and the controllers, and wires the window's events to the saver window.
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +17,7 @@
 #include "app/uPlayerArgs.h"
 #include "app/uPreview.h"
 #include "config/uSettings.h"
+#include "core/uReport.h"
 #include "core/uVersion.h"
 #include "frontend/sdl/uSdlPlatform.h"
 #include "frontend/sdl/uSdlPreview.h"
@@ -64,7 +67,7 @@ void RunSaverWindow(TSdlPlatform& platform, TSdlWindow& window, const TRunSettin
   window.SetShowFps(run.ShowFps);
   TApplication application(window);
   TfmStndAlneScr form(platform, application, run.ProgramPath, run.Options);
-  window.SetController(&form);
+  window.SetEvents(&form);
   form.FormCreate();
   // The form's start-up runs while it is being shown, before it appears:
   // placed, sized and made full screen while still unmapped, the window maps
@@ -74,7 +77,7 @@ void RunSaverWindow(TSdlPlatform& platform, TSdlWindow& window, const TRunSettin
   window.Show();
   application.Run();
   form.FormDestroy();
-  window.SetController(nullptr);
+  window.SetEvents(nullptr);
   if (!run.StatsFile.empty()) WriteStats(run.StatsFile, window.Stats());
 }
 
@@ -116,7 +119,7 @@ int RunEntryModes(TSdlPlatform& platform, const TPlayerCommand& command) {
   TEntryActions actions;
   actions.RunSaver = [&] {
     InitVideoOrThrow(platform);
-    TSdlWindow& window = platform.SetWindow(TSdlWindow::CreateOwn());
+    TSdlWindow& window = platform.SetWindow(TSdlWindow::CreateOwn(kSaverTitle));
     TRunSettings run;
     run.ProgramPath = command.ProgramPath;
     run.Options.ExeMode = command.ExeMode;
@@ -165,7 +168,12 @@ int Main(int argc, char** argv) {
       break;
   }
 
-  TSdlPlatform platform;
+  // Failures the controllers swallow (a frame that did not paint, a sound that
+  // did not load) are silent unless asked for.
+  if (command.Verbose)
+    SetReportSink([](const std::string& line) { std::fprintf(stderr, "veldra-player: %s\n", line.c_str()); });
+
+  TSdlPlatform platform(kSaverTitle);
   try {
     if (command.Action == TPlayerAction::Hack) return RunHack(platform, command);
     return RunEntryModes(platform, command);
