@@ -100,7 +100,8 @@ int32_t AreaCodeOfImageColor(uint32_t rgb) {
 std::string BuildPackageHeader(const std::vector<std::string>& names, bool music, const std::string& musicFile,
                                bool sound) {
   auto line = [](std::string_view key, const std::string& value) { return std::string(key) + "=" + value + "\r\n"; };
-  std::string h = "[" + std::string(kHeaderSection) + "]\r\n";
+  std::string h = "[";  // built by appends: GCC 12 warns falsely on "[" + name + "]"
+  h.append(kHeaderSection).append("]\r\n");
   h += line(kHeaderResCountKey, std::to_string(names.size()));
   for (size_t k = 0; k < names.size(); ++k) h += line(HeaderEntryKey(static_cast<int32_t>(k)), names[k]);
   h += line(kHeaderMusicKey, music ? "1" : "0");
