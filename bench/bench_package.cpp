@@ -1,5 +1,6 @@
-// Unpacking speed: the marker scan over a player-sized file against reading
-// the same file, and the area-map decoding against filling the same bitmap.
+// Unpacking speed: the marker scan and a whole unpacking of a player-sized
+// file against reading the same file, and the area-map decoding against
+// filling the same bitmap.
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "package/uFileIO.h"
 #include "package/uProjectExtractor.h"
 #include "package/uProjectWriter.h"
+#include "package/uQVProject.h"
 #include "platform/uFileSys.h"
 
 using namespace veldra;
@@ -46,6 +48,17 @@ void BM_LocatePackage(benchmark::State& state) {
 }
 BENCHMARK(BM_LocatePackage);
 
+// The unpacking reads the player once: one scan, then the entries.
+void BM_ExtractPackage(benchmark::State& state) {
+  const std::string folder = TempFolder() + "bench-unpacked-" + std::to_string(::getpid()) + "/";
+  for (auto _ : state) {
+    TProject project;
+    const TExtractResult r = ExtractPackage(ScenePath(), project, false, folder);
+    RemoveExtractedFiles(r);
+  }
+}
+BENCHMARK(BM_ExtractPackage);
+
 TDynIntArray MapRuns() {
   // A 1920x1080 map with short runs, about the worst a painted map gives.
   std::vector<uint8_t> codes(1920 * 1080);
@@ -76,8 +89,10 @@ BENCHMARK(BM_DecodeAreaMap);
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rc =
-      RunWithRatios(argc, argv, {{"BM_LocatePackage", "BM_ReadWholeFile"}, {"BM_DecodeAreaMap", "BM_FillBitmap"}});
+  const int rc = RunWithRatios(argc, argv,
+                               {{"BM_LocatePackage", "BM_ReadWholeFile"},
+                                {"BM_ExtractPackage", "BM_ReadWholeFile"},
+                                {"BM_DecodeAreaMap", "BM_FillBitmap"}});
   DeleteFileAt(ScenePath());
   return rc;
 }

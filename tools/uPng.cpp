@@ -48,14 +48,18 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
   src->Pos += count;
 }
 
-// Allocation may throw, which must not cross the libpng frames: report it instead.
-bool AllocateBitmap(TBitmap32* bitmap, png_uint_32 width, png_uint_32 height) noexcept {
+// Sizing the bitmap may throw, which must not cross the libpng frames: the
+// failure's own text is handed back instead, to end the decoding with.
+bool AllocateBitmap(TBitmap32* bitmap, png_uint_32 width, png_uint_32 height, char* error, size_t errorSize) noexcept {
   try {
     bitmap->SetSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
     return true;
+  } catch (const std::exception& e) {
+    std::snprintf(error, errorSize, "cannot size the picture: %s", e.what());
   } catch (...) {
-    return false;
+    std::snprintf(error, errorSize, "cannot size the picture");
   }
+  return false;
 }
 
 enum class TDecodeResult { Ok, Failed, BadSize };
@@ -98,7 +102,8 @@ TDecodeResult RunDecode(TPngSource* source, TBitmap32* bitmap, png_uint_32* widt
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<size_t>(*width) * 4) png_error(png, "unexpected row layout");
-  if (!AllocateBitmap(bitmap, *width, *height)) png_error(png, "out of memory");
+  char allocError[sizeof err->Message];
+  if (!AllocateBitmap(bitmap, *width, *height, allocError, sizeof allocError)) png_error(png, allocError);
   // An interlaced image is read pass by pass over the same rows, which libpng
   // fills in place.
   for (int pass = 0; pass < passes; ++pass)

@@ -2,17 +2,17 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
 #include "core/uCodePage.h"
 #include "core/uIniText.h"
 #include "core/uPaths.h"
+#include "core/uReport.h"
 #include "objects/uObject.h"
 #include "package/uFileIO.h"
+#include "package/uPackageReader.h"
 #include "package/uProjectExtractor.h"
 #include "package/uQVProject.h"
 #include "platform/uFileSys.h"
@@ -21,16 +21,10 @@
 namespace veldra {
 namespace {
 
-struct TFileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 std::string U(const std::string& ansi) { return Win1252ToUtf8(ansi); }
 
-TIniText ParseHeader(const std::vector<uint8_t>& bytes) {
-  TIniText ini;
-  ini.Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), TQuoteRule::StripOuterPair);
-  return ini;
+[[noreturn]] void NoPackage(const std::string& scenePath) {
+  throw std::runtime_error(scenePath + ": no scene package found in this file");
 }
 
 }  // namespace
@@ -46,7 +40,12 @@ std::string MakeScratchFolder() {
 namespace {
 
 struct TLoadedScene {
-  std::vector<TPackageEntryInfo> Entries;
+  struct TEntry {
+    int32_t Index = 0;
+    std::string Name;  // as the header names it (Windows-1252)
+    int64_t Size = 0;  // bytes actually present
+  };
+  std::vector<TEntry> Entries;
   TIniText Header;
   std::unique_ptr<TProject> Project;  // as the player has it after unpacking
   std::unique_ptr<TProject> Stored;   // the same project file, names as stored
@@ -56,21 +55,24 @@ struct TLoadedScene {
 
 TLoadedScene LoadScene(const std::string& scenePath) {
   TLoadedScene s;
-  s.Entries = ListPackageEntries(scenePath);
+  TPackageReader package(scenePath);
+  if (!package.Found()) NoPackage(scenePath);
+  for (const TEntrySpan& e : package.Entries()) s.Entries.push_back({e.Index, package.EntryName(e.Index), e.Size});
+  s.Header = package.Header();
   // The player's own objects, never started: reading them starts no thread.
   TObjectEnvironment objects;
   objects.Threaded = false;
   s.Project = std::make_unique<TProject>(AnimObjectsFactory(objects));
   s.Stored = std::make_unique<TProject>(AnimObjectsFactory(objects));
   const std::string folder = MakeScratchFolder();
-  s.Extract = ExtractPackage(scenePath, *s.Project, true, folder);
-  if (auto text = ReadWholeFile(s.Extract.PackageFolder + kHeaderFileName, kMaxHeaderBytes))
-    s.Header = ParseHeader(*text);
+  s.Extract = ExtractPackage(package, *s.Project, true, folder);
   if (!s.Extract.ProjectFile.empty()) {
     s.Stored->LoadFromFile(s.Extract.ProjectFile);
     try {
       s.Loader.LoadFromFile(s.Extract.ProjectFile);
     } catch (const std::exception&) {
+      // The player could not load it either ("loaded" says so); the raw texts stay empty.
+      ReportCurrentException("veldra info: reading " + s.Extract.ProjectFile);
     }
   }
   RemoveExtractedFiles(s.Extract);
@@ -101,36 +103,6 @@ std::array<int64_t, 7> CountAreas(const TBitmap32& map) {
 
 }  // namespace
 
-std::vector<TPackageEntryInfo> ListPackageEntries(const std::string& scenePath) {
-  const auto loc = LocatePackage(scenePath);
-  if (!loc) throw std::runtime_error(scenePath + ": no scene package found in this file");
-  std::unique_ptr<std::FILE, TFileCloser> f(std::fopen(scenePath.c_str(), "rb"));
-  if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) throw std::runtime_error(scenePath + ": cannot read the package");
-  const int64_t fileSize = std::ftell(f.get());
-  int64_t pos = loc->CountOffset + 4;
-  std::vector<TPackageEntryInfo> entries;
-  std::vector<uint8_t> headerBytes;
-  for (int32_t k = 0; k < std::min(loc->EntryCount, kMaxPackageEntries); ++k) {
-    uint8_t b[4];
-    if (std::fseek(f.get(), static_cast<long>(pos), SEEK_SET) != 0 || std::fread(b, 1, 4, f.get()) != 4) break;
-    pos += 4;
-    const int32_t declared = ReadLE32(b);
-    TPackageEntryInfo e;
-    e.Index = k;
-    e.Size = std::clamp<int64_t>(declared, 0, fileSize - pos);
-    if (k == 0) {
-      headerBytes.resize(static_cast<size_t>(std::min<int64_t>(e.Size, kMaxHeaderBytes)));
-      headerBytes.resize(std::fread(headerBytes.data(), 1, headerBytes.size(), f.get()));
-    }
-    entries.push_back(e);
-    pos += e.Size;
-    if (declared < 0 || e.Size < declared) break;  // the package ends here
-  }
-  const TIniText header = ParseHeader(headerBytes);
-  for (auto& e : entries) e.Name = header.ReadString("Header", "Res" + std::to_string(e.Index), "");
-  return entries;
-}
-
 std::string SceneInfoJson(const std::string& scenePath) {
   const TLoadedScene s = LoadScene(scenePath);
   const TProject& p = *s.Project;
@@ -141,8 +113,8 @@ std::string SceneInfoJson(const std::string& scenePath) {
     j.BeginObject().Key("index").Int(e.Index).Key("name").String(U(e.Name)).Key("size").Int(e.Size).EndObject();
   j.EndArray();
   j.Key("music").BeginObject();
-  j.Key("flag").Bool(s.Header.ReadBool("Header", "Music", false));
-  j.Key("file").String(U(s.Header.ReadString("Header", "MusicFile", "")));
+  j.Key("flag").Bool(s.Header.ReadBool(kHeaderSection, kHeaderMusicKey, false));
+  j.Key("file").String(U(s.Header.ReadString(kHeaderSection, kHeaderMusicFileKey, "")));
   j.EndObject();
   j.Key("loaded").Bool(s.Extract.ProjectLoaded);
   j.Key("title").String(U(p.Title));
@@ -242,27 +214,29 @@ std::string SceneInfoText(const std::string& scenePath) {
   for (int i = 0; i < p.Objects->Count(); ++i)
     line("  " + ObjectSectionName(i) + ": " + p.Objects->ObjectClassName(i) + " " +
          U(ExtractFileName(s.Stored->Objects->ObjectFileName(i))));
-  line("Music:       " + std::string(s.Header.ReadBool("Header", "Music", false) ? "on, " : "off, ") +
-       U(ExtractFileName(s.Header.ReadString("Header", "MusicFile", ""))));
+  line("Music:       " + std::string(s.Header.ReadBool(kHeaderSection, kHeaderMusicKey, false) ? "on, " : "off, ") +
+       U(ExtractFileName(s.Header.ReadString(kHeaderSection, kHeaderMusicFileKey, ""))));
   line("Entries:     " + std::to_string(s.Entries.size()));
   for (const auto& e : s.Entries) line("  " + std::to_string(e.Index) + " " + U(e.Name) + " " + std::to_string(e.Size));
   return out;
 }
 
-std::vector<std::string> ExtractSceneTo(const std::string& scenePath, const std::string& dir) {
-  const auto entries = ListPackageEntries(scenePath);
+TSceneExtract ExtractSceneTo(const std::string& scenePath, const std::string& dir) {
+  TPackageReader package(scenePath);
+  if (!package.Found()) NoPackage(scenePath);
   const std::string folder = IncludeTrailingDelimiter(dir);
-  std::vector<std::string> targets;
-  for (const auto& e : entries) {
-    std::string name = ExtractFileName(e.Name);
+  TSceneExtract r;
+  for (const TEntrySpan& e : package.Entries()) {
+    std::string name = ExtractFileName(package.EntryName(e.Index));
     if (!IsSafeBareName(name)) name = "entry" + std::to_string(e.Index);
-    targets.push_back(folder + name);
+    const std::string target = folder + name;
+    const TCopyResult c = package.CopyEntry(e.Index, target);
+    if (c.Written())
+      r.Written.push_back(target);
+    else
+      r.Failures.push_back(target + ": " + c.Error);
   }
-  const auto created = ExtractEntries(scenePath, targets);
-  std::vector<std::string> written;
-  for (size_t k = 0; k < targets.size(); ++k)
-    if (created[k]) written.push_back(targets[k]);
-  return written;
+  return r;
 }
 
 }  // namespace veldra

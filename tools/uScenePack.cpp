@@ -19,6 +19,9 @@
 #include "core/uPaths.h"
 #include "objects/uGifImage.h"
 #include "objects/uPictureDecoder.h"
+#include "package/uFileIO.h"
+#include "package/uPackageNames.h"
+#include "package/uPackageReader.h"
 #include "package/uProjectWriter.h"
 #include "platform/uFileSys.h"
 #include "uPngData.h"
@@ -30,17 +33,20 @@ constexpr char kSceneIniName[] = "scene.ini";
 constexpr size_t kMaxSceneIniBytes = size_t{1} << 20;
 constexpr uintmax_t kMaxResourceBytes = uintmax_t{64} << 20;
 constexpr size_t kMaxPackageBytes = size_t{512} << 20;
-constexpr int kMaxObjects = 1000;
+// The packer's own caps stay within what the player reads.
+static_assert(kMaxResourceBytes <= kMaxSoundFileBytes, "a packed sound must be one the player reads");
+static_assert(kMaxPackageBytes <= kMaxProjectFileBytes, "a packed project file must be one the player reads");
 constexpr int32_t kThumbnailWidth = 80;
 constexpr int32_t kThumbnailHeight = 60;
 constexpr int kJpegQuality = 90;
-// The project file's entry name; the player writes it under this name and
-// looks no further at it.
-constexpr char kProjectEntryName[] = "QVTemp.qvp";
 
 using TSection = TIniText::TSection;
 
 [[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
+
+std::span<const uint8_t> AsBytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
 
 std::string Where(const TSection& section) { return std::string(kSceneIniName) + " [" + section.Name + "]"; }
 std::string Where(const TSection& section, std::string_view key) { return Where(section) + " " + std::string(key); }
@@ -196,7 +202,7 @@ void TScenePacker::SortSections() {
       claim(FWaves[*n], s);
     else if (auto n = NumberedSection(s.Name, "Sound"); n && *n < kSoundCount)
       claim(FSounds[*n], s);
-    else if (auto n = NumberedSection(s.Name, "Obj"); n && *n < kMaxObjects)
+    else if (auto n = NumberedSection(s.Name, "Obj"))
       claim(FObjects[*n], s);
     else
       Fail(std::string(kSceneIniName) + ": unknown section [" + s.Name + "]");
@@ -403,6 +409,9 @@ void TScenePacker::ReadWeather() {
   else
     Fail(Where(s, "Kind") + ": '" + kind + "' is not none, snow, rain, 0, 1 or 2");
   w.Count = IntValue(s, "Count", 0, 0, INT32_MAX);
+  if (w.Count > kMaxWeatherParticles)
+    Fail(Where(s, "Count") + ": " + std::to_string(w.Count) + ", but the player draws at most " +
+         std::to_string(kMaxWeatherParticles) + " flakes or drops");
   w.Speed = IntValue(s, "Speed", 0, 0, 20);  // an index into the speed table
   w.Angle = IntValue(s, "Angle", 0);
   w.Length = IntValue(s, "Length", 0);
@@ -426,8 +435,7 @@ void TScenePacker::ReadSounds() {
     e.PlayMode = IntValue(s, "PlayMode", 0, 0, 2);
     e.Interval = IntValue(s, "Interval", 0, 0, INT32_MAX);
     e.MaxInterval = IntValue(s, "MaxInterval", 0, 0, INT32_MAX);
-    FSoundEntryFiles.push_back(
-        {"sound" + std::to_string(i) + ExtractFileExt(e.FileName), ReadResource(file, Where(s, "File"))});
+    FSoundEntryFiles.push_back({SoundEntryName(i, e.FileName), ReadResource(file, Where(s, "File"))});
     FSoundEntries = i + 1;
   }
 }
@@ -447,8 +455,8 @@ void TScenePacker::ReadSingleSound() {
          " characters");
   if (FSoundEntries == kSoundCount)
     Fail(Where(*FScene, "SingleSound") + ": all eight sound entries are in use, so the player would drop it");
-  FSoundEntryFiles.push_back({"sound" + std::to_string(FSoundEntries) + ExtractFileExt(FData.SingleSound),
-                              ReadResource(file, Where(*FScene, "SingleSound"))});
+  FSoundEntryFiles.push_back(
+      {SoundEntryName(FSoundEntries, FData.SingleSound), ReadResource(file, Where(*FScene, "SingleSound"))});
 }
 
 void TScenePacker::ReadMusic() {
@@ -463,7 +471,11 @@ void TScenePacker::ReadMusic() {
   }
   const std::string& file = SafeName(s, "File");
   FMusicFile = Utf8ToWin1252(file);
-  FMusicEntry = TPackageEntry{"music" + ExtractFileExt(FMusicFile), ReadResource(file, Where(s, "File"))};
+  // The player takes the extension from the header's value as it reads it,
+  // which drops one pair of quotes around a name.
+  const TIniText header = ParsePackageHeader(AsBytes(BuildPackageHeader({}, FMusicFlag, FMusicFile, false)));
+  FMusicEntry = TPackageEntry{MusicEntryName(header.ReadString(kHeaderSection, kHeaderMusicFileKey, "")),
+                              ReadResource(file, Where(s, "File"))};
 }
 
 // A picture the player could not decode would stop the whole scene from
@@ -491,6 +503,10 @@ void TScenePacker::CheckObjectPicture(const TSection& s, const std::string& type
 }
 
 void TScenePacker::ReadObjects() {
+  // The player would drop every object past its limit without a word.
+  if (FObjects.size() > static_cast<size_t>(kMaxObjects))
+    Fail(std::string(kSceneIniName) + ": " + std::to_string(FObjects.size()) +
+         " objects, but the player keeps at most " + std::to_string(kMaxObjects));
   std::string text;
   int expected = 0;
   for (const auto& [n, section] : FObjects) {
@@ -520,13 +536,13 @@ void TScenePacker::ReadObjects() {
     if (!file) continue;  // no picture to pack: the object names one elsewhere
     const std::string& name = SafeName(s, "File");
     // The player finds the packed picture by the extension of the stored name.
-    const std::string ext = ExtractFileExt(Utf8ToWin1252(ownName ? *ownName : name));
-    if (LowerFileExt(ext) != LowerFileExt(Utf8ToWin1252(name)))
+    const std::string entryName = ObjectEntryName(n, Utf8ToWin1252(ownName ? *ownName : name));
+    if (LowerFileExt(entryName) != LowerFileExt(Utf8ToWin1252(name)))
       Fail(Where(s, "Filename") + ": '" + *ownName + "' and File '" + name +
-           "' differ in extension; the player would look for obj" + std::to_string(n) + ext);
+           "' differ in extension; the player would look for " + entryName);
     std::vector<uint8_t> bytes = ReadResource(name, Where(s, "File"));
     CheckObjectPicture(s, type, name, bytes);
-    FObjectEntries.push_back({"obj" + std::to_string(n) + ext, std::move(bytes)});
+    FObjectEntries.push_back({entryName, std::move(bytes)});
   }
   FData.ObjectsText = text;
 }

@@ -52,7 +52,8 @@ constexpr char kExtractUsage[] =
     "\n"
     "Writes every entry of the package in SCENE into DIR (made if missing) under the\n"
     "name its header gives, reduced to a bare file name so that nothing is written\n"
-    "outside DIR, and prints the paths written.\n";
+    "outside DIR, and prints the paths written. An entry that cannot be written\n"
+    "(a full disk, say) is removed, named on standard error, and the exit code is 1.\n";
 
 constexpr char kPackUsage[] =
     "Usage: veldra pack SCENEDIR -o OUT [--player FILE]\n"
@@ -119,8 +120,11 @@ int RunExtract(const std::vector<std::string>& args) {
   if (!FileExists(args[0])) return std::fprintf(stderr, "veldra: %s: no such file\n", args[0].c_str()), 1;
   if (::mkdir(args[1].c_str(), 0755) != 0 && errno != EEXIST)
     return std::fprintf(stderr, "veldra: cannot make %s: %s\n", args[1].c_str(), std::strerror(errno)), 1;
-  for (const auto& path : ExtractSceneTo(args[0], args[1])) std::printf("%s\n", path.c_str());
-  return 0;
+  const TSceneExtract r = ExtractSceneTo(args[0], args[1]);
+  for (const auto& path : r.Written) std::printf("%s\n", path.c_str());
+  // A disk that fills up must not pass for a complete extraction.
+  for (const auto& failure : r.Failures) std::fprintf(stderr, "veldra: cannot write %s\n", failure.c_str());
+  return r.Failures.empty() ? 0 : 1;
 }
 
 int RunPack(const std::vector<std::string>& args) {

@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
+#include "package/uPackageNames.h"  // kMaxWeatherParticles, shared with the packer
 
 namespace veldra {
-
-inline constexpr int32_t kMaxWeatherParticles = 1000;
 
 class TSnow {
  public:

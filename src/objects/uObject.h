@@ -23,6 +23,7 @@
 #include "objects/uGifAnimation.h"
 #include "objects/uGifImage.h"
 #include "package/uObjectList.h"
+#include "package/uPackageNames.h"
 
 namespace veldra {
 
@@ -280,8 +281,7 @@ bool FacingFlipped(uint8_t objFacing, bool dirFlip, int32_t old, int32_t now, bo
 // system colour by its low byte, as a 32-bit colour with alpha 255.
 uint32_t Colour32(int32_t color);
 
-// Limit on objects per scene: every object may run a worker thread.
-inline constexpr int32_t kMaxObjects = 256;
+// The limit on objects per scene, kMaxObjects, is shared with the packer.
 
 // The project's animated objects, in creation order; item i has Index i.
 class TAnimObjects : public TObjectCollection, public TSceneObjects {

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "package/uPackageNames.h"
+
 namespace veldra {
 
 // A growable array of 32-bit signed integers (the wave-area run list).
 using TDynIntArray = std::vector<int32_t>;
 
 inline constexpr int kWaveCount = 8;
-inline constexpr int kSoundCount = 8;
 inline constexpr size_t kWaveRecordSize = 32;
 inline constexpr size_t kWeatherRecordSize = 24;
 inline constexpr size_t kSoundEntrySize = 268;
-inline constexpr size_t kMaxSoundFileName = 255;
 
 // One water wave; a new record is all zeros.
 struct TWaveParam {

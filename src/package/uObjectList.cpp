@@ -1,5 +1,7 @@
 #include "package/uObjectList.h"
 
+#include "package/uPackageNames.h"
+
 namespace veldra {
 
 std::string ObjectClassForType(std::string_view objType) {
@@ -14,7 +16,8 @@ void TObjectSectionList::LoadFromText(std::string_view text) {
   Clear();
   const TIniText ini(text);
   const int sections = static_cast<int>(ini.Sections().size());
-  for (int n = 0; n < sections; ++n) {
+  // The player keeps as many objects as the animated collection does.
+  for (int n = 0; n < sections && Count() < kMaxObjects; ++n) {
     const std::string section = ObjectSectionName(n);
     const std::string cls = ObjectClassForType(ini.ReadString(section, "ObjType", ""));
     if (cls.empty()) continue;

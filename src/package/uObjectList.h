@@ -18,7 +18,7 @@ class TObjectCollection {
  public:
   virtual ~TObjectCollection() = default;
   // Destroys every object, then builds one per section "Obj" + n whose
-  // "ObjType" is exactly "GIF" or "IMG".
+  // "ObjType" is exactly "GIF" or "IMG", at most kMaxObjects (uPackageNames.h).
   virtual void LoadFromText(std::string_view text) = 0;
   virtual void Clear() = 0;
   virtual int Count() const = 0;

@@ -4,7 +4,8 @@
 #include <limits>
 
 #include "package/uFileIO.h"
-#include "package/uProjectExtractor.h"
+#include "package/uPackageNames.h"
+#include "package/uPackageReader.h"
 
 namespace veldra {
 namespace {
@@ -98,11 +99,14 @@ int32_t AreaCodeOfImageColor(uint32_t rgb) {
 
 std::string BuildPackageHeader(const std::vector<std::string>& names, bool music, const std::string& musicFile,
                                bool sound) {
-  std::string h = "[Header]\r\nResCount=" + std::to_string(names.size()) + "\r\n";
-  for (size_t k = 0; k < names.size(); ++k) h += "Res" + std::to_string(k) + "=" + names[k] + "\r\n";
-  h += std::string("Music=") + (music ? "1" : "0") + "\r\n";
-  h += "MusicFile=" + musicFile + "\r\n";
-  h += std::string("Sound=") + (sound ? "1" : "0") + "\r\n";
+  auto line = [](std::string_view key, const std::string& value) { return std::string(key) + "=" + value + "\r\n"; };
+  std::string h = "[";  // built by appends: GCC 12 warns falsely on "[" + name + "]"
+  h.append(kHeaderSection).append("]\r\n");
+  h += line(kHeaderResCountKey, std::to_string(names.size()));
+  for (size_t k = 0; k < names.size(); ++k) h += line(HeaderEntryKey(static_cast<int32_t>(k)), names[k]);
+  h += line(kHeaderMusicKey, music ? "1" : "0");
+  h += line(kHeaderMusicFileKey, musicFile);
+  h += line(kHeaderSoundKey, sound ? "1" : "0");
   return h;
 }
 

@@ -6,6 +6,7 @@
 #include "core/uCommaText.h"
 #include "core/uIniText.h"
 #include "core/uJpegCodec.h"
+#include "core/uReport.h"
 #include "package/uFileIO.h"
 
 namespace veldra {
@@ -104,6 +105,8 @@ bool TProject::LoadFromFile(const std::string& path) {
     ExtraInfo->ExeMusic = build.ReadBool("BuildExe", "Music", false);
     ExtraInfo->ExeSound = build.ReadBool("BuildExe", "Sound", true);
   } catch (const std::exception&) {
+    // A bad package gives an empty scene; why is told only to a report sink.
+    ReportCurrentException("loading the project " + path);
     result = false;
   }
   return result;

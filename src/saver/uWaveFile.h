@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "package/uPackageNames.h"
 #include "platform/uPlatform.h"
 
 namespace veldra {
@@ -24,7 +25,7 @@ struct TWaveData {
 };
 
 // The largest sound file read whole into memory.
-inline constexpr size_t kMaxWaveFileBytes = size_t{64} << 20;
+inline constexpr size_t kMaxWaveFileBytes = kMaxSoundFileBytes;  // shared with the packer
 
 // Reads a whole WAVE file from memory. Throws EWaveFile, naming the fault,
 // when the bytes are not one a sound buffer can be made from.

@@ -1,11 +1,16 @@
-// Finding the package in a player file and copying its entries out.
+// Finding the package in a player file, indexing its entries and copying
+// them out.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "package/file_size_limit.h"
 #include "package/fixtures.h"
+#include "package/uPackageReader.h"
 #include "package/uProjectExtractor.h"
 
 namespace veldra {
@@ -21,6 +26,12 @@ using test::WriteFileBytes;
 TBytes Concat(TBytes a, const TBytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+TBytes Int32(int32_t v) {
+  TBytes b(4);
+  WriteLE32(b.data(), v);
+  return b;
 }
 
 // Ten entries whose contents name their index, entry 4 being empty and entry 5
@@ -204,6 +215,111 @@ TEST(ExtractEntries, ATargetThatCannotBeCreatedGetsNothingAndTheNextIsStillRight
   EXPECT_TRUE(test::ListFolder(dir / "taken").empty());
   EXPECT_EQ(ReadFileBytes(dir / "d"), entries[3]);
   EXPECT_EQ(ReadFileBytes(dir / "f"), entries[5]);
+}
+
+// The index the unpacking and the tool share: each entry whose length can be
+// read, ending at the first one cut short or given a negative length.
+TEST(PackageReader, IndexesTheEntriesThatCanBeRead) {
+  const auto m = PackageMarker();
+  const TBytes marker(m.begin(), m.end());
+  const auto entries = TenEntries();
+  const TBytes whole = test::PlayerWithPackage(WritePackageBytes(entries));
+  // Offset of entry k's length in the whole file.
+  auto lengthAt = [&](int k) {
+    size_t pos = test::PlayerBytes().size() + kPackageMarkerLength + 4;
+    for (int i = 0; i < k; ++i) pos += 4 + entries[i].size();
+    return pos;
+  };
+  auto cut = [&](size_t size) { return TBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)); };
+  struct TCase {
+    const char* Name;
+    TBytes File;
+    int32_t EntryCount;
+    std::vector<int64_t> Sizes;
+  };
+  const TCase cases[] = {
+      {"a whole package", whole, 10, {7, 7, 7, 7, 0, 2500, 7, 7, 7, 7}},
+      {"cut three bytes into entry 2", cut(lengthAt(2) + 4 + 3), 10, {7, 7, 3}},
+      {"cut inside the length of entry 2", cut(lengthAt(2) + 2), 10, {7, 7}},
+      {"a negative length",
+       Concat(Concat(marker, Int32(3)), Concat(Concat(Int32(1), Bytes("h")), Int32(-1))),
+       3,
+       {1, 0}},
+      {"a negative count", Concat(Concat(marker, Int32(-5)), Concat(Int32(1), Bytes("h"))), 0, {}},
+      {"a count past the cap",
+       Concat(Concat(marker, Int32(1 << 30)), Concat(Int32(1), Bytes("h"))),
+       kMaxPackageEntries,
+       {1}},
+  };
+  for (const auto& c : cases) {
+    TTempFolder dir;
+    WriteFileBytes(dir / "p.scr", c.File);
+    TPackageReader package(dir / "p.scr");
+    ASSERT_TRUE(package.Found()) << c.Name;
+    EXPECT_EQ(package.EntryCount(), c.EntryCount) << c.Name;
+    ASSERT_EQ(package.Entries().size(), c.Sizes.size()) << c.Name;
+    int64_t offset = package.Location()->CountOffset + 4;
+    for (size_t k = 0; k < c.Sizes.size(); ++k) {
+      const TEntrySpan& e = package.Entries()[k];
+      EXPECT_EQ(e.Index, static_cast<int32_t>(k)) << c.Name;
+      EXPECT_EQ(e.Offset, offset + 4) << c.Name << " entry " << k;
+      EXPECT_EQ(e.Size, c.Sizes[k]) << c.Name << " entry " << k;
+      offset = e.Offset + e.Size;
+    }
+  }
+  TTempFolder dir;
+  WriteFileBytes(dir / "p.scr", test::PlayerBytes(3000));
+  TPackageReader none(dir / "p.scr");
+  EXPECT_FALSE(none.Found());
+  EXPECT_EQ(none.EntryCount(), 0);
+  EXPECT_TRUE(none.Entries().empty());
+}
+
+TEST(PackageReader, TheHeaderNamesTheEntries) {
+  TTempFolder dir;
+  const std::string header = "[Header]\r\nResCount=3\r\nRes0=QVHeader.dat\r\nRes2=\"obj0.gif\"\r\nRes1 = 'a'b'\r\n";
+  WriteFileBytes(dir / "p.scr", test::PlayerWithPackage(WritePackageBytes({Bytes(header), Bytes("p"), Bytes("o")})));
+  TPackageReader package(dir / "p.scr");
+  EXPECT_EQ(package.EntryName(0), "QVHeader.dat");
+  EXPECT_EQ(package.EntryName(1), "a'b");  // one pair of quotes is taken off
+  EXPECT_EQ(package.EntryName(2), "obj0.gif");
+  EXPECT_EQ(package.EntryName(3), "");
+
+  // A header past the cap names nothing, though its entry is there.
+  TBytes huge = Bytes(header);
+  huge.resize(kMaxHeaderBytes + 1, ' ');
+  WriteFileBytes(dir / "q.scr", test::PlayerWithPackage(WritePackageBytes({huge, Bytes("p")})));
+  TPackageReader big(dir / "q.scr");
+  ASSERT_EQ(big.Entries().size(), 2u);
+  EXPECT_EQ(big.Entries()[0].Size, static_cast<int64_t>(kMaxHeaderBytes + 1));
+  EXPECT_EQ(big.EntryName(0), "");
+}
+
+// A write that fails part way (here past the file size limit, as on a full
+// disk) fails that entry, leaves nothing of it and says why; the next entry
+// is still written whole.
+TEST(PackageReader, AFailedWriteRemovesThePartialFile) {
+  TTempFolder dir;
+  const TBytes big(200 * 1024, 0x5A);
+  WriteFileBytes(dir / "p.scr", test::PlayerWithPackage(WritePackageBytes({Bytes("h"), big, Bytes("small")})));
+  TPackageReader package(dir / "p.scr");
+  std::vector<bool> viaExtract;
+  {
+    const test::TFileSizeLimit limit(64 * 1024);
+    const TCopyResult failed = package.CopyEntry(1, dir / "big");
+    EXPECT_EQ(failed.Status, TCopyStatus::WriteFailed);
+    EXPECT_EQ(failed.Error, std::strerror(EFBIG));
+    EXPECT_TRUE(package.CopyEntry(2, dir / "small").Written());
+    viaExtract = ExtractEntries(dir / "p.scr", {dir / "a", dir / "b", dir / "c"});
+  }
+  EXPECT_FALSE(IsRegularFile(dir / "big"));
+  EXPECT_EQ(test::Text(ReadFileBytes(dir / "small")), "small");
+  EXPECT_EQ(viaExtract, (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(test::ListFolder(dir.Path()), (std::vector<std::string>{"a", "c", "p.scr", "small"}));
+
+  const TCopyResult notMade = package.CopyEntry(0, dir / "no-such-folder/x");
+  EXPECT_EQ(notMade.Status, TCopyStatus::NotCreated);
+  EXPECT_FALSE(notMade.Error.empty());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "core/uReport.h"
 #include "package/fixtures.h"
 #include "package/uQVProject.h"
 
@@ -206,6 +208,13 @@ TEST_F(ProjectTest, ObjectsComeFromTheirSectionsByExactType) {
   EXPECT_EQ(project.Objects->ObjectClassName(2), "TImgObject");
 }
 
+TEST_F(ProjectTest, TheSectionListKeepsNoMoreObjectsThanThePlayer) {
+  TProjectFileData d = test::MinimalProject();
+  for (int i = 0; i < kMaxObjects + 10; ++i) d.ObjectsText += "[Obj" + std::to_string(i) + "]\r\nObjType=IMG\r\n";
+  ASSERT_TRUE(Load(d));
+  EXPECT_EQ(project.Objects->Count(), kMaxObjects);
+}
+
 TEST_F(ProjectTest, ASecondLoadRemovesTheFirstFilesObjects) {
   TProjectFileData d = test::MinimalProject();
   d.ObjectsText = kObjectsText;
@@ -253,6 +262,20 @@ TEST_F(ProjectTest, FailedLoadsGiveFalse) {
     EXPECT_EQ(project.Objects->Count(), 0) << c.Name;
   }
   EXPECT_FALSE(project.LoadFromFile("/nonexistent/veldra/p.qvp"));
+}
+
+// The players look at no load result, so the reason goes to the report sink.
+TEST_F(ProjectTest, AFailedLoadIsReportedWithItsReason) {
+  std::vector<std::string> reports;
+  SetReportSink([&](const std::string& line) { reports.push_back(line); });
+  TBytes bytes = WriteProjectFile(test::MinimalProject());
+  bytes[0] = 'X';
+  EXPECT_FALSE(LoadBytes(bytes));
+  EXPECT_TRUE(Load(test::MinimalProject()));
+  SetReportSink({});
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("loading the project"), std::string::npos) << reports[0];
+  EXPECT_NE(reports[0].find("Incorrect Project File!"), std::string::npos) << reports[0];
 }
 
 TEST_F(ProjectTest, PartsSetBeforeAFailureKeepTheirValues) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/uReport.h"
+#include "package/file_size_limit.h"
 #include "package/fixtures.h"
 #include "package/uProjectExtractor.h"
 #include "package/uQVProject.h"
@@ -273,6 +275,60 @@ TEST_F(UnpackTest, APlantedLinkIsNotFollowed) {
     for (const auto& created : r.CreatedFiles) EXPECT_NE(created, pkg + "/" + linkName);
     RemoveExtractedFiles(r);
     EXPECT_EQ(::lstat((pkg + "/" + linkName).c_str(), &st), 0) << "the link is not the run's to delete";
+  }
+}
+
+// A disk that fills up part way through an entry: the entry is not claimed as
+// written, nothing half-written is left to be decoded later, the failure is
+// reported, and the entries that fit are still there.
+TEST_F(UnpackTest, AWriteThatFailsLeavesNothingOfItsEntry) {
+  const std::string big(200 * 1024, 'x');
+  struct TCase {
+    const char* Name;
+    std::string MusicFile, Description, Picture;
+    std::vector<std::string> Left;  // what the package folder holds afterwards
+    bool Loaded;
+  };
+  TNames sampleWithoutObj0 = kSampleNames;
+  sampleWithoutObj0.erase(sampleWithoutObj0.begin() + 3);
+  TNames sampleWithoutProject = kSampleNames;
+  sampleWithoutProject.erase(sampleWithoutProject.begin() + 1);
+  const TCase cases[] = {
+      {"an object picture", "theme.mid", "", big, sampleWithoutObj0, true},
+      {"the project file", "theme.mid", big, "", sampleWithoutProject, false},
+      {"the header", big + ".mid", "", "", {}, false},
+  };
+  for (const auto& c : cases) {
+    TProjectFileData d = SampleProject();
+    d.Description = c.Description;
+    auto entries = SampleEntries(d);
+    if (!c.Picture.empty()) entries[1].Data = Bytes(c.Picture);
+    const std::string player = WritePlayer(WritePackage(entries, true, c.MusicFile, true));
+    TTempFolder scratch2;
+    const std::string pkg = scratch2 / "pkg";
+    std::vector<std::string> reports;
+    SetReportSink([&](const std::string& line) { reports.push_back(line); });
+    TProject p;
+    TExtractResult r;
+    {
+      const test::TFileSizeLimit limit(64 * 1024);
+      r = ExtractPackage(player, p, true, pkg);
+    }
+    SetReportSink({});
+    EXPECT_EQ(ListFolder(pkg), c.Left) << c.Name;
+    ASSERT_EQ(r.Failures.size(), 1u) << c.Name;
+    EXPECT_NE(r.Failures[0].find("File too large"), std::string::npos) << r.Failures[0];
+    ASSERT_EQ(reports.size(), 1u) << c.Name;
+    EXPECT_NE(reports[0].find(r.Failures[0]), std::string::npos) << reports[0];
+    for (const auto& path : r.CreatedFiles) EXPECT_TRUE(IsRegularFile(path)) << c.Name << ": " << path;
+    for (const auto& path : r.WrittenPaths) {
+      if (!path.empty()) {
+        EXPECT_TRUE(IsRegularFile(path)) << c.Name << ": " << path;
+      }
+    }
+    EXPECT_EQ(r.ProjectLoaded, c.Loaded) << c.Name;
+    EXPECT_EQ(p.Loaded, c.Loaded) << c.Name;
+    EXPECT_TRUE(RemoveExtractedFiles(r)) << c.Name;
   }
 }
 

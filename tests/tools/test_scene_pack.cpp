@@ -316,6 +316,65 @@ TEST(ScenePack, TheSingleSoundIsPackedForTheEntryThePlayerGivesIt) {
   }
 }
 
+// The packer takes exactly what the player keeps: the object and weather
+// limits are accepted up to the player's own limit and refused past it.
+TEST(ScenePack, ThePlayersLimitsAreThePackersLimits) {
+  auto objects = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "[Obj" + std::to_string(i) + "]\nObjType=IMG\nX=" + std::to_string(i) + "\n";
+    return text;
+  };
+  const struct {
+    std::string Ini;
+    const char* Refusal;  // nullptr: packs
+    int Objects;
+    int32_t WeatherCount;
+  } cases[] = {
+      {objects(kMaxObjects), nullptr, kMaxObjects, 0},
+      {objects(300), "scene.ini: 300 objects, but the player keeps at most 256", 0, 0},
+      {"[Weather]\nKind=snow\nCount=1000\n", nullptr, 0, 1000},
+      {"[Weather]\nKind=rain\nCount=1001\n",
+       "scene.ini [Weather] Count: 1001, but the player draws at most 1000 flakes or drops", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Ini.substr(0, 40));
+    TSceneDir dir;
+    dir.Write("scene.ini", "[Scene]\nPicture=pic.png\n" + c.Ini);
+    dir.Picture("pic.png", Solid(2, 2, 0xFF000000));
+    if (c.Refusal) {
+      try {
+        PackSceneFolder(dir.Scene());
+        ADD_FAILURE() << "packed";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), c.Refusal);
+      }
+      continue;
+    }
+    TProject project;
+    ASSERT_TRUE(dir.PackAndExtract(project).ProjectLoaded);
+    EXPECT_EQ(project.Objects->Count(), c.Objects);
+    EXPECT_EQ(project.Weather->Count, c.WeatherCount);
+  }
+}
+
+// The player reads a header value in one pair of quotes without them, so the
+// music of a file whose name is quoted must be packed under the name the
+// player derives from what it reads.
+TEST(ScenePack, AQuotedMusicFileNameIsFoundByThePlayer) {
+  for (const std::string name : {"'theme.mid'", "\"theme.mid\""}) {
+    SCOPED_TRACE(name);
+    TSceneDir dir;
+    dir.Write("scene.ini", "[Scene]\nPicture=pic.png\n[Music]\nFile=" + name + "\n");
+    dir.Picture("pic.png", Solid(2, 2, 0xFF000000));
+    dir.Write(name, "MThd-quoted");
+    TProject project;
+    const TExtractResult r = dir.PackAndExtract(project);
+    EXPECT_TRUE(r.MusicFlag);
+    EXPECT_EQ(ReadBytes(r.MusicPath), Bytes("MThd-quoted")) << r.MusicPath;
+    EXPECT_EQ(r.MusicPath, r.PackageFolder + "music.mid");
+  }
+}
+
 struct TBadScene {
   const char* Name;
   const char* Ini;  // nullptr: no scene.ini at all

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/uJpegCodec.h"
+#include "package/file_size_limit.h"
 #include "package/uProjectExtractor.h"
 #include "package/uProjectWriter.h"
 #include "platform/uFileSys.h"
@@ -172,6 +173,39 @@ TEST_F(TToolTest, ExtractWritesOnlyInsideTheFolder) {
   EXPECT_EQ(fs::file_size(Path("out/entry3")), 1u);
   EXPECT_FALSE(fs::exists(Path("evil.txt")));
   EXPECT_NE(r.Out.find(Path("out/evil.txt")), std::string::npos);
+}
+
+// A disk that fills up during an extraction: the entry that did not fit is
+// named, nothing of it is left, and the exit code says the run failed.
+TEST_F(TToolTest, ExtractReportsAnEntryThatCannotBeWritten) {
+  const std::string header = "[Header]\r\nResCount=3\r\nRes0=QVHeader.dat\r\nRes1=big.bin\r\nRes2=small.bin\r\n";
+  WriteFile(Path("big.scn"),
+            WritePackageBytes(
+                {std::vector<uint8_t>(header.begin(), header.end()), std::vector<uint8_t>(200 * 1024, 7), {'s'}}));
+  TRun r;
+  {
+    const test::TFileSizeLimit limit(64 * 1024);
+    r = RunTool("extract " + Path("big.scn") + " " + Path("out"));
+  }
+  EXPECT_EQ(r.ExitCode, 1) << r.Out;
+  EXPECT_NE(r.Out.find("veldra: cannot write " + Path("out/big.bin") + ": File too large"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find(Path("out/small.bin") + "\n"), std::string::npos) << r.Out;
+  EXPECT_FALSE(fs::exists(Path("out/big.bin")));
+  EXPECT_EQ(fs::file_size(Path("out/small.bin")), 1u);
+}
+
+TEST_F(TToolTest, PackRefusesMoreObjectsThanThePlayerKeeps) {
+  fs::create_directory(Path("scene"));
+  TBitmap32 picture(2, 2);
+  picture.Clear(0xFF000000);
+  WriteFile(Path("scene/pic.jpg"), EncodeJpeg(picture, 80));
+  std::string ini = "[Scene]\nPicture=pic.jpg\n";
+  for (int i = 0; i < 300; ++i) ini += "[Obj" + std::to_string(i) + "]\nObjType=IMG\n";
+  WriteFile(Path("scene/scene.ini"), std::vector<uint8_t>(ini.begin(), ini.end()));
+  const TRun r = RunTool("pack " + Path("scene") + " -o " + Path("x.scn"));
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Out, "veldra: scene.ini: 300 objects, but the player keeps at most 256\n");
+  EXPECT_FALSE(fs::exists(Path("x.scn")));
 }
 
 TEST_F(TToolTest, HelpAndUsageErrors) {
