@@ -11,7 +11,7 @@
 #include "core/uCodePage.h"
 #include "core/uIniText.h"
 #include "core/uPaths.h"
-#include "objects/uObject.h"
+#include "objects/uObjectCollection.h"
 #include "package/uFileIO.h"
 #include "package/uProjectExtractor.h"
 #include "package/uQVProject.h"

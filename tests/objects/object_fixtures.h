@@ -13,7 +13,7 @@
 
 #include "core/uBitmap32.h"
 #include "core/uClock.h"
-#include "objects/uObject.h"
+#include "objects/uObjectCollection.h"
 
 namespace veldra {
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "object_fixtures.h"
-#include "objects/uObject.h"
+#include "objects/uObjectCollection.h"
 
 namespace veldra {
 namespace {

@@ -9,7 +9,10 @@
 
 #include "core/uRandom.h"
 #include "object_fixtures.h"
-#include "objects/uObject.h"
+#include "objects/uGifObject.h"
+#include "objects/uObjectCollection.h"
+#include "objects/uObjectMotion.h"
+#include "objects/uStillObject.h"
 
 namespace veldra {
 namespace {
