@@ -142,7 +142,7 @@ void TAnimObject::PublishPictures(std::shared_ptr<TPictureSet> pictures) {
 }
 
 std::shared_ptr<const TPictureSet> TAnimObject::Pictures() const {
-  const auto reading = Publishing();
+  const std::lock_guard<std::mutex> guard(FDrawLock);
   return FPictures;
 }
 
@@ -152,7 +152,7 @@ void TAnimObject::GetDrawState(TObjectDrawState& state) {
   bool visible = false, flipped = false;
   TRect frameRect;
   {
-    const auto reading = Publishing();
+    const std::lock_guard<std::mutex> guard(FDrawLock);
     pictures = FPictures;
     visible = Visible;
     flipped = Flipped;

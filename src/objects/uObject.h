@@ -111,9 +111,11 @@ class TAnimObject : public TSceneObject {
 
   // Fields. The drawn values (Visible, Flipped, PosX, PosY, ScaleX, ScaleY,
   // PicWidth and PicHeight) are what the render thread reads while the worker
-  // runs: the worker writes them only while Publishing, and GetDrawState reads
-  // them and the pictures under the same lock, so a frame takes all of them
-  // from one step. The worker, their only writer, reads them freely.
+  // runs. Whoever moves the object (its worker, or the caller of Start while
+  // the worker is paused) computes a step's values first and writes them
+  // together while Publishing; GetDrawState reads them and the pictures under
+  // the same lock, so a frame never takes a position of one step with a size
+  // or a mirroring of another. The thread that writes them reads them freely.
   double PosX = 0, PosY = 0;
   int32_t StepCount = 0;
   double BounceX = 0;
