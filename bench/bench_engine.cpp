@@ -2,7 +2,9 @@
 // the same size measured in the same run. The scene: two wave areas over 60% of
 // the picture (one Vertical only without jitter, one Horizontal and Vertical
 // with Perspective and Jitter 3) and 1000 snowflakes. The object pass draws ten
-// 128 x 128 objects, some keyed, some scaled by either filter.
+// 128 x 128 objects, some keyed, some scaled by either filter; the draw-state
+// pass reads what ten live objects say to draw, as the render thread does
+// before it draws them.
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "engine/uAnimEngine.h"
 #include "engine/uSceneObjects.h"
 #include "engine/uWaveReference.h"
+#include "objects/object_fixtures.h"
 #include "package/uFileIO.h"
 #include "package/uQVProject.h"
 
@@ -168,6 +171,41 @@ void BM_ObjectPass(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * pixels);  // frame pixels covered per second
 }
 BENCHMARK(BM_ObjectPass)->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
+// Ten still objects of 128 x 128 pixels, bouncing and facing their way on a
+// 1920 x 1080 frame; one iteration reads the draw state of all ten. With
+// argument 0 they stand still between passes (the cost of the read alone);
+// with 1 their workers step them on their own threads meanwhile, as in the
+// players, so the read meets the workers' writes.
+void BM_ObjectDrawStates(benchmark::State& state) {
+  const bool threaded = state.range(0) != 0;
+  TObjectRig rig(7, threaded);
+  TBitmap32 picture(128, 128);
+  picture.Clear(0xFF336699u);
+  const std::string file = rig.Folder.File("o.bmp");
+  WriteBmp32(file, picture);
+  std::string text;
+  for (int i = 0; i < 10; ++i)
+    text += Section(i, {"ObjType=IMG", "Filename=" + file, "Motion=2", "MotionSpeed=100", "DirFlip=1"});
+  TAnimObjects objects(rig.Environment);
+  objects.LoadFromText(text);
+  for (int i = 0; i < objects.Count(); ++i) {
+    objects.SceneObject(i).SetDisplayRect({0, 0, 1920, 1080});
+    objects.SceneObject(i).SetPictureSize(1920, 1080);
+    objects.SceneObject(i).Start();
+  }
+  if (!threaded)
+    for (int i = 0; i < 50; ++i) objects.StepObjects();
+  TObjectDrawState draw;
+  for (auto _ : state) {
+    for (int i = 0; i < objects.Count(); ++i) {
+      objects.SceneObject(i).GetDrawState(draw);
+      benchmark::DoNotOptimize(draw.FrameRect);
+    }
+  }
+  draw.Picture.reset();
+}
+BENCHMARK(BM_ObjectDrawStates)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

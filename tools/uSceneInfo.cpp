@@ -10,7 +10,7 @@
 #include "core/uIniText.h"
 #include "core/uPaths.h"
 #include "core/uReport.h"
-#include "objects/uObject.h"
+#include "objects/uObjectCollection.h"
 #include "package/uFileIO.h"
 #include "package/uPackageReader.h"
 #include "package/uProjectExtractor.h"

@@ -6,7 +6,8 @@
 #include "core/uRandom.h"
 #include "engine/uAnimEngine.h"
 #include "engine/uResizer.h"
-#include "objects/uObject.h"
+#include "objects/uObjectCollection.h"
+#include "objects/uObjectThread.h"
 #include "package/uProjectExtractor.h"
 #include "package/uQVProject.h"
 #include "uSceneInfo.h"
@@ -27,7 +28,7 @@ void RenderScene(const std::string& scenePath, const TRenderOptions& options,
   if (options.Seed) objectEnvironment.Reseed = [] {};
 
   // The player's own start-up order: unpack and load, fit, speed, then the
-  // engine's SetProject, Prepare and SetWeather.
+  // engine's scene start.
   TProject project(AnimObjectsFactory(objectEnvironment));
   const TExtractResult extracted = ExtractPackage(scenePath, project, false, MakeScratchFolder());
   struct TCleanup {
@@ -46,11 +47,7 @@ void RenderScene(const std::string& scenePath, const TRenderOptions& options,
     reseed = [seed] { RandSeed(seed); };
   }
   TAnimEngine engine(clock, reseed);
-  engine.SetProject(project);
-  engine.Prepare();
-  const bool weather =
-      options.Weather == TWeatherChoice::AsScene ? project.Weather->Kind > 0 : options.Weather == TWeatherChoice::On;
-  engine.SetWeather(weather);
+  engine.StartScene(project, options.Weather);
 
   if (options.Frames <= 0) {
     // The plain picture Prepare leaves; the composite would still hold the
@@ -60,13 +57,13 @@ void RenderScene(const std::string& scenePath, const TRenderOptions& options,
   }
   auto* objects = dynamic_cast<TAnimObjects*>(project.Objects.get());
   for (int32_t frame = 1; frame <= options.Frames; ++frame) {
-    // The clock moves in 5 ms steps, every object stepping once after each,
-    // as their workers would; the remainder comes last.
-    for (uint32_t step = 0; step < options.StepMs / 5; ++step) {
-      clock.Advance(5);
+    // The clock moves in object steps, every object stepping once after
+    // each, as their workers would; the remainder comes last.
+    for (uint32_t step = 0; step < options.StepMs / kObjectStepMs; ++step) {
+      clock.Advance(kObjectStepMs);
       if (objects != nullptr) objects->StepObjects();
     }
-    clock.Advance(options.StepMs % 5);
+    clock.Advance(options.StepMs % kObjectStepMs);
     engine.RenderFrame();
     onFrame(frame, engine.OutputBitmap());
   }

@@ -9,10 +9,9 @@
 #include <string>
 
 #include "core/uBitmap32.h"
+#include "engine/uAnimEngine.h"
 
 namespace veldra {
-
-enum class TWeatherChoice { AsScene, On, Off };
 
 struct TRenderOptions {
   int32_t Frames = 1;    // RenderFrame calls; 0 gives the frame Prepare leaves

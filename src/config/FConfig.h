@@ -12,7 +12,7 @@
 #include "core/uBitmap32.h"
 #include "core/uClock.h"
 #include "engine/uResizer.h"
-#include "objects/uObject.h"
+#include "objects/uObjectCollection.h"
 #include "package/uProjectExtractor.h"
 
 namespace veldra {

@@ -483,10 +483,10 @@ void TAnimEngine::JitteredPass(int32_t y, int32_t record, const TSpan* group, co
   }
 }
 
-void TAnimEngine::StartScene(TProject& project) {
+void TAnimEngine::StartScene(TProject& project, TWeatherChoice weather) {
   SetProject(project);
   Prepare();
-  SetWeather(WeatherKind() > 0);
+  SetWeather(weather == TWeatherChoice::AsScene ? WeatherKind() > 0 : weather == TWeatherChoice::On);
 }
 
 void TAnimEngine::SetWeather(bool on) {

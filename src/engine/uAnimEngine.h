@@ -30,6 +30,10 @@ TVectorLevel VectorLevel();
 // The area code (1 to 6) whose map value equals all 32 bits of the pixel, else 0.
 int AreaOfColor(uint32_t pixel);
 
+// Whether a scene starts with its snow or rain: as the project says (the
+// players), or forced on or off (the render tool's --weather).
+enum class TWeatherChoice { AsScene, On, Off };
+
 class TAnimEngine {
  public:
   // Create. The engine reads time only through clock. reseed runs at every
@@ -48,9 +52,10 @@ class TAnimEngine {
   void Prepare();
   // Creates the snow or rain for the weather Kind, or removes it.
   void SetWeather(bool on);
-  // How the players start a scene: SetProject, Prepare, then the weather on
-  // exactly when the project has snow or rain.
-  void StartScene(TProject& project);
+  // How a scene starts, in the players and the render tool alike: SetProject,
+  // Prepare, then the weather as chosen; AsScene turns it on exactly when the
+  // project has snow or rain.
+  void StartScene(TProject& project, TWeatherChoice weather = TWeatherChoice::AsScene);
   // Composes the next frame from the time passed since the previous one.
   void RenderFrame();
   // Composite when the weather is on or objects exist, else WaveFrame.

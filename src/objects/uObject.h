@@ -1,11 +1,10 @@
-// The animated objects: still pictures and animated GIFs that live on top of
-// the water scene, each read from its section of the objects text, moved step
-// by step by its own worker thread, and drawn by the engine once per frame.
-// The collection builds them from the objects text and owns them.
+// The base of the animated objects: the fields every still picture and GIF
+// shares, how an object is started and stopped, and what it publishes to the
+// render thread. The keys (uObjectParams), the motion (uObjectMotion), the
+// worker (uObjectThread), the two picture kinds (uStillObject, uGifObject) and
+// the collection (uObjectCollection) have units of their own.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,21 +12,15 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 #include "core/uBitmap32.h"
 #include "core/uClock.h"
 #include "core/uIniText.h"
 #include "engine/uSceneObjects.h"
 #include "objects/uGifAnimation.h"
-#include "objects/uGifImage.h"
-#include "package/uObjectList.h"
-#include "package/uPackageNames.h"
+#include "objects/uObjectThread.h"
 
 namespace veldra {
-
-class TAnimObject;
 
 // What every object of one collection shares: the clock its display cycle and
 // GIF timing read, whether workers and GIF timers run on threads (the players)
@@ -44,46 +37,15 @@ struct TObjectEnvironment {
   std::string TheImagesFolder() const;
 };
 
-// Raised when an object cannot be initialised (a picture that exists but cannot
-// be decoded, a GIF without frames); it reaches the caller of Initialize.
+// Raised when an object cannot be initialised: a picture that exists but
+// cannot be loaded, a GIF without a frame to draw. It names the object's
+// section and the file, and reaches the caller of Initialize (the scene start,
+// or the worker, which then ends).
 class EObjectError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
-};
-
-// The worker of one object: Step, then 5 ms of sleep, for as long as it runs.
-// It starts paused; a pause takes effect between two steps (Pause waits for a
-// step in progress to finish), and an error that escapes Step ends it. By hand
-// (no thread) the collection steps running objects itself.
-class TObjectThread {
- public:
-  TObjectThread(TAnimObject& object, bool threaded);
-  ~TObjectThread();  // End
-  TObjectThread(const TObjectThread&) = delete;
-  TObjectThread& operator=(const TObjectThread&) = delete;
-
-  void Resume();
-  void Pause();
-  // Asks the worker to end, wakes it and waits for it.
-  void End();
-  bool Paused() const;
-  bool Ended() const;
-  // By hand: one step now, when running; an error ends the worker as on a thread.
-  void StepByHand();
-
- private:
-  void Run();
-  void RunStep();
-
-  TAnimObject& FObject;
-  const bool FThreaded;
-  mutable std::mutex FLock;
-  std::condition_variable FWake;
-  bool FPaused = true;
-  bool FEnding = false;
-  bool FEnded = false;
-  bool FStepping = false;
-  std::thread FThread;
+  EObjectError(std::string objectName, std::string fileName, std::string_view reason);
+  std::string ObjectName;  // the section, "Obj" + Index
+  std::string FileName;
 };
 
 // A rectangle of two sizes, as the object keys store it.
@@ -104,6 +66,9 @@ struct TPictureSet {
   uint32_t MasterAlpha = 255;
   TResampleFilter Filter = TResampleFilter::Nearest;
   std::unique_ptr<TGifAnimation> Animation;  // GIF objects: the running animation into Picture
+
+  // Mirrors Picture left to right into MirrorBuffer (resized to match).
+  void BuildMirror();
 };
 
 class TAnimObject : public TSceneObject {
@@ -111,6 +76,9 @@ class TAnimObject : public TSceneObject {
   inline static constexpr uint32_t kNever = 0xFFFFFFFFu;
 
   explicit TAnimObject(const TObjectEnvironment& environment);
+  // The collection ends the worker before it destroys an object, so a leaf
+  // class needs no destructor of its own; this ends it only for an object
+  // that was never in a collection.
   ~TAnimObject() override;
   TAnimObject(const TAnimObject&) = delete;
   TAnimObject& operator=(const TAnimObject&) = delete;
@@ -128,7 +96,7 @@ class TAnimObject : public TSceneObject {
 
   void Start() override;
   void Step();
-  int32_t ScreenLeft() const;
+  int32_t ScreenLeft() const { return ScreenLeftAt(PosX); }
   int32_t ScreenTop() const;
   // round(Opacity * 2550 / 100), ties to even, in its low 8 bits as CombinePixel uses it.
   uint32_t MasterAlpha() const;
@@ -141,8 +109,14 @@ class TAnimObject : public TSceneObject {
   // The pictures drawn now (empty bitmaps before a picture is loaded).
   std::shared_ptr<const TPictureSet> Pictures() const;
 
-  // Fields; values the render thread reads while the worker writes are atomic.
-  std::atomic<double> PosX{0}, PosY{0};
+  // Fields. The drawn values (Visible, Flipped, PosX, PosY, ScaleX, ScaleY,
+  // PicWidth and PicHeight) are what the render thread reads while the worker
+  // runs. Whoever moves the object (its worker, or the caller of Start while
+  // the worker is paused) computes a step's values first and writes them
+  // together while Publishing; GetDrawState reads them and the pictures under
+  // the same lock, so a frame never takes a position of one step with a size
+  // or a mirroring of another. The thread that writes them reads them freely.
+  double PosX = 0, PosY = 0;
   int32_t StepCount = 0;
   double BounceX = 0;
   int32_t BounceDirX = 0;
@@ -151,17 +125,17 @@ class TAnimObject : public TSceneObject {
   int32_t WanderRangeX = 0, WanderRangeY = 0;
   int32_t Width = 0, Height = 0;
   TObjectSize PictureSize;
-  std::atomic<double> ScaleX{0}, ScaleY{0};
+  double ScaleX = 0, ScaleY = 0;
   std::unique_ptr<TObjectThread> Worker;
   bool Scaled = false;
   int32_t MotionRate = 0;
   TRect MoveAreaRect;
   TRect Area;
   TRect DisplayRect;
-  uint8_t Motion = 0;
-  std::atomic<int32_t> PicWidth{0}, PicHeight{0};
+  uint8_t Motion = 0;  // a TMotion code
+  int32_t PicWidth = 0, PicHeight = 0;
   int32_t PosTop = 0, PosLeft = 0;
-  uint8_t ObjFacing = 0;
+  uint8_t ObjFacing = 0;  // a TFacing code
   int32_t DisplaySec = 0;
   uint8_t DisplayDurationType = 0;
   int32_t DisplayDurationSec = 0;
@@ -170,12 +144,12 @@ class TAnimObject : public TSceneObject {
   uint8_t MotionAreaType = 0;
   int32_t Opacity = 0;
   uint8_t InitialPos = 0;
-  uint8_t InitialDir = 0;
+  uint8_t InitialDir = 0;  // a TInitialDir code
   bool DirFlip = false;
   int32_t Index = 0;
-  uint8_t PosTopType = 0, PosLeftType = 0;
-  std::atomic<bool> Flipped{false};
-  std::atomic<bool> Visible{false};
+  uint8_t PosTopType = 0, PosLeftType = 0;  // TStartPosition codes
+  bool Flipped = false;
+  bool Visible = false;
   bool Running = false;
   double WanderX = 0, WanderY = 0;
   int32_t WanderDirX = 0, WanderDirY = 0;
@@ -194,19 +168,28 @@ class TAnimObject : public TSceneObject {
   // The base steps of Initialize.
   void InitializeBase();
   void AdvanceWalkers();
-  // Writes the common keys; the leaf classes append theirs.
+  // The section header and the common keys; the leaf classes append theirs.
   std::string SaveCommonParams() const;
-  void ReadCommonKeys();
+  // Replaces the pictures; PicWidth and PicHeight become the picture's size
+  // in the same publication.
   void PublishPictures(std::shared_ptr<TPictureSet> pictures);
-  // Ends the worker before anything it might touch is released.
-  void EndWorker();
+  // Held while the drawn values are written.
+  [[nodiscard]] std::unique_lock<std::mutex> Publishing() const { return std::unique_lock<std::mutex>(FDrawLock); }
   // Work on the render thread before the object is drawn; true when it changed the picture.
   virtual bool BeforeDraw(TPictureSet& /*pictures*/) { return false; }
 
   const TObjectEnvironment& FEnvironment;
 
  private:
-  mutable std::mutex FPictureLock;
+  int32_t ScreenLeftAt(double posX) const;
+  // The drawn rectangle on the frame, from the drawn values.
+  TRect FrameRect() const;
+  // Hides the object at once, before a re-initialisation that may take a while.
+  void Hide();
+
+  // Guards the pictures and the drawn values between the worker that writes
+  // them and the render thread that reads them.
+  mutable std::mutex FDrawLock;
   std::shared_ptr<TPictureSet> FPictures;
 };
 
@@ -225,98 +208,15 @@ class TAnimImgObject : public TAnimObject {
   bool Transparent = false;
   uint8_t TransparentType = 0;
   int32_t TransparentColor = 0;
-};
-
-class TImgObject : public TAnimImgObject {
- public:
-  explicit TImgObject(const TObjectEnvironment& environment) : TAnimImgObject(environment) {}
-  ~TImgObject() override;
-
-  std::string ClassName() const override { return "TImgObject"; }
-  void Initialize() override;
-  std::string SaveParams() override;
-  void LoadFromText(std::string_view text) override;
-  void LoadFromParsed(std::shared_ptr<const TIniText> params) override;
-
-  // Decodes the file and publishes the new pictures with their key colour.
-  void LoadPicture(const std::string& fileName);
-};
-
-class TGifObject : public TAnimImgObject {
- public:
-  explicit TGifObject(const TObjectEnvironment& environment) : TAnimImgObject(environment) {}
-  ~TGifObject() override;
-
-  std::string ClassName() const override { return "TGifObject"; }
-  void Initialize() override;
-  void Stop() override;
-  std::string SaveParams() override;
-  void LoadFromText(std::string_view text) override;
-  void LoadFromParsed(std::shared_ptr<const TIniText> params) override;
-
-  // Decodes the file, edits its frames by the keys and starts the animation;
-  // a failure keeps what the object had. True when a new GIF was loaded.
-  bool LoadPicture(const std::string& fileName);
-  void StopAnimation();
-
-  std::shared_ptr<const TGifImage> GifImage;
-  int32_t AnimSpeed = 0;
-  bool Animating = false;
-  bool RefreshFrame = false;
 
  protected:
-  bool BeforeDraw(TPictureSet& pictures) override;
-  // Pictures of the GIF's logical screen filled with the backdrop, drawn
-  // nearest-neighbour with the key always applied.
-  std::shared_ptr<TPictureSet> NewPictures(const TGifImage& gif) const;
+  // Inside a catch block: the failure being handled as the EObjectError that
+  // both loaders raise, naming this object and the file.
+  [[noreturn]] void ThrowLoadError(const std::string& fileName) const;
 };
-
-// Whether a picture is drawn mirrored after a step that took its frame x from
-// old to now: a picture facing right (objFacing 1) turns when moving left, one
-// facing left (0) when moving right; standing still keeps the mirroring;
-// other facings keep it unchanged.
-bool FacingFlipped(uint8_t objFacing, bool dirFlip, int32_t old, int32_t now, bool wasFlipped);
 
 // colour32: a Windows colour value 0x00BBGGRR, or a negative value naming a
 // system colour by its low byte, as a 32-bit colour with alpha 255.
 uint32_t Colour32(int32_t color);
-
-// The limit on objects per scene, kMaxObjects, is shared with the packer.
-
-// The project's animated objects, in creation order; item i has Index i.
-class TAnimObjects : public TObjectCollection, public TSceneObjects {
- public:
-  explicit TAnimObjects(TObjectEnvironment environment = {});
-  ~TAnimObjects() override;  // Clear
-  TAnimObjects(const TAnimObjects&) = delete;
-  TAnimObjects& operator=(const TAnimObjects&) = delete;
-
-  void Add(std::unique_ptr<TAnimObject> object);
-  TAnimObject& Item(int index) { return *FItems.at(static_cast<size_t>(index)); }
-
-  // TObjectCollection
-  void LoadFromText(std::string_view text) override;
-  void Clear() override;
-  int Count() const override { return static_cast<int>(FItems.size()); }
-  std::string ObjectFileName(int index) const override;
-  void SetObjectFileName(int index, const std::string& fileName) override;
-  std::string ObjectClassName(int index) const override { return FItems.at(static_cast<size_t>(index))->ClassName(); }
-
-  // TSceneObjects
-  int SceneObjectCount() const override { return Count(); }
-  TSceneObject& SceneObject(int index) override { return Item(index); }
-
-  // By hand: one step of every running object, in collection order.
-  void StepObjects();
-
-  const TObjectEnvironment& Environment() const { return *FEnvironment; }
-
- private:
-  std::unique_ptr<TObjectEnvironment> FEnvironment;  // fixed address: objects keep a reference
-  std::vector<std::unique_ptr<TAnimObject>> FItems;
-};
-
-// The factory a project takes to build these objects.
-TObjectCollectionFactory AnimObjectsFactory(TObjectEnvironment environment = {});
 
 }  // namespace veldra

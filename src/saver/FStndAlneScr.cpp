@@ -9,7 +9,7 @@
 #include "core/uReport.h"
 #include "engine/uAnimEngine.h"
 #include "engine/uResizer.h"
-#include "objects/uObject.h"
+#include "objects/uObjectCollection.h"
 #include "package/uQVProject.h"
 #include "platform/uFileSys.h"
 #include "saver/uMusic.h"

@@ -195,6 +195,30 @@ TEST(AnimEngine, OutputBitmapIsTheCompositeOnlyWithWeatherOrObjects) {
   }
 }
 
+TEST(AnimEngine, StartSceneTakesTheWeatherAsChosen) {
+  struct TCase {
+    int32_t Kind;
+    TWeatherChoice Choice;
+    bool On;
+  };
+  const TCase cases[] = {
+      {1, TWeatherChoice::AsScene, true}, {0, TWeatherChoice::AsScene, false}, {2, TWeatherChoice::Off, false},
+      {0, TWeatherChoice::On, true},      {2, TWeatherChoice::On, true},
+  };
+  for (const TCase& c : cases) {
+    auto project = MakeProject(6, 4);
+    project->Weather->Kind = c.Kind;
+    project->Weather->Count = 10;
+    TEngineRig rig(*project);
+    rig.Engine.StartScene(*project, c.Choice);
+    EXPECT_EQ(rig.Engine.Project, project.get());
+    EXPECT_EQ(rig.Engine.WaveFrame.Width(), 6);  // prepared
+    EXPECT_EQ(rig.Engine.WeatherOn, c.On) << "kind " << c.Kind;
+    EXPECT_EQ(rig.Engine.Snow != nullptr, c.On && c.Kind == 1);
+    EXPECT_EQ(rig.Engine.Rain != nullptr, c.On && c.Kind == 2);
+  }
+}
+
 TEST(AnimEngine, WeatherGetsItsInputsFromTheRecord) {
   auto project = MakeProject(8, 8);
   project->Speed = 140;

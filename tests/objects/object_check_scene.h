@@ -11,7 +11,7 @@
 #include "core/uRandom.h"
 #include "engine/uAnimEngine.h"
 #include "objects/object_fixtures.h"
-#include "objects/uObject.h"
+#include "objects/uObjectCollection.h"
 #include "package/uQVProject.h"
 
 namespace veldra {

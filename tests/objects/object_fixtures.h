@@ -13,7 +13,8 @@
 
 #include "core/uBitmap32.h"
 #include "core/uClock.h"
-#include "objects/uObject.h"
+#include "core/uReport.h"
+#include "objects/uObjectCollection.h"
 
 namespace veldra {
 
@@ -90,6 +91,17 @@ struct TObjectRig {
   uint64_t Seed;
   TTempFolder Folder;
   TObjectEnvironment Environment;
+};
+
+// Keeps the failure reports made while it lives (by hand: one thread only).
+struct TReportLog {
+  TReportLog() {
+    SetReportSink([this](const std::string& line) { Lines.push_back(line); });
+  }
+  ~TReportLog() { SetReportSink({}); }
+  TReportLog(const TReportLog&) = delete;
+  TReportLog& operator=(const TReportLog&) = delete;
+  std::vector<std::string> Lines;
 };
 
 // An objects text section: "[ObjN]" and the given lines, CR LF ended.

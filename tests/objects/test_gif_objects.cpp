@@ -10,7 +10,8 @@
 #include "engine/uAnimEngine.h"
 #include "object_check_scene.h"
 #include "object_fixtures.h"
-#include "objects/uObject.h"
+#include "objects/uGifObject.h"
+#include "objects/uObjectCollection.h"
 
 namespace veldra {
 namespace {
@@ -160,6 +161,27 @@ TEST(GifObject, AnUndecodableFirstGifFailsTheStart) {
   missing.LoadFromText(Section(0, {"ObjType=GIF", "Filename=nothing.gif"}));
   EXPECT_NO_THROW(missing.Start());
   EXPECT_FALSE(missing.Animating);
+}
+
+TEST(GifObject, AnEarlierGifStandsInForOneThatCannotBeLoadedAndTheFailureIsReported) {
+  TObjectRig rig;
+  TReportLog log;
+  auto o = MakeGif(rig, TwoFrames(), {});
+  o->Start();
+  EXPECT_TRUE(o->Animating);
+  std::ofstream(rig.Folder.File("obj0.gif"), std::ios::trunc) << "GIF89a and then nothing useful";
+  EXPECT_NO_THROW(o->Start());
+  EXPECT_FALSE(o->Animating);
+  // The earlier GIF's first frame, standing still: frame 0 on the left, the
+  // backdrop where frame 1 would come.
+  rig.Clock.Advance(1000);
+  TObjectDrawState state;
+  o->GetDrawState(state);
+  EXPECT_TRUE(state.Visible);
+  EXPECT_EQ(state.Picture->Pixel(0, 0), kRed);
+  EXPECT_EQ(state.Picture->Pixel(2, 0), kGifBackdrop);
+  ASSERT_EQ(log.Lines.size(), 1u);
+  EXPECT_EQ(log.Lines[0].rfind("GIF object: Obj0: " + rig.Folder.File("obj0.gif") + ": ", 0), 0u) << log.Lines[0];
 }
 
 // ---------------------------------------------------------------------------

@@ -1,16 +1,20 @@
 // Objects on their workers, as the players run them: workers that step, pause
 // and resume; re-initialisations that swap pictures while the render thread
-// draws them; a failing re-initialisation that ends its worker; and a project
-// destroyed while everything runs. These tests also run under ThreadSanitizer.
+// draws them; a failing re-initialisation that ends its worker; a project
+// destroyed while everything runs; frames that never mix two steps; and leaf
+// classes that need no destructor. These tests also run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "object_fixtures.h"
-#include "objects/uObject.h"
+#include "objects/uObjectCollection.h"
 
 namespace veldra {
 namespace {
@@ -150,6 +154,111 @@ TEST(ObjectThreads, DrawingWhileWorkersSwapPicturesThenDestroying) {
   }
   EXPECT_GT(drawn, 0);
   objects.reset();  // every worker and timer ends before the pictures go
+}
+
+// A leaf with members of its own and no destructor. Shown for 0 s at a time,
+// it re-initialises at every step on its worker, writing those members and
+// taking a while about it, so a worker that outlived the start of the
+// object's destruction would write into members already gone (a race under
+// ThreadSanitizer, a call into a half-destroyed object anywhere).
+class TBusyObject : public TAnimImgObject {
+ public:
+  using TAnimImgObject::TAnimImgObject;
+  std::string ClassName() const override { return "TBusyObject"; }
+  void Initialize() override {
+    History.push_back(StepCount);
+    std::this_thread::sleep_for(1ms);
+    Label = "initialised " + std::to_string(History.size());
+    InitializeBase();
+    ++Initializations;
+  }
+  void LoadFromText(std::string_view text) override { LoadFromParsed(std::make_shared<TIniText>(text)); }
+  void LoadFromParsed(std::shared_ptr<const TIniText> params) override { LoadFromParsedCommon(std::move(params)); }
+
+  std::vector<int32_t> History;
+  std::string Label;
+  std::atomic<int> Initializations{0};
+};
+
+TEST(ObjectThreads, TheCollectionEndsEveryWorkerBeforeALeafGoes) {
+  TObjectRig rig;
+  const TObjectEnvironment env = RealTime(rig);
+  for (int round = 0; round < 10; ++round) {
+    auto objects = std::make_unique<TAnimObjects>(env);
+    std::vector<TBusyObject*> busy;
+    for (int i = 0; i < 6; ++i) {
+      auto o = std::make_unique<TBusyObject>(objects->Environment());
+      busy.push_back(o.get());
+      objects->Add(std::move(o));
+      busy.back()->LoadFromText(Section(i, {"DisplayDurationType=1", "DisplayDurationSec=0"}));
+      busy.back()->SetDisplayRect({0, 0, 200, 100});
+      busy.back()->SetPictureSize(200, 100);
+      busy.back()->Start();
+    }
+    // Every worker is re-initialising its object over and over when the
+    // collection goes.
+    ASSERT_TRUE(Eventually([&] {
+      for (TBusyObject* o : busy)
+        if (o->Initializations < 3) return false;
+      return true;
+    }));
+    objects.reset();
+  }
+}
+
+// A leaf that, at every initialisation, takes a square picture of the other
+// of two sides and starts in the top-left corner of its area. Its picture's
+// top-left corner then lies at (0, 0) of the frame whatever the side, and
+// the frame rectangle is twice the picture (the frame is twice the scene's
+// picture): a frame that took the size of one step and the position of
+// another breaks this.
+class TResizingObject : public TAnimImgObject {
+ public:
+  using TAnimImgObject::TAnimImgObject;
+  std::string ClassName() const override { return "TResizingObject"; }
+  void Initialize() override {
+    FSide = FSide == 8 ? 20 : 8;
+    auto pictures = std::make_shared<TPictureSet>();
+    pictures->Picture = std::make_shared<TBitmap32>(FSide, FSide);
+    pictures->MirrorBuffer = std::make_shared<TBitmap32>(FSide, FSide);
+    PublishPictures(std::move(pictures));
+    InitializeBase();
+  }
+  void LoadFromText(std::string_view text) override { LoadFromParsed(std::make_shared<TIniText>(text)); }
+  void LoadFromParsed(std::shared_ptr<const TIniText> params) override { LoadFromParsedCommon(std::move(params)); }
+
+ private:
+  int32_t FSide = 20;
+};
+
+TEST(ObjectThreads, AFrameNeverMixesTheValuesOfTwoSteps) {
+  TObjectRig rig;
+  const TObjectEnvironment env = RealTime(rig);
+  TAnimObjects objects(env);
+  for (int i = 0; i < 4; ++i) {
+    objects.Add(std::make_unique<TResizingObject>(objects.Environment()));
+    objects.Item(i).LoadFromText(
+        Section(i, {"DisplayDurationType=1", "DisplayDurationSec=0", "PosLeftType=1", "PosTopType=1"}));
+    objects.Item(i).SetDisplayRect({0, 0, 200, 100});
+    objects.Item(i).SetPictureSize(100, 50);
+    objects.Item(i).Start();
+  }
+  TObjectDrawState state;
+  int drawn = 0;
+  bool seenSmall = false, seenLarge = false;
+  const auto until = std::chrono::steady_clock::now() + 300ms;
+  while (std::chrono::steady_clock::now() < until) {
+    for (int i = 0; i < objects.Count(); ++i) {
+      objects.SceneObject(i).GetDrawState(state);
+      if (!state.Visible) continue;
+      ++drawn;
+      const int32_t side = state.Picture->Width();
+      (side == 8 ? seenSmall : seenLarge) = true;
+      ASSERT_EQ(state.FrameRect, (TRect{0, 0, 2 * side, 2 * side})) << "object " << i;
+    }
+  }
+  EXPECT_GT(drawn, 0);
+  EXPECT_TRUE(seenSmall && seenLarge);  // the workers did change the sizes meanwhile
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 
 #include "core/uRandom.h"
 #include "object_fixtures.h"
-#include "objects/uObject.h"
+#include "objects/uGifObject.h"
+#include "objects/uObjectCollection.h"
+#include "objects/uObjectMotion.h"
+#include "objects/uStillObject.h"
 
 namespace veldra {
 namespace {
@@ -735,6 +738,52 @@ TEST(ObjectDrawing, MissingAndBrokenPictures) {
   broken.LoadFromText(Section(0, {"Filename=" + rig.Folder.File("broken.bmp")}));
   EXPECT_THROW(broken.Start(), EObjectError);
   EXPECT_EQ(broken.PicWidth, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Loading failures
+
+TEST(ObjectLoading, BothKindsFailNamingTheObjectAndTheFile) {
+  TObjectRig rig;
+  const std::string bmp = rig.Folder.File("broken.bmp"), gif = rig.Folder.File("broken.gif");
+  std::ofstream(bmp) << "BM not really";
+  std::ofstream(gif) << "GIF89a and then nothing useful";
+  TAnimObjects objects(rig.Environment);
+  objects.LoadFromText(Section(0, {"ObjType=IMG"}) + Section(1, {"ObjType=IMG", "Filename=" + bmp}) +
+                       Section(2, {"ObjType=GIF", "Filename=" + gif}));
+  for (int i : {1, 2}) {
+    TAnimObject& o = objects.Item(i);
+    o.SetDisplayRect({0, 0, 100, 100});
+    o.SetPictureSize(100, 100);
+    try {
+      o.Start();
+      ADD_FAILURE() << o.ClassName() << " started";
+    } catch (const EObjectError& e) {
+      EXPECT_EQ(e.ObjectName, "Obj" + std::to_string(i));
+      EXPECT_EQ(e.FileName, i == 1 ? bmp : gif);
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind(e.ObjectName + ": " + e.FileName + ": ", 0), 0u) << what;
+      EXPECT_GT(what.size(), e.ObjectName.size() + e.FileName.size() + 4) << "the reason is missing";
+    }
+  }
+}
+
+TEST(ObjectLoading, AFailingReinitialisationIsReportedAndEndsTheWorker) {
+  TObjectRig rig;
+  TReportLog log;
+  const std::string file = rig.Folder.File("a.bmp");
+  WriteBmp32(file, KeyedPicture());
+  TImgObject o(rig.Environment);
+  o.LoadFromText(Section(0, {"Filename=" + file, "DisplayDurationType=1", "DisplayDurationSec=0"}));
+  o.SetDisplayRect({0, 0, 100, 100});
+  o.SetPictureSize(100, 100);
+  o.Start();
+  std::ofstream(file, std::ios::trunc) << "BM but broken";
+  o.Worker->StepByHand();
+  EXPECT_TRUE(o.Worker->Ended());
+  EXPECT_FALSE(o.Visible);
+  ASSERT_EQ(log.Lines.size(), 1u);
+  EXPECT_EQ(log.Lines[0].rfind("object worker: Obj0: " + file + ": ", 0), 0u) << log.Lines[0];
 }
 
 }  // namespace

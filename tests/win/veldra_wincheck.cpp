@@ -14,7 +14,7 @@
 #include "core/uJpegCodec.h"
 #include "engine/engine_check_scene.h"
 #include "objects/object_check_scene.h"
-#include "objects/uObject.h"
+#include "objects/uObjectCollection.h"
 #include "package/uProjectExtractor.h"
 #include "package/uProjectWriter.h"
 #include "package/uQVProject.h"
