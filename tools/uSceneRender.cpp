@@ -8,6 +8,7 @@
 #include "engine/uResizer.h"
 #include "objects/uObjectCollection.h"
 #include "objects/uObjectThread.h"
+#include "package/uPackageReader.h"
 #include "package/uProjectExtractor.h"
 #include "package/uQVProject.h"
 #include "uSceneInfo.h"
@@ -16,7 +17,8 @@ namespace veldra {
 
 void RenderScene(const std::string& scenePath, const TRenderOptions& options,
                  const std::function<void(int32_t frame, const TBitmap32& bitmap)>& onFrame) {
-  if (!LocatePackage(scenePath)) throw std::runtime_error(scenePath + ": no scene package found");
+  TPackageReader package(scenePath);
+  if (!package.Found()) throw std::runtime_error(scenePath + ": no scene package found");
 
   // Objects are stepped by hand on the render's own clock, so a render with
   // objects is reproducible. With a seed, object start-up keeps drawing from
@@ -30,7 +32,7 @@ void RenderScene(const std::string& scenePath, const TRenderOptions& options,
   // The player's own start-up order: unpack and load, fit, speed, then the
   // engine's scene start.
   TProject project(AnimObjectsFactory(objectEnvironment));
-  const TExtractResult extracted = ExtractPackage(scenePath, project, false, MakeScratchFolder());
+  const TExtractResult extracted = ExtractPackage(package, project, false, MakeScratchFolder());
   struct TCleanup {
     const TExtractResult& Files;
     ~TCleanup() { RemoveExtractedFiles(Files); }
