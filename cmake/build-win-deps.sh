@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Cross-builds libjpeg-turbo and giflib for Win64 from Debian's source packages
-# (with Debian's patches applied) into DEST/prefix. Nothing of their sources is
-# kept in the repository.  Usage: build-win-deps.sh DEST
+# Cross-builds libjpeg-turbo, giflib, zlib and libpng for Win64 from Debian's
+# source packages (with Debian's patches applied) into DEST/prefix. Nothing of
+# their sources is kept in the repository; a library already built is kept.
+# Usage: build-win-deps.sh DEST
 set -euo pipefail
 dest=$(realpath -m "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=$dest/prefix
-[ -f "$prefix/lib/libjpeg.a" ] && [ -f "$prefix/lib/libgif.a" ] && exit 0
+have() { [ -f "$prefix/lib/$1" ]; }
+have libjpeg.a && have libgif.a && have libz.a && have libpng.a && exit 0
 
 if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
   cat > /etc/apt/sources.list.d/veldra-deb-src.sources <<'SRC'
@@ -23,21 +25,56 @@ mkdir -p "$dest/src" "$prefix/lib" "$prefix/include"
 cd "$dest/src"
 [ -d libjpeg-turbo-*/ ] 2>/dev/null || apt-get source -qq libjpeg-turbo >/dev/null
 [ -d giflib-*/ ] 2>/dev/null || apt-get source -qq giflib >/dev/null
+[ -d zlib-*/ ] 2>/dev/null || apt-get source -qq zlib >/dev/null
+[ -d libpng1.6-*/ ] 2>/dev/null || apt-get source -qq libpng1.6 >/dev/null
 
-jpeg_src=$(ls -d "$dest"/src/libjpeg-turbo-*/ | head -1)
-cmake -S "$jpeg_src" -B "$dest/jpeg-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" -DCMAKE_INSTALL_PREFIX="$prefix" \
-  -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF >/dev/null
-cmake --build "$dest/jpeg-build" --target jpeg-static
-cp "$dest/jpeg-build/libjpeg.a" "$prefix/lib/"
-cp "$jpeg_src/jpeglib.h" "$jpeg_src/jmorecfg.h" "$jpeg_src/jerror.h" "$dest/jpeg-build/jconfig.h" "$prefix/include/"
+# Compiles C files of a source folder into one static library: mingw_lib NAME SRC_DIR FLAGS... -- FILES...
+mingw_lib() {
+  local name=$1 src=$2 objs=() f
+  shift 2
+  local flags=()
+  while [ "$1" != "--" ]; do flags+=("$1"); shift; done
+  shift
+  mkdir -p "$dest/$name-build"
+  for f in "$@"; do
+    x86_64-w64-mingw32-gcc-posix -O2 "${flags[@]}" -c "$src/$f" -o "$dest/$name-build/${f%.c}.o"
+    objs+=("$dest/$name-build/${f%.c}.o")
+  done
+  rm -f "$prefix/lib/lib$name.a"
+  x86_64-w64-mingw32-ar rcs "$prefix/lib/lib$name.a" "${objs[@]}"
+}
 
-gif_src=$(ls -d "$dest"/src/giflib-*/ | head -1)
-mkdir -p "$dest/gif-build"
-objs=()
-for f in dgif_lib.c egif_lib.c gifalloc.c gif_err.c gif_font.c gif_hash.c openbsd-reallocarray.c quantize.c; do
-  x86_64-w64-mingw32-gcc-posix -O2 -c "$gif_src/$f" -o "$dest/gif-build/${f%.c}.o"
-  objs+=("$dest/gif-build/${f%.c}.o")
-done
-x86_64-w64-mingw32-ar rcs "$prefix/lib/libgif.a" "${objs[@]}"
-cp "$gif_src/gif_lib.h" "$prefix/include/"
+if ! have libjpeg.a; then
+  jpeg_src=$(ls -d "$dest"/src/libjpeg-turbo-*/ | head -1)
+  cmake -S "$jpeg_src" -B "$dest/jpeg-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF >/dev/null
+  cmake --build "$dest/jpeg-build" --target jpeg-static
+  cp "$jpeg_src/jpeglib.h" "$jpeg_src/jmorecfg.h" "$jpeg_src/jerror.h" "$dest/jpeg-build/jconfig.h" "$prefix/include/"
+  cp "$dest/jpeg-build/libjpeg.a" "$prefix/lib/"
+fi
+
+if ! have libgif.a; then
+  gif_src=$(ls -d "$dest"/src/giflib-*/ | head -1)
+  cp "$gif_src/gif_lib.h" "$prefix/include/"
+  mingw_lib gif "$gif_src" -- dgif_lib.c egif_lib.c gifalloc.c gif_err.c gif_font.c gif_hash.c \
+    openbsd-reallocarray.c quantize.c
+fi
+
+if ! have libz.a; then
+  zlib_src=$(ls -d "$dest"/src/zlib-*/ | head -1)
+  cp "$zlib_src/zlib.h" "$zlib_src/zconf.h" "$prefix/include/"
+  mingw_lib z "$zlib_src" -- adler32.c compress.c crc32.c deflate.c gzclose.c gzlib.c gzread.c gzwrite.c \
+    infback.c inffast.c inflate.c inftrees.c trees.c uncompr.c zutil.c
+fi
+
+# libpng with its default configuration (the prebuilt pnglibconf.h) and no
+# processor-specific filter code.
+if ! have libpng.a; then
+  png_src=$(ls -d "$dest"/src/libpng1.6-*/ | head -1)
+  cp "$png_src/scripts/pnglibconf.h.prebuilt" "$png_src/pnglibconf.h"
+  cp "$png_src/png.h" "$png_src/pngconf.h" "$png_src/pnglibconf.h" "$prefix/include/"
+  mingw_lib png "$png_src" -I"$prefix/include" -DPNG_ARM_NEON_OPT=0 -DPNG_INTEL_SSE_OPT=0 -- \
+    png.c pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c pngrtran.c pngrutil.c pngset.c \
+    pngtrans.c pngwio.c pngwrite.c pngwtran.c pngwutil.c
+fi

@@ -1,15 +1,21 @@
 // Writes seed inputs for the fuzz entries, made by our own writers: a small
-// valid package, project files of each form, run lists, INI texts, bitmaps,
-// icons, GIFs and WAV files.
+// valid package, project files of each form (with RGB, CMYK and YCCK JPEGs),
+// run lists, INI texts, bitmaps, icons (with a PNG entry), GIFs (one whose
+// code table fills without a clear code) and WAV files (odd chunks padded or not).
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/uJpegCodec.h"
+// After the standard headers: it uses size_t and FILE without declaring them.
+#include <jpeglib.h>
+
 #include "package/uProjectWriter.h"
 #include "uAudioWriter.h"
 #include "uGifWriter.h"
@@ -38,6 +44,73 @@ std::vector<uint8_t> TinyJpeg(int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) b.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(x * 40) << 16 | y * 60);
   return EncodeJpeg(b, 50);
+}
+
+// A 16 x 8 picture in four inks through libjpeg: CMYK without the Adobe
+// marker, or CMYK or YCCK with it (and the inks stored inverted, as its writers do).
+std::vector<uint8_t> InkJpeg(J_COLOR_SPACE space, bool adobe) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &mem, &size);
+  cinfo.image_width = 16;
+  cinfo.image_height = 8;
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_colorspace(&cinfo, space);
+  cinfo.write_Adobe_marker = adobe ? TRUE : FALSE;
+  jpeg_set_quality(&cinfo, 50, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  JSAMPLE row[16 * 4];
+  for (int i = 0; i < 16 * 4; ++i) row[i] = static_cast<JSAMPLE>(adobe ? 255 - i * 4 : i * 4);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[1] = {row};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<uint8_t> out(mem, mem + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(mem);
+  return out;
+}
+
+// A 40 x 120 GIF of four colours whose code table fills and stays full with
+// no clear code: single-pixel codes, each adding an entry, then 12-bit codes
+// for entries made early and late.
+std::vector<uint8_t> FullTableGif() {
+  std::vector<uint8_t> data;
+  uint32_t acc = 0;
+  int bits = 0, width = 3, next = 6;
+  bool first = true;
+  const auto put = [&](uint32_t code) {
+    acc |= code << bits;
+    for (bits += width; bits >= 8; bits -= 8, acc >>= 8) data.push_back(static_cast<uint8_t>(acc));
+    // The decoder adds an entry for every code after the first and widens
+    // its codes when the next entry no longer fits.
+    if (!first && next < 4096 && ++next == (1 << width) && width < 12) ++width;
+    first = false;
+  };
+  put(4);  // clear
+  first = true;
+  for (int i = 0; i < 40 * 120 - 7; ++i) put(static_cast<uint32_t>(i * 7 % 11 % 4));  // 7 pixels follow
+  for (uint32_t code : {6u, 4095u, 1000u, 3u}) put(code);
+  put(5);  // end of information
+  if (bits > 0) data.push_back(static_cast<uint8_t>(acc));
+  std::vector<uint8_t> gif = {'G',  'I', 'F', '8', '9', 'a', 40, 0,   120, 0, 0x81, 0,   0,  // screen, table of 4
+                              0,    0,   0,   255, 0,   0,   0,  255, 0,   0, 0,    255,     // the four colours
+                              0x2C, 0,   0,   0,   0,   40,  0,  120, 0,   0, 2};            // frame, code size 2
+  for (size_t at = 0; at < data.size(); at += 255) {
+    const size_t n = std::min<size_t>(255, data.size() - at);
+    gif.push_back(static_cast<uint8_t>(n));
+    gif.insert(gif.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+               data.begin() + static_cast<std::ptrdiff_t>(at + n));
+  }
+  gif.insert(gif.end(), {0, 0x3B});
+  return gif;
 }
 
 void Put16(std::vector<uint8_t>& b, uint32_t v) {
@@ -104,6 +177,34 @@ std::vector<uint8_t> Icon(uint16_t bits) {
   return b;
 }
 
+// A modern multi-size icon in small: a 4 x 4 PNG entry (the one shown) after
+// 3 x 2 bitmap entries of 4 and 32 bits.
+std::vector<uint8_t> IconWithPng(const std::vector<uint8_t>& png) {
+  std::vector<std::vector<uint8_t>> images;
+  for (uint16_t bits : {4, 32}) {
+    images.push_back(Dib(bits, 0, 2, 4));
+    for (uint8_t m : {0xA0, 0x40}) images.back().insert(images.back().end(), {m, 0, 0, 0});
+  }
+  images.push_back(png);
+  const uint8_t sizes[3][2] = {{3, 2}, {3, 2}, {4, 4}};
+  const uint16_t depths[3] = {4, 32, 32};
+  std::vector<uint8_t> b;
+  Put16(b, 0);
+  Put16(b, 1);
+  Put16(b, 3);
+  uint32_t offset = 6 + 3 * 16;
+  for (int i = 0; i < 3; ++i) {
+    b.insert(b.end(), {sizes[i][0], sizes[i][1], 0, 0});
+    Put16(b, 1);
+    Put16(b, depths[i]);
+    Put32(b, static_cast<uint32_t>(images[static_cast<size_t>(i)].size()));
+    Put32(b, offset);
+    offset += static_cast<uint32_t>(images[static_cast<size_t>(i)].size());
+  }
+  for (const auto& image : images) b.insert(b.end(), image.begin(), image.end());
+  return b;
+}
+
 std::vector<uint8_t> ReadAll(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
@@ -144,6 +245,15 @@ int main(int argc, char** argv) {
     Write(root + "/fuzz_file_loader/" + forms[f], WriteProjectFile(d));
   }
   d.Form = TProjectForm::Current;
+  // Pictures in four inks, converted to RGB by the decoder.
+  const std::vector<uint8_t> rgbPicture = d.PictureJpeg, rgbThumbnail = d.ThumbnailJpeg;
+  d.PictureJpeg = InkJpeg(JCS_CMYK, true);
+  d.ThumbnailJpeg = InkJpeg(JCS_CMYK, false);
+  Write(root + "/fuzz_file_loader/cmyk", WriteProjectFile(d));
+  d.PictureJpeg = InkJpeg(JCS_YCCK, true);
+  Write(root + "/fuzz_file_loader/ycck", WriteProjectFile(d));
+  d.PictureJpeg = rgbPicture;
+  d.ThumbnailJpeg = rgbThumbnail;
   const auto project = WriteProjectFile(d);
   const std::vector<TPackageEntry> entries = {
       {"QVTemp.qvp", project}, {"obj0.bmp", {1, 2, 3}}, {"sound0.wav", {}}, {"music.mid", {'M', 'T'}}};
@@ -204,6 +314,7 @@ int main(int argc, char** argv) {
     }
     gif.Close();
   }
+  Write(gifDir + "full_table", FullTableGif());
   Write(gifDir + "handmade",
         std::vector<uint8_t>{'G',  'I',  'F', '8', '9', 'a', 2, 0, 1,    0, 0x80, 0, 0, 0,    0,    0, 255, 255, 255,
                              0x21, 0xF9, 4,   1,   7,   0,   0, 0, 0x2C, 0, 0,    0, 0, 0,    0,    0, 0,   0,   2,
@@ -220,8 +331,15 @@ int main(int argc, char** argv) {
   Write(pictureDir + "bmp32_masks", Prefixed(0, Bmp(32, 3, 2)));
   Write(pictureDir + "icon4", Prefixed(1, Icon(4)));
   Write(pictureDir + "icon32", Prefixed(1, Icon(32)));
-  for (const char* name : {"frames1", "frames3", "handmade"})
+  for (const char* name : {"frames1", "frames3", "handmade", "full_table"})
     Write(pictureDir + "gif_" + name, Prefixed(2, ReadAll(gifDir + name)));
+  // The PNG entry by the tools' writer, read back from its file.
+  TBitmap32 entry(4, 4);
+  for (int i = 0; i < 16; ++i) entry.Bits()[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0F0D0B);
+  const std::string pngPath = pictureDir + "entry.png.tmp";
+  WritePng(pngPath, entry);
+  Write(pictureDir + "icon_png", Prefixed(1, IconWithPng(ReadAll(pngPath))));
+  std::remove(pngPath.c_str());
 
   // WAV files: plain mono and stereo from the writer, and a hand-made one with
   // chunks to step over (one of odd size), data before the format, a format
@@ -254,5 +372,22 @@ int main(int argc, char** argv) {
   const uint32_t riffSize = static_cast<uint32_t>(wave.size() - 8);
   for (int i = 0; i < 4; ++i) wave[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(riffSize >> (8 * i));
   Write(waveDir + "chunks", wave);
+
+  // An odd LIST chunk before the samples, with its pad byte and without.
+  for (bool padded : {true, false}) {
+    wave = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    std::vector<uint8_t> pcm;
+    Put16(pcm, 1);      // PCM
+    Put16(pcm, 1);      // one channel
+    Put32(pcm, 8000);   // samples a second
+    Put32(pcm, 16000);  // bytes a second
+    Put16(pcm, 2);      // block align
+    Put16(pcm, 16);     // bits per sample
+    chunk("fmt ", pcm);
+    chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 1, 0, 0, 0, 'x'});
+    if (padded) wave.push_back(0);
+    chunk("data", {1, 2, 3, 4, 5, 6, 7, 8});
+    Write(waveDir + (padded ? "odd_list_padded" : "odd_list_unpadded"), wave);
+  }
   return 0;
 }

@@ -46,9 +46,18 @@ bool BitmapSizeAllowed(int64_t width, int64_t height) {
          width * height <= kMaxBitmapPixels;
 }
 
+std::string BitmapSizeMessage(int64_t width, int64_t height) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  if (width < 0 || height < 0) return "picture with bad dimensions (" + size + ")";
+  if (width > kMaxBitmapDimension || height > kMaxBitmapDimension)
+    return "picture of " + size + " pixels is over the limit of " + std::to_string(kMaxBitmapDimension) +
+           " pixels a side";
+  return "picture of " + size + " pixels (" + std::to_string(width * height) + " in all) is over the limit of " +
+         std::to_string(kMaxBitmapPixels) + " pixels";
+}
+
 void TBitmap32::SetSize(int32_t width, int32_t height) {
-  if (!BitmapSizeAllowed(width, height))
-    throw EBitmapSize("bitmap size out of range (" + std::to_string(width) + "x" + std::to_string(height) + ")");
+  if (!BitmapSizeAllowed(width, height)) throw EBitmapSize(BitmapSizeMessage(width, height));
   FBits.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
   FWidth = width;
   FHeight = height;

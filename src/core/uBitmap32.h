@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace veldra {
@@ -72,5 +73,8 @@ class TBitmap32 {
 
 // True when a width and height are within the caps above.
 bool BitmapSizeAllowed(int64_t width, int64_t height);
+// What is wrong with a size the caps refuse, for the message of every reader:
+// the picture's size and the limit it is over.
+std::string BitmapSizeMessage(int64_t width, int64_t height);
 
 }  // namespace veldra

@@ -16,13 +16,24 @@ class EJpegError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How damaged data is taken. libjpeg decodes through many kinds of damage with
+// no more than a warning (a stream cut short decodes with its missing rows
+// grey); the players show such pictures as they come out. The scene packer
+// checks pictures strictly: there a warning that the data is corrupt is an error.
+enum class TJpegStrictness { Lenient, Strict };
+
 // Reads width and height from the header without decoding; throws EJpegError
 // when the header is not a readable JPEG header.
-void ReadJpegSize(std::span<const uint8_t> data, int32_t& width, int32_t& height);
+void ReadJpegSize(std::span<const uint8_t> data, int32_t& width, int32_t& height,
+                  TJpegStrictness strictness = TJpegStrictness::Lenient);
 
-// Decodes into bitmap (alpha 255). Throws EJpegError on undecodable data or a
-// size beyond the bitmap caps, leaving the bitmap untouched.
-void DecodeJpeg(std::span<const uint8_t> data, TBitmap32& bitmap);
+// Decodes into bitmap (alpha 255). Grey, YCbCr and RGB pictures come through
+// libjpeg's own conversion; CMYK and YCCK pictures are converted here, with
+// the inverted ink values that writers of the Adobe marker store. Throws
+// EJpegError on undecodable data (with Strict, also on data that libjpeg
+// warns is corrupt) or a size beyond the bitmap caps, leaving the bitmap untouched.
+void DecodeJpeg(std::span<const uint8_t> data, TBitmap32& bitmap,
+                TJpegStrictness strictness = TJpegStrictness::Lenient);
 
 // Encodes the colour channels of a bitmap at the given quality (1..100).
 std::vector<uint8_t> EncodeJpeg(const TBitmap32& bitmap, int quality);

@@ -109,8 +109,8 @@ class TGifReader {
     if (image.Frames.size() >= static_cast<size_t>(kMaxGifFrames))
       throw EGifDecodeError("GIF has more than " + std::to_string(kMaxGifFrames) + " frames");
     if (desc.Width < 0 || desc.Height < 0 || desc.Width > kMaxGifSide || desc.Height > kMaxGifSide)
-      throw EGifDecodeError("GIF frame size out of range (" + std::to_string(desc.Width) + "x" +
-                            std::to_string(desc.Height) + ")");
+      throw EGifDecodeError("GIF frame of " + std::to_string(desc.Width) + "x" + std::to_string(desc.Height) +
+                            " pixels is over the limit of " + std::to_string(kMaxGifSide) + " pixels a side");
     const int64_t pixels = int64_t{desc.Width} * desc.Height;
     if (FTotalPixels + pixels > kMaxGifTotalFramePixels)
       throw EGifDecodeError("GIF frames hold more than " + std::to_string(kMaxGifTotalFramePixels) + " pixels");
@@ -177,10 +177,13 @@ TGifImage DecodeGif(std::span<const uint8_t> bytes) {
   image.ScreenWidth = gif->SWidth;
   image.ScreenHeight = gif->SHeight;
   // A logical screen of no pixels leaves nothing to show and no frame a place.
-  if (image.ScreenWidth <= 0 || image.ScreenHeight <= 0 || image.ScreenWidth > kMaxGifSide ||
-      image.ScreenHeight > kMaxGifSide || int64_t{image.ScreenWidth} * image.ScreenHeight > kMaxGifScreenPixels)
-    throw EGifDecodeError("GIF screen size out of range (" + std::to_string(image.ScreenWidth) + "x" +
-                          std::to_string(image.ScreenHeight) + ")");
+  const std::string screen = std::to_string(image.ScreenWidth) + "x" + std::to_string(image.ScreenHeight);
+  if (image.ScreenWidth <= 0 || image.ScreenHeight <= 0)
+    throw EGifDecodeError("GIF screen of " + screen + " pixels is empty");
+  if (image.ScreenWidth > kMaxGifSide || image.ScreenHeight > kMaxGifSide ||
+      int64_t{image.ScreenWidth} * image.ScreenHeight > kMaxGifScreenPixels)
+    throw EGifDecodeError("GIF screen of " + screen + " pixels is over the limit of " + std::to_string(kMaxGifSide) +
+                          " pixels a side and " + std::to_string(kMaxGifScreenPixels) + " pixels in all");
   image.GlobalColors = CopyColors(gif->SColorMap);
   image.BackgroundIndex = static_cast<uint8_t>(gif->SBackGroundColor);
 

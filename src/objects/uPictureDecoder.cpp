@@ -1,14 +1,20 @@
 // The still-picture decoders: Windows bitmaps and icons (both device-independent
-// bitmaps underneath, so they share one header and row reader), the first frame
-// of a GIF, and the choice of decoder by file extension.
+// bitmaps underneath, so they share one header and row reader; icons may hold
+// PNG entries as well, read through libpng), the first frame of a GIF, and the
+// choice of decoder by file extension.
 #include "objects/uPictureDecoder.h"
+
+#include <png.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "core/uByteReader.h"
 #include "core/uJpegCodec.h"
@@ -236,9 +242,167 @@ void DecodeRle(const TDibInfo& info, std::span<const uint8_t> data, TBitmap32& o
 }
 
 TBitmap32 NewBitmap(int32_t width, int32_t height) {
-  if (!BitmapSizeAllowed(width, height))
-    throw EPictureDecodeError("picture size out of range (" + Str(width) + "x" + Str(height) + ")");
+  if (!BitmapSizeAllowed(width, height)) throw EPictureDecodeError(BitmapSizeMessage(width, height));
   return TBitmap32(width, height);
+}
+
+// --- PNG ---------------------------------------------------------------------
+// libpng reports errors with longjmp, so RunPngDecode holds only plain C data;
+// the bitmap it fills is the caller's.
+
+// Ancillary chunks (text, colour profiles) are not used; this bounds what
+// libpng may allocate for any one of them.
+constexpr png_alloc_size_t kMaxPngChunkBytes = png_alloc_size_t{8} << 20;
+
+// deflate expands data by at most about 1032 to 1, so rows needing more than
+// that from the bytes left cannot all be there: the picture is refused before
+// it is allocated.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// Rows are read straight into the bitmap as blue, green, red, alpha bytes,
+// which are 0xAARRGGBB words only in little-endian order.
+static_assert(std::endian::native == std::endian::little);
+
+struct TPngRead {
+  const uint8_t* Data;
+  size_t Size;
+  size_t Pos;
+  uint32_t Width;
+  uint32_t Height;
+  bool OverCaps;      // the size is beyond the bitmap caps
+  bool DataTooShort;  // the bytes left cannot hold the rows
+  char Message[256];
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* in = static_cast<TPngRead*>(png_get_error_ptr(png));
+  std::snprintf(in->Message, sizeof in->Message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}  // unknown chunks or odd gamma are no reason to stop
+
+void ReadPngBytes(png_structp png, png_bytep out, png_size_t count) {
+  auto* in = static_cast<TPngRead*>(png_get_io_ptr(png));
+  if (count > in->Size - in->Pos) png_error(png, "the data ends too early");
+  std::memcpy(out, in->Data + in->Pos, count);
+  in->Pos += count;
+}
+
+// Allocation may throw, which must not cross libpng's frames.
+bool AllocatePngBitmap(TBitmap32* bitmap, png_uint_32 width, png_uint_32 height) noexcept {
+  try {
+    bitmap->SetSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool RunPngDecode(TPngRead* in, TBitmap32* bitmap) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, in, OnPngError, OnPngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    std::snprintf(in->Message, sizeof in->Message, "out of memory");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, in, ReadPngBytes);
+  // The size check is ours, so that the message can name the size and the limit.
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+  png_read_info(png, info);
+  in->Width = png_get_image_width(png, info);
+  in->Height = png_get_image_height(png, info);
+  in->OverCaps = !BitmapSizeAllowed(in->Width, in->Height);
+  const uint64_t rowBits = uint64_t{in->Width} * png_get_bit_depth(png, info) * png_get_channels(png, info);
+  in->DataTooShort = !in->OverCaps && (rowBits + 7) / 8 * in->Height > (in->Size - in->Pos) * kMaxDeflateRatio;
+  if (in->OverCaps || in->DataTooShort) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_expand(png);  // palette to colours, grey below 8 bits to 8 bits, tRNS to alpha
+  if (png_get_bit_depth(png, info) == 16) png_set_scale_16(png);
+  const int colorType = png_get_color_type(png, info);
+  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);  // acts only where there is no alpha yet
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t{in->Width} * 4) png_error(png, "unexpected row layout");
+  if (!AllocatePngBitmap(bitmap, in->Width, in->Height)) png_error(png, "out of memory");
+  // An interlaced picture is read pass by pass over the same rows, which
+  // libpng fills in place.
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < in->Height; ++y)
+      png_read_row(png, reinterpret_cast<png_bytep>(bitmap->Row(static_cast<int32_t>(y))), nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+bool IsPng(std::span<const uint8_t> bytes) { return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0; }
+
+// --- Icons -------------------------------------------------------------------
+
+struct TIconDirEntry {
+  int64_t Area = 0;  // from the directory, where 0 stands for 256
+  int Bits = 0;
+  uint32_t Size = 0;
+  uint32_t Offset = 0;
+};
+
+TBitmap32 DecodeIconBitmap(std::span<const uint8_t> entry) {
+  TDibInfo info = ReadDibInfo(entry, SIZE_MAX);
+  if (info.Compression != kBiRgb && info.Compression != kBiBitfields && info.Compression != kBiAlphaBitfields)
+    throw EPictureDecodeError("unsupported icon compression " + Str(info.Compression));
+  // The stored height counts the colour rows and the mask rows together.
+  info.Height /= 2;
+  if (info.Height == 0) throw EPictureDecodeError("icon image with no rows");
+  const auto pixels = entry.subspan(info.End);
+  if (!BitmapSizeAllowed(info.Width, info.Height))
+    throw EPictureDecodeError(BitmapSizeMessage(info.Width, info.Height));
+  CheckRowData(info, pixels);
+  TBitmap32 out = NewBitmap(info.Width, info.Height);
+  DecodeRows(info, pixels, out);
+
+  if (info.BitCount == 32) {
+    // A 32-bit entry whose alpha bytes are all 0 carries no alpha at all
+    // (its transparency lies in the mask alone), so it is shown opaque.
+    bool anyAlpha = false;
+    for (size_t i = 0; i < out.PixelCount() && !anyAlpha; ++i) anyAlpha = (out.Bits()[i] >> 24) != 0;
+    if (!anyAlpha)
+      for (size_t i = 0; i < out.PixelCount(); ++i) out.Bits()[i] |= kBlack;
+  }
+  // The mask follows the colour rows, in the same row order; a set bit makes
+  // the pixel fully transparent. An entry cut short before its mask is shown
+  // without one.
+  const uint64_t colorBytes = static_cast<uint64_t>(RowStride(info.Width, info.BitCount)) * info.Height;
+  const int64_t maskStride = RowStride(info.Width, 1);
+  if (colorBytes + static_cast<uint64_t>(maskStride) * info.Height <= pixels.size()) {
+    const uint8_t* mask = pixels.data() + colorBytes;
+    for (int32_t row = 0; row < info.Height; ++row) {
+      const uint8_t* m = mask + static_cast<size_t>(maskStride) * static_cast<size_t>(row);
+      uint32_t* dst = out.Row(info.TopDown ? row : info.Height - 1 - row);
+      for (int32_t x = 0; x < info.Width; ++x)
+        if ((m[x / 8] >> (7 - x % 8)) & 1) dst[x] = 0;
+    }
+  }
+  return out;
+}
+
+// A PNG entry keeps its alpha as a 32-bit bitmap entry does. A fully
+// transparent pixel becomes the word 0, as a masked pixel of a bitmap entry
+// is, so that the key colour taken from one such pixel matches all of them.
+TBitmap32 DecodeIconPng(std::span<const uint8_t> entry) {
+  TBitmap32 out = DecodePng(entry);
+  for (size_t i = 0; i < out.PixelCount(); ++i)
+    if ((out.Bits()[i] >> 24) == 0) out.Bits()[i] = 0;
+  return out;
 }
 
 uint32_t GifColor(const std::vector<TGifColor>& colors, uint32_t index) {
@@ -274,7 +438,7 @@ TBitmap32 DecodeBmp(std::span<const uint8_t> bytes) {
     const auto data = bytes.subspan(static_cast<size_t>(start));
     const bool rle = info.Compression == kBiRle8 || info.Compression == kBiRle4;
     if (!BitmapSizeAllowed(info.Width, info.Height))
-      throw EPictureDecodeError("picture size out of range (" + Str(info.Width) + "x" + Str(info.Height) + ")");
+      throw EPictureDecodeError(BitmapSizeMessage(info.Width, info.Height));
     // Missing rows are found before the picture is allocated.
     if (!rle) CheckRowData(info, data);
     TBitmap32 out = NewBitmap(info.Width, info.Height);
@@ -296,68 +460,59 @@ TBitmap32 DecodeIcon(std::span<const uint8_t> bytes) {
     const uint16_t count = r.ReadU16();
     if (reserved != 0 || type != 1) throw EPictureDecodeError("not an icon file");
     if (count == 0) throw EPictureDecodeError("icon holds no image");
-    // The entry with the largest area is shown; among equal areas the one with
-    // more bits per pixel, and among those the first.
-    int64_t bestArea = -1;
-    int bestBits = -1;
-    uint32_t bestSize = 0, bestOffset = 0;
+    std::vector<TIconDirEntry> entries;
+    entries.reserve(count);
     for (int i = 0; i < count; ++i) {
       const auto e = r.ReadBytes(16);
-      const int64_t area = int64_t{e[0] ? e[0] : 256} * (e[1] ? e[1] : 256);
-      const int bits = e[6] | e[7] << 8;
-      if (area > bestArea || (area == bestArea && bits > bestBits)) {
-        bestArea = area;
-        bestBits = bits;
-        bestSize = e[8] | uint32_t{e[9]} << 8 | uint32_t{e[10]} << 16 | uint32_t{e[11]} << 24;
-        bestOffset = e[12] | uint32_t{e[13]} << 8 | uint32_t{e[14]} << 16 | uint32_t{e[15]} << 24;
+      TIconDirEntry entry;
+      entry.Area = int64_t{e[0] ? e[0] : 256} * (e[1] ? e[1] : 256);
+      entry.Bits = e[6] | e[7] << 8;
+      entry.Size = e[8] | uint32_t{e[9]} << 8 | uint32_t{e[10]} << 16 | uint32_t{e[11]} << 24;
+      entry.Offset = e[12] | uint32_t{e[13]} << 8 | uint32_t{e[14]} << 16 | uint32_t{e[15]} << 24;
+      entries.push_back(entry);
+    }
+    // The entry with the largest area is shown; among equal areas the one with
+    // more bits per pixel, and among those the first.
+    std::stable_sort(entries.begin(), entries.end(), [](const TIconDirEntry& a, const TIconDirEntry& b) {
+      return a.Area != b.Area ? a.Area > b.Area : a.Bits > b.Bits;
+    });
+    // An entry that cannot be decoded gives way to the next; the icon is
+    // refused, with the first entry's fault, only when none can be. The
+    // entries of an icon do not overlap, so once the entries tried hold more
+    // bytes than the file, the rest are not tried.
+    std::optional<std::string> firstFault;
+    uint64_t triedBytes = 0;
+    for (const TIconDirEntry& e : entries) {
+      try {
+        if (uint64_t{e.Offset} + e.Size > bytes.size())
+          throw EPictureDecodeError("icon image reaches beyond the end of the file");
+        if (triedBytes > 0 && triedBytes + e.Size > bytes.size()) break;
+        triedBytes += e.Size;
+        const auto entry = bytes.subspan(e.Offset, e.Size);
+        return IsPng(entry) ? DecodeIconPng(entry) : DecodeIconBitmap(entry);
+      } catch (const EPictureDecodeError& fault) {
+        if (!firstFault) firstFault = fault.what();
+      } catch (const EReadError& fault) {
+        if (!firstFault) firstFault = fault.what();
       }
     }
-    if (uint64_t{bestOffset} + bestSize > bytes.size())
-      throw EPictureDecodeError("icon image reaches beyond the end of the file");
-    const auto entry = bytes.subspan(bestOffset, bestSize);
-    static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (entry.size() >= 8 && std::memcmp(entry.data(), kPngSignature, 8) == 0)
-      throw EPictureDecodeError("cannot decode PNG icon entries");
-
-    TDibInfo info = ReadDibInfo(entry, SIZE_MAX);
-    if (info.Compression != kBiRgb && info.Compression != kBiBitfields && info.Compression != kBiAlphaBitfields)
-      throw EPictureDecodeError("unsupported icon compression " + Str(info.Compression));
-    // The stored height counts the colour rows and the mask rows together.
-    info.Height /= 2;
-    if (info.Height == 0) throw EPictureDecodeError("icon image with no rows");
-    const auto pixels = entry.subspan(info.End);
-    if (!BitmapSizeAllowed(info.Width, info.Height))
-      throw EPictureDecodeError("picture size out of range (" + Str(info.Width) + "x" + Str(info.Height) + ")");
-    CheckRowData(info, pixels);
-    TBitmap32 out = NewBitmap(info.Width, info.Height);
-    DecodeRows(info, pixels, out);
-
-    if (info.BitCount == 32) {
-      // A 32-bit entry whose alpha bytes are all 0 carries no alpha at all
-      // (its transparency lies in the mask alone), so it is shown opaque.
-      bool anyAlpha = false;
-      for (size_t i = 0; i < out.PixelCount() && !anyAlpha; ++i) anyAlpha = (out.Bits()[i] >> 24) != 0;
-      if (!anyAlpha)
-        for (size_t i = 0; i < out.PixelCount(); ++i) out.Bits()[i] |= kBlack;
-    }
-    // The mask follows the colour rows, in the same row order; a set bit makes
-    // the pixel fully transparent. An entry cut short before its mask is shown
-    // without one.
-    const uint64_t colorBytes = static_cast<uint64_t>(RowStride(info.Width, info.BitCount)) * info.Height;
-    const int64_t maskStride = RowStride(info.Width, 1);
-    if (colorBytes + static_cast<uint64_t>(maskStride) * info.Height <= pixels.size()) {
-      const uint8_t* mask = pixels.data() + colorBytes;
-      for (int32_t row = 0; row < info.Height; ++row) {
-        const uint8_t* m = mask + static_cast<size_t>(maskStride) * static_cast<size_t>(row);
-        uint32_t* dst = out.Row(info.TopDown ? row : info.Height - 1 - row);
-        for (int32_t x = 0; x < info.Width; ++x)
-          if ((m[x / 8] >> (7 - x % 8)) & 1) dst[x] = 0;
-      }
-    }
-    return out;
+    throw EPictureDecodeError(*firstFault);
   } catch (const EReadError& e) {
     throw EPictureDecodeError(e.what());
   }
+}
+
+TBitmap32 DecodePng(std::span<const uint8_t> bytes) {
+  if (!IsPng(bytes)) throw EPictureDecodeError("not a PNG picture");
+  TPngRead in{bytes.data(), bytes.size(), 0, 0, 0, false, false, {}};
+  TBitmap32 out;
+  if (!RunPngDecode(&in, &out)) {
+    if (in.OverCaps) throw EPictureDecodeError("PNG " + BitmapSizeMessage(in.Width, in.Height));
+    if (in.DataTooShort)
+      throw EPictureDecodeError("PNG data ends before its " + Str(in.Width) + "x" + Str(in.Height) + " picture");
+    throw EPictureDecodeError(std::string("damaged PNG: ") + in.Message);
+  }
+  return out;
 }
 
 TBitmap32 DecodeGifFirstFrame(std::span<const uint8_t> bytes) {
@@ -409,7 +564,7 @@ bool PictureExtensionKnown(const std::string& name) {
          ext == ".gif" || ext == ".ico";
 }
 
-TBitmap32 DecodePictureBytes(std::span<const uint8_t> data, const std::string& name) {
+TBitmap32 DecodePictureBytes(std::span<const uint8_t> data, const std::string& name, TJpegStrictness strictness) {
   const std::string ext = LowerFileExt(name);
   const bool metafile = ext == ".wmf" || ext == ".emf";
   TMetafileDecoder metafileDecoder;
@@ -427,7 +582,7 @@ TBitmap32 DecodePictureBytes(std::span<const uint8_t> data, const std::string& n
       return metafileDecoder(data, ext == ".emf");
     }
     TBitmap32 out;
-    DecodeJpeg(data, out);
+    DecodeJpeg(data, out, strictness);
     return out;
   } catch (const EPictureDecodeError& e) {
     throw EPictureDecodeError(name + ": " + e.what());

@@ -1,8 +1,9 @@
 // Decoders for still object pictures, chosen by the file's extension: Windows
-// bitmaps, JPEG, GIF (the first frame) and icons. Pixels carry alpha 255,
-// except that a 32-bit bitmap keeps its own alpha bytes and an icon has
-// alpha 0 where it is transparent. Files come from scene packages, so sizes
-// are checked before anything is allocated and damaged data is an error.
+// bitmaps, JPEG, GIF (the first frame) and icons (bitmap or PNG entries), and
+// the PNG reader behind icon entries. Pixels carry alpha 255, except that a
+// 32-bit bitmap keeps its own alpha bytes and an icon has alpha 0 where it is
+// transparent. Files come from scene packages, so sizes are checked before
+// anything is allocated and damaged data is an error.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "core/uBitmap32.h"
+#include "core/uJpegCodec.h"
 
 namespace veldra {
 
@@ -27,13 +29,21 @@ class EPictureDecodeError : public std::runtime_error {
 // throw EPictureDecodeError ("cannot decode ..."). A file that cannot be read
 // or is damaged throws EPictureDecodeError as well.
 TBitmap32 DecodePictureFile(const std::string& path);
-// The same decoding for bytes already read; name gives the extension.
-TBitmap32 DecodePictureBytes(std::span<const uint8_t> bytes, const std::string& name);
+// The same decoding for bytes already read; name gives the extension. JPEG
+// pictures are decoded with the given strictness (the packer checks strictly).
+TBitmap32 DecodePictureBytes(std::span<const uint8_t> bytes, const std::string& name,
+                             TJpegStrictness strictness = TJpegStrictness::Lenient);
 // Whether a decoder takes this file name's extension.
 bool PictureExtensionKnown(const std::string& name);
 
 TBitmap32 DecodeBmp(std::span<const uint8_t> bytes);
+// The icon's entry with the largest area, then the most bits per pixel, then
+// the first; when that entry cannot be decoded, the next in that order. Bitmap
+// entries take their transparency from the mask, PNG entries from their alpha.
 TBitmap32 DecodeIcon(std::span<const uint8_t> bytes);
+// Any PNG (palette, grey, 16 bits, transparency and interlacing converted),
+// with its own alpha; alpha 255 where it has none.
+TBitmap32 DecodePng(std::span<const uint8_t> bytes);
 // The first frame painted over the logical screen, which is filled with the
 // global table's background colour (black without a table); its transparent
 // pixels show that fill. Every pixel has alpha 255.

@@ -18,6 +18,22 @@ constexpr size_t kFormatFieldBytes = 16;  // the fixed fields of the sample form
 
 bool IdIs(std::span<const uint8_t> id, const char* text) { return std::memcmp(id.data(), text, 4) == 0; }
 
+// Chunk identifiers are four printable characters ("fmt ", "LIST", "data").
+bool LooksLikeId(std::span<const uint8_t> bytes, size_t at) {
+  if (at > bytes.size() || bytes.size() - at < 4) return false;
+  for (size_t i = at; i < at + 4; ++i)
+    if (bytes[i] < 0x20 || bytes[i] > 0x7E) return false;
+  return true;
+}
+
+// After a chunk of odd size the next chunk should start one byte later, past
+// a pad byte; some writers leave the pad out. The pad is taken when a chunk
+// identifier follows it and none starts where the pad would be, since a real
+// pad byte is zero and cannot begin one.
+bool SkipPadByte(std::span<const uint8_t> bytes, size_t padAt) {
+  return LooksLikeId(bytes, padAt + 1) && !LooksLikeId(bytes, padAt);
+}
+
 TWaveFormat ReadFormat(std::span<const uint8_t> body) {
   if (body.size() < kFormatFieldBytes)
     throw EWaveFile("WAV \"fmt \" chunk holds " + std::to_string(body.size()) + " bytes; at least 16 are needed");
@@ -54,8 +70,9 @@ TWaveFormat ReadFormat(std::span<const uint8_t> body) {
 // The walk follows the sizes exactly as written:
 // - The RIFF size after "RIFF" is not trusted; the walk goes to the end of the
 //   bytes or to a chunk identifier of four zero bytes, whichever comes first.
-// - A chunk is skipped by its size alone, with no pad byte after an odd size,
-//   as the player has always read them.
+// - A chunk of odd size is followed by a pad byte, which is skipped when a
+//   chunk identifier comes after it; otherwise the next chunk is read right
+//   after the body, for writers that leave the pad out (SkipPadByte).
 // - A chunk whose size runs past the end takes the bytes that are there and
 //   ends the walk. A file cut short (a copy that stopped, or a writer that
 //   never went back to fill in the size) still plays the samples it has, and
@@ -83,6 +100,7 @@ TWaveData ParseWave(std::span<const uint8_t> bytes) {
     else if (IdIs(id, "data"))
       samples = body;
     if (cutShort) break;
+    if (size % 2 == 1 && SkipPadByte(bytes, r.Position())) r.Skip(1);
   }
   if (!format) throw EWaveFile("WAV file has no \"fmt \" chunk");
   if (!samples) throw EWaveFile("WAV file has no \"data\" chunk");

@@ -1,8 +1,12 @@
 // The JPEG codec: what is encoded decodes to the same size and nearly the same
-// colours; data that is not a JPEG is refused without touching the target.
+// colours, CMYK and YCCK pictures included; data that is not a JPEG is
+// refused without touching the target, and damaged data only when asked to be strict.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "core/uJpegCodec.h"
@@ -84,6 +88,148 @@ TEST(Jpeg, UndecodableDataIsRefusedAndTheBitmapIsLeftAlone) {
 TEST(Jpeg, AnEmptyPictureCannotBeEncoded) {
   EXPECT_THROW(EncodeJpeg(TBitmap32(), 90), EJpegError);
   EXPECT_THROW(EncodeJpeg(TBitmap32(0, 4), 90), EJpegError);
+}
+
+// A four-channel JPEG written by libjpeg: the left 8 x 8 block holds the inks
+// `left`, the right one `right` (cyan, magenta, yellow, black, 0..255 each).
+// Stored as given, or as 255 - ink, as writers of the Adobe marker do.
+struct TInkCase {
+  const char* Name;
+  J_COLOR_SPACE Space;  // JCS_CMYK, or JCS_YCCK (which always carries the marker)
+  bool AdobeMarker;
+};
+
+std::vector<uint8_t> EncodeInks(const TInkCase& c, const uint8_t (&left)[4], const uint8_t (&right)[4]) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &mem, &size);
+  cinfo.image_width = 16;
+  cinfo.image_height = 8;
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_colorspace(&cinfo, c.Space);
+  cinfo.write_Adobe_marker = c.AdobeMarker ? TRUE : FALSE;
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(16 * 4);
+  for (int x = 0; x < 16; ++x)
+    for (int i = 0; i < 4; ++i) {
+      const uint8_t ink = x < 8 ? left[i] : right[i];
+      row[static_cast<size_t>(4 * x + i)] = static_cast<JSAMPLE>(c.AdobeMarker ? 255 - ink : ink);
+    }
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<uint8_t> out(mem, mem + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(mem);
+  return out;
+}
+
+TEST(Jpeg, CmykAndYcckPicturesAreConvertedToRgb) {
+  // Magenta and yellow make red. Cyan 200, magenta 100, no yellow, black 60
+  // let through 55, 155 and 255 of 255, each times 195 / 255 for the black:
+  // 42, 118.5 and 195.
+  const uint8_t red[4] = {0, 255, 255, 0};
+  const uint8_t blue[4] = {200, 100, 0, 60};
+  for (const TInkCase& c :
+       {TInkCase{"CMYK, no Adobe marker", JCS_CMYK, false},
+        TInkCase{"CMYK with the Adobe marker, inverted", JCS_CMYK, true}, TInkCase{"YCCK, inverted", JCS_YCCK, true}}) {
+    SCOPED_TRACE(c.Name);
+    TBitmap32 out;
+    DecodeJpeg(EncodeInks(c, red, blue), out);
+    ASSERT_EQ(out.Width(), 16);
+    ASSERT_EQ(out.Height(), 8);
+    EXPECT_EQ(out.Pixel(0, 0) >> 24, 0xFFu);
+    EXPECT_TRUE(Near(out.Pixel(3, 4), 0xFF0000, 12));
+    EXPECT_TRUE(Near(out.Pixel(12, 4), 0x2A77C3, 12));
+  }
+}
+
+TEST(Jpeg, StrictDecodingRefusesDamagedData) {
+  TBitmap32 src(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) src.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(x * 4) << 16 | (y * 4));
+  const auto good = EncodeJpeg(src, 90);
+  // Cut off halfway through the picture data, which follows the scan header (0xFF 0xDA).
+  size_t sos = 2;
+  while (sos + 1 < good.size() && !(good[sos] == 0xFF && good[sos + 1] == 0xDA)) ++sos;
+  ASSERT_LT(sos + 1, good.size());
+  const std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>((sos + good.size()) / 2));
+  // Stray bytes between two markers, before the scan header.
+  std::vector<uint8_t> stray = good;
+  stray.insert(stray.begin() + static_cast<std::ptrdiff_t>(sos), {1, 2, 3});
+  struct TCase {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+    const char* Warning;  // empty: strict decoding succeeds too
+  };
+  const std::vector<TCase> cases = {
+      {"intact", good, ""},
+      {"cut short", cut, "Premature end of JPEG file"},
+      {"stray bytes", stray, "extraneous bytes"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBitmap32 lenient;
+    DecodeJpeg(c.Bytes, lenient);
+    EXPECT_EQ(lenient.Width(), 64);
+    EXPECT_EQ(lenient.Height(), 64);
+    TBitmap32 strict;
+    if (*c.Warning == '\0') {
+      DecodeJpeg(c.Bytes, strict, TJpegStrictness::Strict);
+      EXPECT_EQ(strict, lenient);
+      continue;
+    }
+    try {
+      DecodeJpeg(c.Bytes, strict, TJpegStrictness::Strict);
+      ADD_FAILURE() << "accepted";
+    } catch (const EJpegError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Warning), std::string::npos) << e.what();
+      EXPECT_TRUE(strict.Empty());
+    }
+  }
+}
+
+TEST(Jpeg, APictureOverTheLimitNamesItsSizeAndTheLimit) {
+  TBitmap32 tiny(2, 2);
+  tiny.Clear(0xFF808080u);
+  const auto good = EncodeJpeg(tiny, 90);
+  // The frame header (0xFF 0xC0): length, precision, then height and width, big-endian.
+  size_t sof = 2;
+  while (sof + 9 < good.size() && !(good[sof] == 0xFF && good[sof + 1] == 0xC0)) ++sof;
+  ASSERT_LT(sof + 9, good.size());
+  const auto withSize = [&](uint16_t w, uint16_t h) {
+    auto b = good;
+    b[sof + 5] = static_cast<uint8_t>(h >> 8);
+    b[sof + 6] = static_cast<uint8_t>(h);
+    b[sof + 7] = static_cast<uint8_t>(w >> 8);
+    b[sof + 8] = static_cast<uint8_t>(w);
+    return b;
+  };
+  struct TCase {
+    uint16_t W, H;
+    const char* Message;
+  };
+  for (const TCase& c : {TCase{40000, 2, "picture of 40000x2 pixels is over the limit of 32768 pixels a side"},
+                         TCase{10000, 9000,
+                               "picture of 10000x9000 pixels (90000000 in all) is over the limit of "
+                               "67108864 pixels"}}) {
+    TBitmap32 out;
+    try {
+      DecodeJpeg(withSize(c.W, c.H), out);
+      ADD_FAILURE() << c.W << "x" << c.H << " accepted";
+    } catch (const EJpegError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
-// The picture decoders: bitmaps of every depth, icons with their masks, GIFs
-// frame by frame with their extensions, and the choice of decoder by file
-// extension. Bitmaps and icons are written byte by byte here; GIFs through
-// giflib's encoder, except where a field must be out of range.
+// The picture decoders: bitmaps of every depth, icons with their masks or PNG
+// entries, PNG pictures, GIFs frame by frame with their extensions, and the
+// choice of decoder by file extension. Bitmaps and icons are written byte by
+// byte here, PNG pictures through libpng; GIFs through giflib's encoder,
+// except where a field must be out of range or the codes must be chosen.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
 
+#include <csetjmp>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -197,9 +201,11 @@ TEST(DecodeBmp, DamagedOrOversizedFilesAreRefused) {
       {"JPEG inside", patched({{30, 4}}), "unsupported"},
       {"last row missing", TBytes(good.begin(), good.end() - 8), "beyond the end"},
       {"pixel offset beyond the file", patched({{10, 100000}}), "beyond the end"},
-      {"side above the cap", patched({{18, 40000}}), "out of range"},
+      {"side above the cap", patched({{18, 40000}}),
+       "picture of 40000x2 pixels is over the limit of 32768 pixels a side"},
       // 16384 x 8192 is twice the pixel cap of 2^26.
-      {"pixels above the cap", patched({{18, 16384}, {22, 8192}}), "out of range"},
+      {"pixels above the cap", patched({{18, 16384}, {22, 8192}}),
+       "picture of 16384x8192 pixels (134217728 in all) is over the limit of 67108864 pixels"},
       // 8192 x 8192 is exactly the cap, but the file holds no such rows: refused
       // for the missing data, before the picture is allocated.
       {"allowed size, no data", patched({{18, 8192}, {22, 8192}}), "beyond the end"},
@@ -276,9 +282,10 @@ TEST(DecodeIcon, ThirtyTwoBitEntriesKeepTheirAlpha) {
             (std::vector<uint32_t>{0x00000000, 0xFF060504}));
 }
 
-TEST(DecodeIcon, DamagedAndPngEntriesAreRefused) {
+TEST(DecodeIcon, IconsWithNothingDrawableAreRefused) {
   const TDib dib{1, 1, 24, 0, {}, {}, {{1, 2, 3}}, {}};
-  TBytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
+  // A PNG signature and the start of a header, then nothing.
+  const TBytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
   TBytes beyond = WriteIcon({{1, 1, 24, IconImage(dib, {0})}});
   beyond.resize(beyond.size() - 1);
   TBytes cursor = WriteIcon({{1, 1, 24, IconImage(dib, {0})}});
@@ -291,7 +298,9 @@ TEST(DecodeIcon, DamagedAndPngEntriesAreRefused) {
     const char* Message;
   };
   const std::vector<TCase> cases = {
-      {"png entry", WriteIcon({{1, 1, 32, png}}), "cannot decode PNG icon entries"},
+      {"damaged png entry", WriteIcon({{1, 1, 32, png}}), "damaged PNG"},
+      // Every entry damaged: the fault of the one that would be shown is named.
+      {"two damaged entries", WriteIcon({{1, 1, 24, noRows}, {2, 2, 32, png}}), "damaged PNG"},
       {"entry beyond the file", beyond, "beyond the end"},
       {"cursor", cursor, "not an icon"},
       {"no entries", WriteIcon({}), "no image"},
@@ -307,6 +316,183 @@ TEST(DecodeIcon, DamagedAndPngEntriesAreRefused) {
       EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
     }
   }
+}
+
+// A PNG written through libpng from rows as the file stores them (packed
+// samples, 16-bit samples big-endian), with a palette and tRNS chunk when given.
+struct TPngSpec {
+  int Width = 1, Height = 1;
+  int ColorType = PNG_COLOR_TYPE_RGB_ALPHA;
+  int BitDepth = 8;
+  bool Interlaced = false;
+  std::vector<TBytes> Rows;
+  std::vector<png_color> Palette;
+  TBytes PaletteAlpha;
+};
+
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<TBytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+
+TBytes WritePngBytes(TPngSpec spec) {
+  TBytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    ADD_FAILURE() << "libpng refused the fixture";
+    return {};
+  }
+  png_set_write_fn(png, &out, AppendPngBytes, nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.Width), static_cast<png_uint_32>(spec.Height), spec.BitDepth,
+               spec.ColorType, spec.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!spec.Palette.empty()) png_set_PLTE(png, info, spec.Palette.data(), static_cast<int>(spec.Palette.size()));
+  if (!spec.PaletteAlpha.empty())
+    png_set_tRNS(png, info, spec.PaletteAlpha.data(), static_cast<int>(spec.PaletteAlpha.size()), nullptr);
+  png_write_info(png, info);
+  std::vector<png_bytep> rows;
+  for (TBytes& row : spec.Rows) rows.push_back(row.data());
+  png_write_image(png, rows.data());  // every pass of an interlaced picture
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// The 3 x 2 RGBA picture of the icon tests: red, half-transparent green,
+// blue; then a fully transparent pixel that still stores a colour, white and
+// a fully transparent black.
+TBytes RgbaPng() {
+  return WritePngBytes(
+      {3,
+       2,
+       PNG_COLOR_TYPE_RGB_ALPHA,
+       8,
+       false,
+       {{255, 0, 0, 255, 0, 255, 0, 0x80, 0, 0, 255, 255}, {0x12, 0x34, 0x56, 0, 255, 255, 255, 255, 0, 0, 0, 0}},
+       {},
+       {}});
+}
+
+TEST(DecodePng, EachStoredFormGivesItsColoursAndAlpha) {
+  struct TCase {
+    const char* Name;
+    TPngSpec Spec;
+    std::vector<uint32_t> Expected;  // row by row
+  };
+  // Interlaced 3 x 3 RGB: pixel i is (20 i, 10 i, 255 - 20 i).
+  TPngSpec interlaced{3, 3, PNG_COLOR_TYPE_RGB, 8, true, {}, {}, {}};
+  std::vector<uint32_t> interlacedPixels;
+  for (int y = 0; y < 3; ++y) {
+    interlaced.Rows.emplace_back();
+    for (int x = 0; x < 3; ++x) {
+      const int i = 3 * y + x;
+      interlaced.Rows.back().insert(
+          interlaced.Rows.back().end(),
+          {static_cast<uint8_t>(20 * i), static_cast<uint8_t>(10 * i), static_cast<uint8_t>(255 - 20 * i)});
+      interlacedPixels.push_back(0xFF000000u | uint32_t(20 * i) << 16 | uint32_t(10 * i) << 8 | uint32_t(255 - 20 * i));
+    }
+  }
+  const std::vector<TCase> cases = {
+      {"RGBA, alpha kept",
+       {2,
+        2,
+        PNG_COLOR_TYPE_RGB_ALPHA,
+        8,
+        false,
+        {{10, 20, 30, 255, 40, 50, 60, 0x80}, {70, 80, 90, 0, 1, 2, 3, 4}},
+        {},
+        {}},
+       {0xFF0A141E, 0x8028323C, 0x0046505A, 0x04010203}},
+      {"RGB interlaced", interlaced, interlacedPixels},
+      // Indices 0, 1, 2 in two bits each: 00 01 10 and two bits of padding.
+      {"palette of 2 bits with tRNS",
+       {3, 1, PNG_COLOR_TYPE_PALETTE, 2, false, {{0x18}}, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, {0x00, 0x80}},
+       {0x00FF0000, 0x8000FF00, 0xFF0000FF}},
+      // 16-bit grey 0x8080 and alpha 0x4040 scale to 0x80 and 0x40.
+      {"grey and alpha of 16 bits",
+       {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, {{0x80, 0x80, 0x40, 0x40}}, {}, {}},
+       {0x40808080}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TBitmap32 b = DecodePng(WritePngBytes(c.Spec));
+    EXPECT_EQ(b.Width(), c.Spec.Width);
+    EXPECT_EQ(b.Height(), c.Spec.Height);
+    EXPECT_EQ(PixelsOf(b), c.Expected);
+  }
+}
+
+TEST(DecodePng, DamagedOrOversizedPicturesAreRefused) {
+  const TBytes good =
+      WritePngBytes({2, 2, PNG_COLOR_TYPE_RGB, 8, false, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}, {}, {}});
+  // The header chunk: length (8), "IHDR" (12), width (16), height (20), ...,
+  // its CRC over type and data (29). A header claiming 8192 x 8192 with
+  // its CRC made right, over the few bytes of a 2 x 2 picture.
+  TBytes claimsMore = good;
+  for (size_t at : {16, 20}) {
+    claimsMore[at + 2] = 0x20;  // 0x00002000 = 8192
+    claimsMore[at + 3] = 0;
+  }
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, claimsMore.data() + 12, 17));
+  for (int i = 0; i < 4; ++i) claimsMore[29 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  TBytes badCrc = good;
+  badCrc[badCrc.size() - 20] ^= 0xFF;  // inside the picture data
+  struct TCase {
+    const char* Name;
+    TBytes Bytes;
+    const char* Message;
+  };
+  const std::vector<TCase> cases = {
+      {"side over the cap", WritePngBytes({40000, 1, PNG_COLOR_TYPE_GRAY, 8, false, {TBytes(40000, 7)}, {}, {}}),
+       "PNG picture of 40000x1 pixels is over the limit of 32768 pixels a side"},
+      {"header claims more than the data holds", claimsMore, "PNG data ends before its 8192x8192 picture"},
+      {"damaged data", badCrc, "damaged PNG"},
+      {"cut short", TBytes(good.begin(), good.end() - 30), "damaged PNG"},
+      {"not a PNG", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, "not a PNG"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    try {
+      DecodePng(c.Bytes);
+      ADD_FAILURE() << "no error";
+    } catch (const EPictureDecodeError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(DecodeIcon, MultiSizeIconShowsItsPngEntry) {
+  // The usual layout of a modern icon, in small: bitmap entries of 1 x 1 and
+  // 2 x 2 around the 3 x 2 PNG entry, which wins by area. Its alpha is kept;
+  // fully transparent pixels become 0, as masked pixels of bitmap entries do.
+  const TDib one{1, 1, 4, 0, {0x102030}, {}, {{0x00}}, {}};
+  const TDib two{2, 2, 32, 0, {}, {}, {{1, 2, 3, 255, 4, 5, 6, 255}, {7, 8, 9, 255, 10, 11, 12, 255}}, {}};
+  const TBytes icon =
+      WriteIcon({{1, 1, 4, IconImage(one, {0})}, {3, 2, 32, RgbaPng()}, {2, 2, 32, IconImage(two, {0, 0})}});
+  const TBitmap32 b = DecodeIcon(icon);
+  ASSERT_EQ(b.Width(), 3);
+  ASSERT_EQ(b.Height(), 2);
+  EXPECT_EQ(PixelsOf(b), (std::vector<uint32_t>{0xFFFF0000, 0x8000FF00, 0xFF0000FF, 0, 0xFFFFFFFF, 0}));
+
+  // A PNG entry follows the same rule: at equal area, a bitmap entry with more
+  // bits per pixel is shown instead, and a PNG entry without alpha is opaque.
+  const TDib three{
+      3, 2, 32, 0, {}, {}, {{1, 1, 1, 255, 2, 2, 2, 255, 3, 3, 3, 255}, {4, 4, 4, 255, 5, 5, 5, 255, 6, 6, 6, 255}},
+      {}};
+  const TBytes rgb = WritePngBytes({3, 2, PNG_COLOR_TYPE_RGB, 8, false, {TBytes(9, 0x40), TBytes(9, 0x80)}, {}, {}});
+  EXPECT_EQ(DecodeIcon(WriteIcon({{3, 2, 24, rgb}, {3, 2, 32, IconImage(three, {0, 0})}})).Pixel(0, 0), 0xFF040404u);
+  EXPECT_EQ(PixelsOf(DecodeIcon(WriteIcon({{3, 2, 24, rgb}}))),
+            (std::vector<uint32_t>{0xFF404040, 0xFF404040, 0xFF404040, 0xFF808080, 0xFF808080, 0xFF808080}));
+}
+
+TEST(DecodeIcon, AnEntryThatCannotBeDecodedGivesWayToTheNext) {
+  TBytes damagedPng = RgbaPng();
+  damagedPng[damagedPng.size() - 20] ^= 0xFF;  // inside the picture data: its CRC fails
+  const TDib two{2, 2, 24, 0, {}, {}, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}, {}};
+  const TBitmap32 b = DecodeIcon(WriteIcon({{3, 2, 32, damagedPng}, {2, 2, 24, IconImage(two, {0, 0})}}));
+  EXPECT_EQ(PixelsOf(b), (std::vector<uint32_t>{0xFF090807, 0xFF0C0B0A, 0xFF030201, 0xFF060504}));
 }
 
 const std::vector<GifColorType> kFour = {{0, 0, 0}, {10, 20, 30}, {200, 0, 0}, {0, 0, 250}};
@@ -461,6 +647,111 @@ TEST(DecodeGif, LimitsAndDamageAreRefused) {
     SCOPED_TRACE(c.Name);
     EXPECT_THROW(DecodeGif(c.Bytes), EGifDecodeError);
   }
+}
+
+// LZW codes packed from the low bit, as GIF stores them.
+class TCodeWriter {
+ public:
+  void Put(uint32_t code, int width) {
+    FAcc |= code << FBits;
+    FBits += width;
+    while (FBits >= 8) {
+      FBytes.push_back(static_cast<uint8_t>(FAcc));
+      FAcc >>= 8;
+      FBits -= 8;
+    }
+  }
+  TBytes Finish() {
+    if (FBits > 0) FBytes.push_back(static_cast<uint8_t>(FAcc));
+    return FBytes;
+  }
+
+ private:
+  TBytes FBytes;
+  uint32_t FAcc = 0;
+  int FBits = 0;
+};
+
+// A 64 x 80 frame of four colours whose code table fills up and stays full,
+// as encoders that defer the clear code write it: after the first clear code
+// come only single-pixel codes, each of which (but the first) adds the entry
+// "previous pixel, this pixel", so entry 6 + j stands for pixels j and j + 1.
+// Once all 4096 entries exist the codes stay 12 bits wide and no clear code
+// follows; among them are codes for entries made early and late, which must
+// still stand for their two pixels.
+struct TFullTableGif {
+  TBytes Bytes;
+  TBytes Pixels;
+};
+
+TFullTableGif FullTableGif() {
+  TFullTableGif g;
+  const int width = 64, height = 80;
+  uint32_t seed = 12345;
+  TBytes literals;
+  for (int i = 0; i < 4200; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    literals.push_back(static_cast<uint8_t>((seed >> 16) & 3));
+  }
+  TCodeWriter codes;
+  int codeWidth = 3, next = 6;
+  bool first = true;
+  const auto put = [&](uint32_t code) {
+    codes.Put(code, codeWidth);
+    // The decoder adds an entry for every code after the first, and widens
+    // its codes when the next entry no longer fits.
+    if (!first && next < 4096) {
+      ++next;
+      if (next == (1 << codeWidth) && codeWidth < 12) ++codeWidth;
+    }
+    first = false;
+  };
+  codes.Put(4, codeWidth);  // clear
+  for (uint8_t p : literals) {
+    put(p);
+    g.Pixels.push_back(p);
+  }
+  // The table is full; entries made early and late are used again.
+  for (uint32_t entry : {6u, 7u, 4095u, 1000u}) {
+    const uint32_t j = entry - 6;
+    put(entry);
+    g.Pixels.push_back(literals[j]);
+    g.Pixels.push_back(literals[j + 1]);
+  }
+  while (g.Pixels.size() < static_cast<size_t>(width * height)) {
+    const uint8_t p = static_cast<uint8_t>(g.Pixels.size() % 4);
+    put(p);
+    g.Pixels.push_back(p);
+  }
+  codes.Put(5, codeWidth);  // end of information
+  const TBytes data = codes.Finish();
+
+  g.Bytes = {'G',   'I', 'F',    '8', '9', 'a',                        // signature and version
+             width, 0,   height, 0,                                    // logical screen 64 x 80
+             0x81,                                                     // global table of 4 colours (2 bits)
+             0,     0,                                                 // background index, aspect ratio
+             0,     0,   0,      255, 0,   0,   0, 255, 0, 0, 0, 255,  // black, red, green, blue
+             0x2C,                                                     // image descriptor
+             0,     0,   0,      0,                                    // at 0, 0
+             width, 0,   height, 0,                                    // 64 x 80
+             0,                                                        // no local table, not interlaced
+             2};                                                       // LZW minimum code size
+  for (size_t at = 0; at < data.size(); at += 255) {
+    const size_t n = std::min<size_t>(255, data.size() - at);
+    g.Bytes.push_back(static_cast<uint8_t>(n));  // sub-block size
+    g.Bytes.insert(g.Bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                   data.begin() + static_cast<std::ptrdiff_t>(at + n));
+  }
+  g.Bytes.push_back(0);     // end of the image data
+  g.Bytes.push_back(0x3B);  // trailer
+  return g;
+}
+
+TEST(DecodeGif, CodeTableFullWithoutClearCode) {
+  const TFullTableGif src = FullTableGif();
+  const TGifImage gif = DecodeGif(src.Bytes);
+  ASSERT_EQ(gif.Frames.size(), 1u);
+  EXPECT_EQ(gif.Frames[0].Pixels, src.Pixels);
 }
 
 TEST(DecodeGif, FrameCountCap) {

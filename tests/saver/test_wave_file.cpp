@@ -47,7 +47,10 @@ TEST(WaveFile, ReadsTheFormatFieldsAndTheSamples) {
 
 // Each well-formed file must give the same format and samples.
 TEST(WaveFile, StepsOverOtherChunksInAnyOrder) {
-  const auto data = Bytes({10, 20, 30, 40});
+  // 36 samples: the size's low byte is '$', so in a file without pad bytes the
+  // bytes one past an odd chunk ("ata$") read as an identifier too.
+  std::vector<uint8_t> data;
+  for (uint8_t i = 0; i < 36; ++i) data.push_back(static_cast<uint8_t>(10 + i));
   const auto list = Bytes({'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 1, 0, 0, 0, 'x'});
   struct TCase {
     const char* Name;
@@ -57,7 +60,13 @@ TEST(WaveFile, StepsOverOtherChunksInAnyOrder) {
       {"data before fmt", Riff({{"data", data}, {"fmt ", Fmt18()}})},
       {"chunks around",
        Riff({{"LIST", list}, {"fmt ", Fmt18()}, {"fact", {4, 0, 0, 0}}, {"data", data}, {"cue ", {}}})},
-      // An odd-size chunk is stepped over by its size alone: the next chunk follows at once.
+      // An odd-size chunk is followed by a pad byte; writers that leave it out
+      // are read as well.
+      {"odd LIST padded", Riff({{"fmt ", Fmt18()}, {"LIST", Concat(list, {0}), 13}, {"data", data}})},
+      {"odd LIST unpadded", Riff({{"fmt ", Fmt18()}, {"LIST", list}, {"data", data}})},
+      {"odd fmt padded", Riff({{"fmt ", Concat(FmtBody(1, 1, 22050, 16), {0, 0, 7, 0}), 19}, {"data", data}})},
+      // A pad byte that is not zero is still skipped when the identifier follows it.
+      {"odd chunk with a stray pad", Riff({{"fmt ", Fmt18()}, {"junk", {1, 2, 3, 0xEE}, 3}, {"data", data}})},
       {"odd chunk unpadded", Riff({{"fmt ", Fmt18()}, {"junk", {1, 2, 3}}, {"data", data}})},
       // Four zero bytes end the walk; what follows is never looked at.
       {"zero id then garbage",
@@ -136,9 +145,6 @@ TEST(WaveFile, RefusesWhatNoBufferCanBeMadeFrom) {
       {"zero id before data",
        Concat(Riff({{"fmt ", Fmt18()}}), Bytes({0, 0, 0, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0, 1, 2, 3, 4})),
        "no \"data\""},
-      // A pad byte after an odd-size chunk is not skipped, so the walk then
-      // reads "\0dat" as an identifier and a size that runs past the end.
-      {"odd chunk padded", Riff({{"fmt ", Fmt18()}, {"junk", {1, 2, 3, 0}, 3}, {"data", data}}), "no \"data\""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

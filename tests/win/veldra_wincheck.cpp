@@ -2,6 +2,7 @@
 // `./do win`: the temporary folder, the registry's Program Files folder,
 // unpacking a scene appended to a program, the settings file, the engine and
 // objects, and the saver window's behaviour on a fake platform.
+#include <png.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "engine/engine_check_scene.h"
 #include "objects/object_check_scene.h"
 #include "objects/uObjectCollection.h"
+#include "objects/uPictureDecoder.h"
 #include "package/uProjectExtractor.h"
 #include "package/uProjectWriter.h"
 #include "package/uQVProject.h"
@@ -195,6 +197,33 @@ int main() {
     }();
     objects.reset();
     Check(drawn > 0 && steps > 0, "objects: workers and GIF timers run, draw and end");
+  }
+
+  // Icons with a PNG entry go through the Windows build's own libpng: a 2 x 1
+  // entry (opaque blue, then fully transparent) written by libpng here.
+  {
+    const uint8_t bgra[8] = {255, 0, 0, 255, 9, 9, 9, 0};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 2;
+    image.height = 1;
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<uint8_t> icon(22 + 256);
+    png_alloc_size_t size = icon.size() - 22;
+    const bool written = png_image_write_to_memory(&image, icon.data() + 22, &size, 0, bgra, 0, nullptr) != 0;
+    icon.resize(22 + size);
+    // The directory: reserved, type 1, one entry of 2 x 1 at 32 bits, its size and offset.
+    const uint8_t directory[22] = {
+        0, 0, 1,  0, 1, 0, 2, 1, 0, 0, 1, 0, 32, 0, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+        0, 0, 22, 0, 0, 0};
+    std::copy(std::begin(directory), std::end(directory), icon.begin());
+    bool decoded = false;
+    try {
+      const TBitmap32 b = DecodePictureBytes(icon, "entry.ico");
+      decoded = b.Width() == 2 && b.Pixel(0, 0) == 0xFF0000FFu && b.Pixel(1, 0) == 0;
+    } catch (const std::exception&) {
+    }
+    Check(written && decoded, "pictures: an icon's PNG entry decodes with its transparency");
   }
 
   CheckSaverWindow(work);
