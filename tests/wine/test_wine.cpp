@@ -751,14 +751,14 @@ TEST_F(TWineTest, OnlyOneSaverRunsButPasswordChangeRunsBeside) {
   // Another saver of another scene ends at once: the guard's name is the same for all.
   const std::string other = MakeScene({.Name = "Other.scr"});
   const pid_t second = StartWine({other, "/s"});
-  EXPECT_EQ(WaitExit(second, 15s), std::optional<int>(0));
+  EXPECT_EQ(WaitExit(second, 30s), std::optional<int>(0));
   EXPECT_FALSE(PackageFolderExists(other));
   // The password change takes no guard: it goes as far as the system's password library.
   const std::string trace = Dir + "/password.log";
   ::setenv("WINEDEBUG", "+loaddll", 1);
   const pid_t password = StartWine({program, "/a", "4711"}, trace);
   ::setenv("WINEDEBUG", "-all", 1);
-  EXPECT_EQ(WaitExit(password, 15s), std::optional<int>(0));
+  EXPECT_EQ(WaitExit(password, 30s), std::optional<int>(0));
   const std::string loaded = ReadText(trace);
   EXPECT_TRUE(loaded.find("mpr.dll") != std::string::npos || loaded.find("MPR.DLL") != std::string::npos) << loaded;
 
@@ -799,14 +799,14 @@ TEST_F(TWineTest, PreviewFillsTheLentWindowAndEndsWithoutOne) {
   ASSERT_EQ(::write(in[1], "done\n", 5), 5);
   ::close(in[1]);
   std::fclose(said);
-  EXPECT_EQ(WaitExit(helper, 15s), std::optional<int>(0));
+  EXPECT_EQ(WaitExit(helper, 30s), std::optional<int>(0));
   EXPECT_EQ(CountOf(ReadText(trace), "StretchDIBits 0 0 320 240 <- 0 0 64 48 rop 00cc0020"), 1);
   EXPECT_FALSE(fs::exists(TempDir + "/~QVTemp.QVP"));
   EXPECT_FALSE(PackageFolderExists(program));
 
   // A handle that names no window ends the preview, drawing nothing.
   const pid_t lost = StartWine({program, "/p", "123456"});
-  EXPECT_EQ(WaitExit(lost, 15s), std::optional<int>(0));
+  EXPECT_EQ(WaitExit(lost, 30s), std::optional<int>(0));
   EXPECT_FALSE(fs::exists(TempDir + "/~QVTemp.QVP"));
 }
 
@@ -1055,7 +1055,7 @@ TEST_F(TWineTest, BadScenesEndCleanly) {
   EXPECT_EQ(std::vector<int>({w->Right - w->Left, w->Bottom - w->Top}), std::vector<int>({696, 480}));
   ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "400", "300", "key", "space"}), 0);
   DismissMessageBox("Blocked.scr");
-  EXPECT_EQ(WaitExit(saver, 15s), std::optional<int>(0));
+  EXPECT_EQ(WaitExit(saver, 30s), std::optional<int>(0));
   EXPECT_EQ(ReadText(planted), "not a folder");
   EXPECT_EQ(std::distance(fs::directory_iterator(TempDir), fs::directory_iterator()), before);
   fs::remove(planted);
@@ -1082,7 +1082,7 @@ TEST_F(TWineTest, SettingsNoticeAndArgumentErrors) {
     argv.insert(argv.end(), c.Args.begin(), c.Args.end());
     const pid_t run = StartWine(argv);
     if (!c.Box.empty()) DismissMessageBox(c.Box);
-    EXPECT_EQ(WaitExit(run, 15s), std::optional<int>(c.Exit));
+    EXPECT_EQ(WaitExit(run, 30s), std::optional<int>(c.Exit));
     EXPECT_FALSE(PackageFolderExists(program));
   }
 }

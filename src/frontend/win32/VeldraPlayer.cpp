@@ -24,11 +24,18 @@
 namespace veldra {
 namespace {
 
-// Reports the window's events to the saver window's handlers; once the
-// window has closed, whatever is still queued behind the close is dropped.
+// Reports the window's events to the saver window's handlers, from its
+// construction to its destruction; once the window has closed, whatever is
+// still queued behind the close is dropped.
 class TSaverWindowEvents : public TWindowEvents {
  public:
-  explicit TSaverWindowEvents(TfmStndAlneScr& form) : FForm(form) {}
+  TSaverWindowEvents(TWin32Window& window, TfmStndAlneScr& form) : FWindow(window), FForm(form) {
+    FWindow.SetEvents(this);
+  }
+  ~TSaverWindowEvents() override { FWindow.SetEvents(nullptr); }
+  TSaverWindowEvents(const TSaverWindowEvents&) = delete;
+  TSaverWindowEvents& operator=(const TSaverWindowEvents&) = delete;
+
   void WindowCloseRequested() override {
     if (!FForm.Closed()) FForm.Close();
   }
@@ -49,6 +56,7 @@ class TSaverWindowEvents : public TWindowEvents {
   }
 
  private:
+  TWin32Window& FWindow;
   TfmStndAlneScr& FForm;
 };
 
@@ -67,8 +75,7 @@ void RunSaver(TWin32System& system, const std::string& programPath) {
   TWin32Window& window = platform.SaverWindow();
   TApplication application(window);
   TfmStndAlneScr form(platform, application, programPath);
-  TSaverWindowEvents events(form);
-  window.SetEvents(&events);
+  const TSaverWindowEvents events(window, form);
   form.FormCreate();
   // The start-up runs while the window is being shown, before it appears,
   // so it appears once, in its final place and style.
@@ -79,7 +86,6 @@ void RunSaver(TWin32System& system, const std::string& programPath) {
   // A closed form is hidden at once; removing the unpacked files comes after.
   window.Hide();
   form.FormDestroy();
-  window.SetEvents(nullptr);
 }
 
 // The window Windows names after "/c:" for the settings, when it is one.
