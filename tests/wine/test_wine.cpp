@@ -1009,6 +1009,65 @@ TEST_F(TWineTest, MetafileObjectsDrawAsTheirBitmap) {
   EXPECT_LE(EndAfter(saver, {"key", "space"}), kEndWithin);
 }
 
+TEST_F(TWineTest, MetafileDecoderTakesTheStatedSizeAndRefusesDamagedFiles) {
+  StartXvfb();
+  // Windows metafile records are counted in 16-bit words; the first record
+  // after the 18-byte header starts at byte 18.
+  const auto plain = [] { return ShapesWindowsMetafile(false); };
+  std::vector<uint8_t> runsPast = plain();
+  runsPast[18] = 0xFF;  // the first record claims 65535 words
+  runsPast[19] = 0xFF;
+  std::vector<uint8_t> noExtent = plain();
+  noExtent.erase(noExtent.begin() + 18, noExtent.begin() + 18 + 2 * 10);  // its window origin and extent records
+  std::vector<uint8_t> hugeExtent = plain();
+  hugeExtent[18 + 10 + 6] = 0x30;  // extent 12336 x 12336: more pixels than a picture may have
+  hugeExtent[18 + 10 + 7] = 0x30;
+  hugeExtent[18 + 10 + 8] = 0x30;
+  hugeExtent[18 + 10 + 9] = 0x30;
+  std::vector<uint8_t> noInch = ShapesWindowsMetafile(true);
+  noInch[14] = noInch[15] = 0;
+  std::vector<uint8_t> emptyBox = ShapesWindowsMetafile(true);
+  emptyBox[10] = emptyBox[12] = 0;  // right = left, bottom = top
+  std::vector<uint8_t> cut = plain();
+  cut.resize(10);
+  std::vector<uint8_t> notEnhanced(200, 0x5A);
+  struct TCase {
+    std::string Name;
+    std::vector<uint8_t> Bytes;
+    std::string Expected;  // the helper's line
+  };
+  // (20, 30) lies in the blue block, (0, 0) in nothing.
+  const std::vector<TCase> cases = {
+      {"placeable.wmf", ShapesWindowsMetafile(true), "48x48 ff2040e0"},
+      {"plain.wmf", plain(), "48x48 ff2040e0"},
+      {"shapes.emf", ShapesEnhancedMetafile(), "48x48 ff2040e0"},
+      {"cut.wmf", cut, "error: cannot decode metafile: the header is cut short"},
+      {"runs-past.wmf", runsPast, "error: cannot decode metafile: a record runs past the end"},
+      {"no-extent.wmf", noExtent, "error: cannot decode metafile: no window extent states its size"},
+      {"huge.wmf", hugeExtent, "error: cannot decode metafile: size 12336x12336 is out of range"},
+      {"no-inch.wmf", noInch, "error: cannot decode metafile: 0 units per inch"},
+      {"empty-box.wmf", emptyBox, "error: cannot decode metafile: size 0x0 is out of range"},
+      {"not-enhanced.emf", notEnhanced, "error: cannot decode metafile: the system does not take it"},
+      {"empty.emf", {}, "error: cannot decode metafile: the system does not take it"},
+  };
+  std::vector<std::string> args = {"metafile", "20", "30"};
+  for (const TCase& c : cases) {
+    ASSERT_TRUE(ReplaceFileAtomically(Dir + "/" + c.Name, c.Bytes));
+    args.push_back(Dir + "/" + c.Name);
+  }
+  const TOutput out = Helper(args);
+  EXPECT_EQ(out.Exit, 0);
+  std::istringstream lines(out.Text);
+  for (const TCase& c : cases) {
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, c.Expected) << c.Name;
+  }
+  // What the metafile leaves alone is transparent: alpha 0, colour 0.
+  EXPECT_EQ(Helper({"metafile", "0", "0", Dir + "/placeable.wmf", Dir + "/shapes.emf"}).Text,
+            "48x48 00000000\n48x48 00000000\n");
+}
+
 TEST_F(TWineTest, BadScenesEndCleanly) {
   StartXvfb();
   // No package: a black screen that closes on a key.

@@ -13,13 +13,23 @@
 //   version FILE            the version resource's product name and version
 //   run TEMP PROGRAM ARGS   runs PROGRAM with the temporary folder TEMP and
 //                           prints its exit code
+//   metafile X Y FILE...    decodes each file as the player's metafile
+//                           decoder does (".emf" enhanced): its size and
+//                           the 0xAARRGGBB word at (X, Y), or the error
 // Texts are printed as UTF-8.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "core/uPaths.h"
+#include "frontend/win32/uWin32Metafile.h"
+#include "platform/uFileSys.h"
+#include "platform/win32/uWin32Text.h"
 
 namespace {
 
@@ -196,6 +206,25 @@ int Run(const std::vector<std::wstring>& args) {
   return 0;
 }
 
+int Metafiles(const std::vector<std::wstring>& args) {
+  if (args.size() < 3) return 2;
+  const int x = std::stoi(args[1]), y = std::stoi(args[2]);
+  for (size_t i = 3; i < args.size(); ++i) {
+    const std::string path = veldra::WideToUtf8(args[i]);
+    const auto bytes = veldra::ReadWholeFile(path, size_t{1} << 26);
+    try {
+      if (!bytes) throw std::runtime_error("cannot read " + path);
+      const veldra::TBitmap32 picture = veldra::DecodeMetafile(*bytes, veldra::LowerFileExt(path) == ".emf");
+      char pixel[16] = "outside";
+      if (x < picture.Width() && y < picture.Height()) std::snprintf(pixel, sizeof pixel, "%08x", picture.Pixel(x, y));
+      Say(std::to_string(picture.Width()) + "x" + std::to_string(picture.Height()) + " " + pixel);
+    } catch (const std::exception& e) {
+      Say(std::string("error: ") + e.what());
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -214,5 +243,6 @@ int main() {
   }
   if (args[0] == L"version" && args.size() == 2) return Version(args[1]);
   if (args[0] == L"run") return Run(args);
+  if (args[0] == L"metafile") return Metafiles(args);
   return 2;
 }
