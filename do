@@ -11,7 +11,7 @@ PACKAGES=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
           libsdl2-dev libsdl2-mixer-dev libx11-dev timgm6mb-soundfont
           xvfb xdotool imagemagick x11-utils)
 
-WIN_PACKAGES=(g++-mingw-w64-x86-64-posix nasm dpkg-dev wine wine64)
+WIN_PACKAGES=(g++-mingw-w64-x86-64-posix nasm dpkg-dev wine wine64 xserver-xephyr)
 
 # Installs only what is missing, so a second run does not touch apt at all.
 deps() {
@@ -54,14 +54,36 @@ build_tsan() {
 }
 
 # The Windows build: libjpeg and giflib cross-built from Debian's sources, then
-# the player's libraries and the Windows check program with MinGW-w64.
+# with MinGW-w64 the screen saver build/win/VeldraPlayer.scr, the demo scene
+# packed onto it as build/win/Lake.scr (by the host's tool, so after
+# build_release), the Windows check program and the Wine tests' helper.
 build_win() {
   cmake/build-win-deps.sh build/win-deps
   cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DVELDRA_WIN_DEPS="$ROOT/build/win-deps/prefix" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DVELDRA_WIN_DEPS="$ROOT/build/win-deps/prefix" \
+    -DVELDRA_HOST_TOOL="$ROOT/build/release/tools/veldra" -DVELDRA_DEMO_DIR="$ROOT/build/release/demo" >/dev/null
   cmake --build build/win -j "$JOBS"
 }
 WINCHECK=$ROOT/build/win/tests/win/veldra-wincheck.exe
+
+# The one Wine prefix the Windows programs run in, made once (its first start
+# takes a while). Wine lays out windows itself instead of waiting on a window
+# manager that Xvfb does not have, takes its monitors from Xinerama (how the
+# two-monitor test lays them out), and installs no components we do not use.
+# The marker names the settings, so changing them makes the prefix anew.
+WINE_PREFIX=$ROOT/build/wineprefix
+wine_prefix() {
+  [ -f "$WINE_PREFIX/.veldra-ready-2" ] && return 0
+  echo "Making the Wine prefix $WINE_PREFIX"
+  rm -rf "$WINE_PREFIX"
+  export WINEPREFIX=$WINE_PREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winepulse.drv=d"
+  (unset DISPLAY; /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 &&
+    /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 &&
+    /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f >/dev/null 2>&1)
+  /usr/lib/wine/wineserver -w
+  unset WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+  touch "$WINE_PREFIX/.veldra-ready-2"
+}
 
 cmd=${1:-}
 case "$cmd" in
@@ -94,11 +116,12 @@ case "$cmd" in
     deps "${WIN_PACKAGES[@]}"
     build_release
     build_win
+    wine_prefix
     build_tsan
     for suite in "${TSAN_SUITES[@]}"; do
       TSAN_OPTIONS=halt_on_error=1 "build/tsan/tests/$suite" --gtest_brief=1
     done
-    build_test -DVELDRA_WINCHECK_EXE="$WINCHECK"
+    build_test -DVELDRA_WINCHECK_EXE="$WINCHECK" -DVELDRA_WIN_BUILD="$ROOT/build/win" -DVELDRA_WINEPREFIX="$WINE_PREFIX"
     mkdir -p build/test/tmp
     cd build/test
     TMPDIR=$ROOT/build/test/tmp ctest -j "$JOBS" --output-on-failure
@@ -120,8 +143,12 @@ case "$cmd" in
     ;;
   win)
     deps "${WIN_PACKAGES[@]}"
+    build_release
     build_win
-    WINEDEBUG=-all WINEPREFIX=$ROOT/build/win/wineprefix /usr/lib/wine/wine64 "$WINCHECK"
+    wine_prefix
+    WINEDEBUG=-all WINEPREFIX=$WINE_PREFIX /usr/lib/wine/wine64 "$WINCHECK"
+    WINEPREFIX=$WINE_PREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+    echo "Windows screen saver: $ROOT/build/win/VeldraPlayer.scr; the demo scene as one: $ROOT/build/win/Lake.scr"
     ;;
   clean)
     rm -rf build

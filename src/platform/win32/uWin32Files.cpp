@@ -1,4 +1,6 @@
-// Windows side of the file layer. The temporary folder of the NT family is
+// Windows side of the file layer. Paths are UTF-8 inside the program and go
+// to the system's wide functions, so a profile folder whose name the ANSI
+// code page cannot hold still works. The temporary folder of the NT family is
 // already the user's own; links are still refused, so a reparse point placed
 // where an entry is written is never followed.
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <stdexcept>
 
 #include "platform/uFileSys.h"
+#include "platform/win32/uWin32Text.h"
 
 namespace veldra {
 namespace {
@@ -23,28 +26,35 @@ std::string StripTrailingSeparator(std::string path) {
   return path;
 }
 
+DWORD Attributes(const std::string& path) { return ::GetFileAttributesW(Utf8ToWide(path).c_str()); }
+
 }  // namespace
 
 std::string TempFolder() {
-  char buf[MAX_PATH + 1] = {};
-  DWORD n = ::GetTempPathA(sizeof buf, buf);
-  std::string s = n > 0 && n < sizeof buf ? std::string(buf, n) : std::string("C:\\");
+  std::wstring buf(MAX_PATH + 1, L'\0');
+  DWORD n = ::GetTempPathW(static_cast<DWORD>(buf.size()), buf.data());
+  if (n >= buf.size()) {
+    // A longer folder: the answer was the size it needs.
+    buf.assign(n + 1, L'\0');
+    n = ::GetTempPathW(static_cast<DWORD>(buf.size()), buf.data());
+  }
+  std::string s = n > 0 && n < buf.size() ? WideToUtf8(std::wstring_view(buf.data(), n)) : std::string("C:\\");
   if (s.back() != '\\') s.push_back('\\');
   return s;
 }
 
 void ForcePrivateFolder(const std::string& rawPath) {
   const std::string path = StripTrailingSeparator(rawPath);
-  if (!::CreateDirectoryA(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+  if (!::CreateDirectoryW(Utf8ToWide(path).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
     throw std::runtime_error("Cannot create folder " + path);
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = Attributes(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) || IsReparsePoint(attributes))
     throw std::runtime_error("Folder " + path + " is not a private folder of this user");
 }
 
 TWriteFile CreateFileForWrite(const std::string& path) {
-  if (IsReparsePoint(::GetFileAttributesA(path.c_str()))) return {};
-  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+  if (IsReparsePoint(Attributes(path))) return {};
+  HANDLE h = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return {};
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
@@ -62,15 +72,16 @@ TWriteFile CreateFileForWrite(const std::string& path) {
 
 bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> data) {
   // A read-only file stays as it is; not every system refuses the rename over it.
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = Attributes(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
     return false;
-  const std::string temp = path + ".tmp-" + std::to_string(::GetCurrentProcessId());
-  HANDLE h = ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring target = Utf8ToWide(path);
+  const std::wstring temp = target + L".tmp-" + std::to_wstring(::GetCurrentProcessId());
+  HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {
     // Left by a run that crashed under the same process number: it is ours to remove.
-    ::DeleteFileA(temp.c_str());
-    h = ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ::DeleteFileW(temp.c_str());
+    h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (h == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
@@ -83,25 +94,25 @@ bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> dat
   }
   ok = ok && ::FlushFileBuffers(h);
   ok = ::CloseHandle(h) && ok;
-  ok = ok && ::MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!ok) ::DeleteFileA(temp.c_str());
+  ok = ok && ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) ::DeleteFileW(temp.c_str());
   return ok;
 }
 
 bool FileExists(const std::string& path) {
-  const DWORD a = ::GetFileAttributesA(path.c_str());
+  const DWORD a = Attributes(path);
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool DeleteFileAt(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
+bool DeleteFileAt(const std::string& path) { return ::DeleteFileW(Utf8ToWide(path).c_str()) != 0; }
 
 bool RemoveEmptyFolder(const std::string& path) {
-  return ::RemoveDirectoryA(StripTrailingSeparator(path).c_str()) != 0;
+  return ::RemoveDirectoryW(Utf8ToWide(StripTrailingSeparator(path)).c_str()) != 0;
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t maxBytes) {
-  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(h, &size) || size.QuadPart < 0 || static_cast<uint64_t>(size.QuadPart) > maxBytes) {
@@ -122,27 +133,34 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_
 }
 
 std::string ProgramFilePath() {
-  char buf[MAX_PATH + 1] = {};
-  const DWORD n = ::GetModuleFileNameA(nullptr, buf, MAX_PATH);
-  return std::string(buf, n);
+  // Paths may be longer than MAX_PATH: the buffer grows until the name fits.
+  std::wstring buf(MAX_PATH + 1, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return {};
+    if (n < buf.size()) return WideToUtf8(std::wstring_view(buf.data(), n));
+    if (buf.size() > 32768) return {};
+    buf.resize(buf.size() * 2);
+  }
 }
 
 std::optional<std::string> ReadMachineRegistryString(const std::string& key, const std::string& value) {
   HKEY h = nullptr;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return std::nullopt;
-  char buf[1024] = {};
-  DWORD size = sizeof buf - 1, type = 0;
-  const LONG rc = ::RegQueryValueExA(h, value.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, Utf8ToWide(key).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+    return std::nullopt;
+  wchar_t buf[1024] = {};
+  DWORD size = sizeof buf - sizeof(wchar_t), type = 0;
+  const LONG rc = ::RegQueryValueExW(h, Utf8ToWide(value).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
   ::RegCloseKey(h);
   if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
-  std::string s(buf, size);
-  while (!s.empty() && s.back() == '\0') s.pop_back();
-  return s;
+  std::wstring s(buf, size / sizeof(wchar_t));
+  while (!s.empty() && s.back() == L'\0') s.pop_back();
+  return WideToUtf8(s);
 }
 
 void ShowMessage(const std::string& text) {
   // A message box without an owner runs its own message loop, so any thread may show it.
-  ::MessageBoxA(nullptr, text.c_str(), "Veldra", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  ::MessageBoxW(nullptr, Utf8ToWide(text).c_str(), L"Veldra", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
 }  // namespace veldra

@@ -1,0 +1,142 @@
+// The Windows platform: the saver's window (a real Win32 window painted with
+// one device-independent blit per frame), the system services with the
+// screen-saver protocol of Windows, and the platform object that ties them to
+// the sound and music devices.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/win32/uWin32Sound.h"
+#include "platform/uPlatform.h"
+
+namespace veldra {
+
+// A system library loaded by its full path in the system folder, so a file
+// of the same name beside the program or in the current folder is never
+// picked up instead. Unloaded on destruction.
+class TSystemLibrary {
+ public:
+  explicit TSystemLibrary(const wchar_t* name);
+  ~TSystemLibrary();
+  TSystemLibrary(const TSystemLibrary&) = delete;
+  TSystemLibrary& operator=(const TSystemLibrary&) = delete;
+  bool Loaded() const { return FModule != nullptr; }
+  FARPROC Find(const char* entry) const;
+
+ private:
+  HMODULE FModule = nullptr;
+};
+
+class TWin32System : public TSystemServices, public TWindowsSaverServices {
+ public:
+  ~TWin32System() override;
+
+  TInstanceGuard AcquireInstanceGuard(const std::string& name) override;
+  TWindowsSaverServices* SaverServices() override { return this; }
+
+  bool IsWin9xFamily() override;
+  void SetScreenSaverRunning(bool running) override;
+  bool HasPasswordChange() override;
+  void ChangePassword(TWindowHandle parent) override;
+  bool OpenDesktopKey() override;
+  std::optional<int32_t> ReadScreenSaveUsePassword() override;
+  void CloseDesktopKey() override;
+  std::optional<bool> VerifyScreenSavePassword(TWindowHandle owner) override;
+
+ private:
+  HANDLE FGuard = nullptr;
+  HKEY FDesktopKey = nullptr;
+  std::unique_ptr<TSystemLibrary> FPasswordLibrary;
+  FARPROC FPwdChangePassword = nullptr;
+};
+
+class TWin32Window : public TSaverWindow {
+ public:
+  // A hidden window at the saver window's design size, centred on the
+  // primary screen, with the stay-on-top style.
+  TWin32Window();
+  ~TWin32Window() override;
+  TWin32Window(const TWin32Window&) = delete;
+  TWin32Window& operator=(const TWin32Window&) = delete;
+
+  // Where the window's messages go; null drops them.
+  void SetEvents(TWindowEvents* events) { FEvents = events; }
+  // Puts a black topmost window over every monitor but the primary; input
+  // on them is reported as input on this window.
+  void CoverOtherMonitors();
+  void Show();
+  void Hide();
+  HWND Hwnd() const { return FWindow; }
+
+  void ProcessMessages() override;
+  void WaitMessage() override;
+  int32_t ScreenWidth() override;
+  int32_t ScreenHeight() override;
+  int32_t ClientWidth() override;
+  int32_t ClientHeight() override;
+  void SetStyle(TWindowStyle style) override;
+  void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
+  void HideTaskbarButton() override;
+  void MakeTopmost() override;
+  void ShowCursor(bool show) override;
+  void SetCaption(const std::string& text) override;
+  void PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) override;
+  TWindowHandle Handle() override { return reinterpret_cast<TWindowHandle>(FWindow); }
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  HWND FWindow = nullptr;
+  // The window class keeps one device context per window (CS_OWNDC), taken
+  // once: a frame costs no allocation and no context set-up.
+  HDC FDC = nullptr;
+  std::vector<HWND> FCovers;
+  TWindowEvents* FEvents = nullptr;
+  // Describes the frame to the blit; only its size changes between frames.
+  BITMAPINFO FFrameInfo{};
+};
+
+class TWin32Platform : public TSaverPlatform {
+ public:
+  // The system services outlive the platform: the entry takes the
+  // single-instance guard before any window exists.
+  explicit TWin32Platform(TWin32System& system);
+  ~TWin32Platform() override;
+
+  TWin32Window& SaverWindow() { return *FWindow; }
+
+  TTickClock& Clock() override { return FClock; }
+  TSystemServices& System() override { return FSystem; }
+  TSaverWindow& Window() override { return *FWindow; }
+  TSoundOutput& Sound() override { return *FSound; }
+  TMusicDevice& Music() override { return *FMusic; }
+  void ShowError(const std::string& text) override;
+
+ private:
+  // The system's own millisecond counter, as the pacing and schedules expect it.
+  class TWin32Clock : public TTickClock {
+   public:
+    uint32_t GetTickCount() override { return ::GetTickCount(); }
+    void Sleep(uint32_t ms) override { ::Sleep(ms); }
+  };
+
+  TWin32Clock FClock;
+  TWin32System& FSystem;
+  std::unique_ptr<TWin32Window> FWindow;
+  std::unique_ptr<TWin32SoundOutput> FSound;
+  std::unique_ptr<TWin32MusicDevice> FMusic;
+};
+
+// The system folder with a trailing backslash, as the system reports it.
+std::wstring SystemFolder();
+
+// The run time's error report: a message box titled with the application's
+// title, on top of everything (a saver window may be topmost).
+void ShowErrorBox(const std::string& text);
+
+}  // namespace veldra

@@ -1,0 +1,1199 @@
+// The Windows player end to end under Wine: each case packs a scene of its
+// own with the `veldra` tool onto the real VeldraPlayer.scr, runs it on a
+// private Xvfb screen in the Wine prefix ./do made, reads the screen back,
+// drives it with xdotool, listens through an ALSA file sink in the case's
+// home folder, and asks veldra-wintest (a small Windows program of ours)
+// what only the Windows API sees. Every case ends its Wine server.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/uBitmap32.h"
+#include "core/uVersion.h"
+#include "platform/uFileSys.h"
+#include "uPng.h"
+
+namespace veldra {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using TClock = std::chrono::steady_clock;
+
+constexpr int kScreenWidth = 800;
+constexpr int kScreenHeight = 600;
+// Input must end the run within this time.
+constexpr auto kEndWithin = 1s;
+// No installer prompts for components the player does not use, and sound
+// straight to ALSA (there is no sound server to look for).
+constexpr char kWineDlls[] = "mscoree,mshtml=;winemenubuilder.exe=d;winepulse.drv=d";
+
+// ---- processes ----
+
+// Starts argv with standard output to outFd (or a file, or nowhere) and
+// standard error to errPath (or nowhere).
+pid_t Spawn(const std::vector<std::string>& argv, int outFd = -1, const std::string& errPath = {}, int inFd = -1) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(inFd >= 0 ? inFd : null, 0);
+    ::dup2(outFd >= 0 ? outFd : null, 1);
+    const int err = errPath.empty() ? null : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(err >= 0 ? err : null, 2);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The exit status once the process has ended within the time; no value when it is still running.
+std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto end = TClock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (TClock::now() > end) return std::nullopt;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+bool Running(pid_t pid) { return !WaitExit(pid, 0ms).has_value(); }
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+struct TOutput {
+  int Exit = -1;
+  std::string Text;
+};
+
+// Runs argv to its end and gives its standard output. Reading stops when the
+// program has ended, not at the end of the pipe: a Wine program may start
+// Wine's desktop process, which inherits the pipe and outlives the program.
+TOutput Capture(const std::vector<std::string>& argv, std::chrono::seconds timeout = 60s) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = Spawn(argv, fds[1]);
+  ::close(fds[1]);
+  ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  TOutput out;
+  bool reaped = false;
+  const auto end = TClock::now() + timeout;
+  const auto drain = [&] {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.Text.append(buf, static_cast<size_t>(n));
+    return n == 0;  // the end of the pipe
+  };
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    ::poll(&p, 1, 20);
+    if (drain()) break;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      drain();
+      out.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      reaped = true;
+      break;
+    }
+    if (TClock::now() > end) {
+      Stop(pid);
+      reaped = true;
+      break;
+    }
+  }
+  ::close(fds[0]);
+  if (!reaped) out.Exit = WaitExit(pid, timeout).value_or(-1);
+  // A Windows console program ends its lines with CR LF.
+  std::erase(out.Text, '\r');
+  return out;
+}
+
+int RunToEnd(const std::vector<std::string>& argv) { return Capture(argv).Exit; }
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// ---- the files a scene is made of ----
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+// A sine of the amplitude and frequency, 16-bit mono at 22050 Hz.
+std::vector<uint8_t> ToneWave(int amplitude, int hertz, double seconds) {
+  const uint32_t samples = static_cast<uint32_t>(22050 * seconds), dataBytes = samples * 2;
+  std::vector<uint8_t> wav = {'R', 'I', 'F', 'F'};
+  Put32(wav, 4 + 8 + 16 + 8 + dataBytes);
+  wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  Put32(wav, 16);
+  Put16(wav, 1);          // PCM
+  Put16(wav, 1);          // mono
+  Put32(wav, 22050);      // samples a second
+  Put32(wav, 22050 * 2);  // bytes a second
+  Put16(wav, 2);          // block
+  Put16(wav, 16);         // bits
+  wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+  Put32(wav, dataBytes);
+  for (uint32_t i = 0; i < samples; ++i)
+    Put16(wav, static_cast<uint16_t>(static_cast<int16_t>(
+                   std::lround(amplitude * std::sin(2 * std::numbers::pi * hertz * i / 22050.0)))));
+  return wav;
+}
+
+// The loudest sample of a 16-bit WAV file made by ToneWave, as a fraction of full scale.
+double PeakOf(const std::vector<uint8_t>& wav) {
+  int peak = 0;
+  for (size_t i = 44; i + 1 < wav.size(); i += 2)
+    peak = std::max(peak, std::abs(int{static_cast<int16_t>(wav[i] | wav[i + 1] << 8)}));
+  return peak / 32768.0;
+}
+
+// The picture the metafile cases draw: rectangles on nothing, as
+// (left, top, right, bottom, 0x00RRGGBB), right and bottom excluded.
+struct TRect {
+  int Left, Top, Right, Bottom;
+  uint32_t Color;
+};
+constexpr int kShapeSize = 48;
+const std::vector<TRect> kShapes = {
+    {8, 6, 40, 22, 0xE02020},    // red bar
+    {14, 26, 30, 44, 0x2040E0},  // blue block
+    {30, 30, 42, 38, 0x20C040},  // green tab overlapping nothing
+};
+
+// The same picture as a 24-bit Windows bitmap on magenta, the key colour
+// of its bottom-left pixel.
+std::vector<uint8_t> ShapesBitmap() {
+  const int stride = kShapeSize * 3;
+  std::vector<uint8_t> bmp = {'B', 'M'};
+  Put32(bmp, static_cast<uint32_t>(54 + stride * kShapeSize));
+  Put32(bmp, 0);
+  Put32(bmp, 54);
+  Put32(bmp, 40);
+  Put32(bmp, kShapeSize);
+  Put32(bmp, kShapeSize);  // rows from the bottom up
+  Put16(bmp, 1);
+  Put16(bmp, 24);
+  for (int i = 0; i < 6; ++i) Put32(bmp, 0);
+  for (int y = kShapeSize - 1; y >= 0; --y)
+    for (int x = 0; x < kShapeSize; ++x) {
+      uint32_t c = 0xFF00FF;
+      for (const TRect& r : kShapes)
+        if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) c = r.Color;
+      bmp.push_back(static_cast<uint8_t>(c));
+      bmp.push_back(static_cast<uint8_t>(c >> 8));
+      bmp.push_back(static_cast<uint8_t>(c >> 16));
+    }
+  return bmp;
+}
+
+// A Windows metafile record: size in 16-bit words, function, parameters.
+void WmfRecord(std::vector<uint8_t>& out, uint16_t function, const std::vector<uint16_t>& params) {
+  Put32(out, static_cast<uint32_t>(3 + params.size()));
+  Put16(out, function);
+  for (uint16_t p : params) Put16(out, p);
+}
+
+// The rectangles as a Windows metafile: for each, a solid brush created,
+// selected, a pattern blit of its rectangle, the brush deleted. Parameters
+// are stored last to first. placeable adds the 22-byte header with the
+// bounding box at 96 units per inch; a plain one states its size through
+// its window extent.
+std::vector<uint8_t> ShapesWindowsMetafile(bool placeable) {
+  std::vector<uint8_t> records;
+  WmfRecord(records, 0x020B, {0, 0});                    // SETWINDOWORG y, x
+  WmfRecord(records, 0x020C, {kShapeSize, kShapeSize});  // SETWINDOWEXT y, x
+  for (const TRect& r : kShapes) {
+    const uint32_t colorRef = (r.Color >> 16 & 0xFF) | (r.Color & 0xFF00) | (r.Color & 0xFF) << 16;
+    WmfRecord(records, 0x02FC, {0, static_cast<uint16_t>(colorRef), static_cast<uint16_t>(colorRef >> 16), 0});
+    WmfRecord(records, 0x012D, {0});  // SELECTOBJECT 0
+    const uint32_t patCopy = 0x00F00021;
+    WmfRecord(records, 0x061D,
+              {static_cast<uint16_t>(patCopy), static_cast<uint16_t>(patCopy >> 16),
+               static_cast<uint16_t>(r.Bottom - r.Top), static_cast<uint16_t>(r.Right - r.Left),
+               static_cast<uint16_t>(r.Top), static_cast<uint16_t>(r.Left)});  // PATBLT
+    WmfRecord(records, 0x01F0, {0});                                           // DELETEOBJECT 0
+  }
+  WmfRecord(records, 0x0000, {});  // end
+  std::vector<uint8_t> out;
+  if (placeable) {
+    Put32(out, 0x9AC6CDD7);
+    Put16(out, 0);  // handle
+    for (int v : {0, 0, kShapeSize, kShapeSize}) Put16(out, static_cast<uint16_t>(v));
+    Put16(out, 96);  // units per inch
+    Put32(out, 0);
+    uint16_t checksum = 0;
+    for (size_t i = 0; i + 1 < out.size(); i += 2) checksum ^= static_cast<uint16_t>(out[i] | out[i + 1] << 8);
+    Put16(out, checksum);
+  }
+  Put16(out, 1);  // in memory
+  Put16(out, 9);  // header words
+  Put16(out, 0x0300);
+  Put32(out, static_cast<uint32_t>((18 + records.size()) / 2));
+  Put16(out, 1);  // objects
+  Put32(out, 8);  // largest record
+  Put16(out, 0);
+  out.insert(out.end(), records.begin(), records.end());
+  return out;
+}
+
+void EmfRecord(std::vector<uint8_t>& out, uint32_t type, const std::vector<uint32_t>& params) {
+  Put32(out, type);
+  Put32(out, static_cast<uint32_t>(8 + 4 * params.size()));
+  for (uint32_t p : params) Put32(out, p);
+}
+
+// The rectangles as an enhanced metafile on a 96-per-inch reference device
+// (960 pixels over 254 mm), its frame exactly the picture's 48 pixels
+// (1270 hundredths of a millimetre): a brush, a pattern blit, the brush gone.
+std::vector<uint8_t> ShapesEnhancedMetafile() {
+  std::vector<uint8_t> records;
+  for (const TRect& r : kShapes) {
+    const uint32_t colorRef = (r.Color >> 16 & 0xFF) | (r.Color & 0xFF00) | (r.Color & 0xFF) << 16;
+    EmfRecord(records, 39, {1, 0, colorRef, 0});  // CREATEBRUSHINDIRECT: handle 1, solid
+    EmfRecord(records, 37, {1});                  // SELECTOBJECT 1
+    // BITBLT without a source: bounds, destination, rop, then an empty source part.
+    std::vector<uint32_t> blt = {static_cast<uint32_t>(r.Left),
+                                 static_cast<uint32_t>(r.Top),
+                                 static_cast<uint32_t>(r.Right - 1),
+                                 static_cast<uint32_t>(r.Bottom - 1),
+                                 static_cast<uint32_t>(r.Left),
+                                 static_cast<uint32_t>(r.Top),
+                                 static_cast<uint32_t>(r.Right - r.Left),
+                                 static_cast<uint32_t>(r.Bottom - r.Top),
+                                 0x00F00021};
+    for (int i = 0; i < 2; ++i) blt.push_back(0);                 // source x, y
+    blt.insert(blt.end(), {0x3F800000, 0, 0, 0x3F800000, 0, 0});  // source transform (identity)
+    for (int i = 0; i < 6; ++i) blt.push_back(0);                 // background colour, usage, source bitmap parts
+    EmfRecord(records, 76, blt);
+    EmfRecord(records, 40, {1});  // DELETEOBJECT 1
+  }
+  EmfRecord(records, 14, {0, 16, 20});  // EOF
+  std::vector<uint8_t> header;
+  const uint32_t frame = kShapeSize * 2540 / 96;
+  // Bounds and frame (inclusive), signature " EMF", version, file size,
+  // record count, handle count (and a reserved half), no description, no
+  // palette, the reference device in pixels and in millimetres.
+  const std::vector<uint32_t> head = {0,
+                                      0,
+                                      kShapeSize - 1,
+                                      kShapeSize - 1,
+                                      0,
+                                      0,
+                                      frame,
+                                      frame,
+                                      0x464D4520,
+                                      0x10000,
+                                      static_cast<uint32_t>(88 + records.size()),
+                                      static_cast<uint32_t>(1 + 4 * kShapes.size() + 1),
+                                      2,
+                                      0,
+                                      0,
+                                      0,
+                                      960,
+                                      960,
+                                      254,
+                                      254};
+  EmfRecord(header, 1, head);
+  header.insert(header.end(), records.begin(), records.end());
+  return header;
+}
+
+// ---- reading what was played ----
+
+// One file the ALSA sink wrote: the WAV header's format and the peak of its
+// samples, as a fraction of full scale (32-bit samples are Wine's float mix).
+struct TPlayed {
+  int Channels = 0;
+  int Rate = 0;
+  int Bits = 0;
+  double Peak = 0;
+};
+
+std::vector<TPlayed> ReadPlayed(const std::string& dir) {
+  std::vector<TPlayed> out;
+  if (!fs::is_directory(dir)) return out;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const auto bytes = ReadWholeFile(entry.path().string(), size_t{1} << 28);
+    if (!bytes || bytes->size() < 44) continue;
+    const auto& b = *bytes;
+    const auto word = [&](size_t at) { return static_cast<int>(b[at] | b[at + 1] << 8); };
+    TPlayed p;
+    p.Channels = word(22);
+    p.Rate = word(24) | word(26) << 16;
+    p.Bits = word(34);
+    for (size_t i = 44; i + p.Bits / 8 <= b.size() && p.Bits > 0; i += static_cast<size_t>(p.Bits / 8)) {
+      double v = 0;
+      if (p.Bits == 16) {
+        v = static_cast<int16_t>(word(i)) / 32768.0;
+      } else if (p.Bits == 32) {
+        float f;
+        std::memcpy(&f, &b[i], 4);
+        v = std::isfinite(f) ? f : 0;
+      }
+      p.Peak = std::max(p.Peak, std::abs(v));
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+
+// ---- the fixture ----
+
+struct TWindowInfo {
+  long Handle = 0;
+  std::string Class;
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int ClientWidth = 0, ClientHeight = 0;
+  uint32_t Style = 0, ExStyle = 0;
+  int CloseX = -1, CloseY = -1;
+  std::string Title, Text;
+};
+
+class TWineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "Xephyr", "import", "xdotool", VELDRA_WINE})
+      ASSERT_EQ(std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()), 0)
+          << tool << " is not installed";
+    ASSERT_TRUE(fs::exists(std::string(VELDRA_WINEPREFIX) + "/system.reg")) << "no Wine prefix; ./do makes it";
+    static const std::string base = [] {
+      const char* env = std::getenv("TMPDIR");
+      return std::string(env && *env ? env : "/tmp");
+    }();
+    std::string root = base + "/veldra-wine-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    Dir = root;
+    Home = Dir + "/home";
+    fs::create_directories(Home);
+    ::setenv("HOME", Home.c_str(), 1);
+    ::setenv("WINEPREFIX", VELDRA_WINEPREFIX, 1);
+    ::setenv("WINEDEBUG", "-all", 1);
+    ::setenv("WINEDLLOVERRIDES", kWineDlls, 1);
+    // Names outside ASCII reach Wine intact; the system's own code page stays 1252.
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    TempDir = WineTempFolder();
+    ASSERT_FALSE(TempDir.empty()) << "no user temporary folder in the Wine prefix";
+  }
+
+  void TearDown() override {
+    // This case's Wine server and everything it still runs end here, then the X servers.
+    for (pid_t pid : Children) Stop(pid);
+    RunToEnd({VELDRA_WINESERVER, "-k"});
+    RunToEnd({VELDRA_WINESERVER, "-w"});
+    for (auto pid = Servers.rbegin(); pid != Servers.rend(); ++pid) Stop(*pid);
+    for (const std::string& name : Programs) fs::remove_all(TempDir + "/" + name);
+    if (!Dir.empty() && !HasFailure()) fs::remove_all(Dir);
+  }
+
+  static std::string WineTempFolder() {
+    const fs::path users = fs::path(VELDRA_WINEPREFIX) / "drive_c" / "users";
+    for (const auto& entry : fs::directory_iterator(users))
+      if (entry.path().filename() != "Public" && fs::is_directory(entry.path() / "Temp"))
+        return (entry.path() / "Temp").string();
+    return {};
+  }
+
+  // An X server on a free display, its number read from displayfd.
+  pid_t StartServer(std::vector<std::string> argv) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"});
+    const pid_t pid = Spawn(argv);
+    Servers.push_back(pid);
+    ::close(fds[1]);
+    std::string number;
+    char ch;
+    while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number.push_back(ch);
+    ::close(fds[0]);
+    if (number.empty()) return -1;
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    return pid;
+  }
+
+  // Xvfb of the screen size. With two monitors, side by side under
+  // Xinerama, on a white root so that a black window shows: Xvfb lays all its
+  // screens over each other, so they are a nested server's two screens, shown
+  // in an Xvfb.
+  void StartXvfb(bool twoMonitors = false, int width = kScreenWidth, int height = kScreenHeight) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (!twoMonitors) {
+      ASSERT_GT(StartServer({"Xvfb", "-screen", "0", size + "x24"}), 0) << "Xvfb did not start";
+      return;
+    }
+    ASSERT_GT(StartServer({"Xvfb", "-screen", "0", std::to_string(2 * width) + "x" + std::to_string(height) + "x24"}),
+              0)
+        << "Xvfb did not start";
+    ASSERT_GT(StartServer({"Xephyr", "-screen", size, "-screen", size, "+xinerama", "-wr"}), 0)
+        << "Xephyr did not start";
+  }
+
+  // The ALSA default device writes each opening to a WAV file of its own in
+  // Dir/played; without a sink there is no device at all.
+  void SetSoundDevice(bool present) {
+    const std::string sink = Home + "/sink.sh";
+    std::ofstream(sink) << "#!/bin/sh\nexec cat > \"$(mktemp '" << Dir << "/played/pcm-XXXXXX.wav')\"\n";
+    fs::permissions(sink, fs::perms::owner_all);
+    fs::create_directories(Dir + "/played");
+    std::ofstream(Home + "/.asoundrc")
+        << (present ? "pcm.!default { type file slave.pcm \"null\" file \"| " + sink + "\" format \"wav\" }\n"
+                    : std::string("pcm.!default { type hw card 9 }\nctl.!default { type hw card 9 }\n"));
+  }
+
+  struct TScene {
+    std::string Name;  // the program's file name
+    int Width = 64, Height = 48;
+    std::string Ini;       // scene.ini lines after [Scene]'s picture
+    std::string Settings;  // the settings file's [Config] lines, none when empty
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> Files;
+    std::string Folder;  // where the program goes; Dir when empty
+    bool Water = false;  // the lower half is wave area 1
+  };
+
+  // The scene packed onto the player; its first frame rendered into Expected.
+  std::string MakeScene(const TScene& s) {
+    const std::string sceneDir = Dir + "/" + s.Name + "-scene";
+    fs::create_directories(sceneDir);
+    TBitmap32 picture(s.Width, s.Height);
+    for (int y = 0; y < s.Height; ++y)
+      for (int x = 0; x < s.Width; ++x)
+        picture.SetPixel(x, y,
+                         0xFF000000u | static_cast<uint32_t>(x * 255 / s.Width) << 16 |
+                             static_cast<uint32_t>((y * 37) & 0xFF) << 8 | static_cast<uint32_t>((x * y) & 0xFF));
+    WritePng(sceneDir + "/pic.png", picture);
+    std::string ini = "[Scene]\nTitle=Wine Check " + s.Name + "\nPicture=pic.png\n";
+    if (s.Water) {
+      TBitmap32 areas(s.Width, s.Height);
+      for (int y = 0; y < s.Height; ++y)
+        for (int x = 0; x < s.Width; ++x) areas.SetPixel(x, y, y >= s.Height / 2 ? 0xFFFF0000u : 0xFF000000u);
+      WritePng(sceneDir + "/areas.png", areas);
+      ini += "AreaMap=areas.png\n";
+    }
+    ini += s.Ini;
+    std::ofstream(sceneDir + "/scene.ini") << ini;
+    for (const auto& [name, bytes] : s.Files) EXPECT_TRUE(ReplaceFileAtomically(sceneDir + "/" + name, bytes));
+    const std::string folder = s.Folder.empty() ? Dir : s.Folder;
+    const std::string program = folder + "/" + s.Name;
+    EXPECT_EQ(RunToEnd({VELDRA_TOOL_PATH, "pack", sceneDir, "-o", program, "--player", VELDRA_WIN_PLAYER}), 0);
+    if (!s.Settings.empty())
+      std::ofstream(folder + "/" + fs::path(s.Name).stem().string() + ".ini") << "[Config]\n" << s.Settings;
+    Programs.push_back(s.Name);
+    return program;
+  }
+
+  // The scene's first frame as `veldra render` makes it, fitted to fit (WxH) when given.
+  TBitmap32 Render(const std::string& program, const std::string& fit = {}) {
+    const std::string out = Dir + "/render-" + std::to_string(++Renders) + ".png";
+    std::vector<std::string> argv = {VELDRA_TOOL_PATH, "render", program, "--frames", "0", "--out", out};
+    if (!fit.empty()) argv.insert(argv.end(), {"--fit", fit});
+    EXPECT_EQ(RunToEnd(argv), 0);
+    return ReadPng(out);
+  }
+
+  // Starts a Windows program under Wine; its standard error (Wine's traces) goes to errPath.
+  pid_t StartWine(const std::vector<std::string>& args, const std::string& errPath = {}) {
+    std::vector<std::string> argv = {VELDRA_WINE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = Spawn(argv, -1, errPath);
+    Children.push_back(pid);
+    return pid;
+  }
+
+  TOutput Helper(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {VELDRA_WINE, VELDRA_WIN_HELPER};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Capture(argv);
+  }
+
+  std::vector<TWindowInfo> Windows() {
+    std::vector<TWindowInfo> out;
+    std::istringstream lines(Helper({"windows"}).Text);
+    static const std::regex line(
+        R"(window (-?\d+) class=(\S+) rect=(-?\d+),(-?\d+),(-?\d+),(-?\d+) client=(\d+)x(\d+) style=0x([0-9a-f]+) ex=0x([0-9a-f]+) close=(-?\d+),(-?\d+) title=(.*)\|text=(.*))");
+    std::string text;
+    while (std::getline(lines, text)) {
+      std::smatch m;
+      if (!std::regex_match(text, m, line)) continue;
+      TWindowInfo w;
+      w.Handle = std::stol(m[1]);
+      w.Class = m[2];
+      w.Left = std::stoi(m[3]);
+      w.Top = std::stoi(m[4]);
+      w.Right = std::stoi(m[5]);
+      w.Bottom = std::stoi(m[6]);
+      w.ClientWidth = std::stoi(m[7]);
+      w.ClientHeight = std::stoi(m[8]);
+      w.Style = static_cast<uint32_t>(std::stoul(m[9], nullptr, 16));
+      w.ExStyle = static_cast<uint32_t>(std::stoul(m[10], nullptr, 16));
+      w.CloseX = std::stoi(m[11]);
+      w.CloseY = std::stoi(m[12]);
+      w.Title = m[13];
+      w.Text = m[14];
+      out.push_back(w);
+    }
+    return out;
+  }
+
+  std::optional<TWindowInfo> WaitForWindow(const std::string& className, std::chrono::seconds timeout = 30s) {
+    const auto end = TClock::now() + timeout;
+    do {
+      for (const TWindowInfo& w : Windows())
+        if (w.Class == className) return w;
+      std::this_thread::sleep_for(200ms);
+    } while (TClock::now() < end);
+    ADD_FAILURE() << "no window of class " << className << " appeared";
+    return std::nullopt;
+  }
+
+  // Waits for a message box, checks that its text contains `expected`, and presses OK.
+  void DismissMessageBox(const std::string& expected) {
+    const std::optional<TWindowInfo> box = WaitForWindow("#32770");
+    if (!box) return;
+    EXPECT_NE(box->Text.find(expected), std::string::npos) << "message box says: " << box->Text;
+    EXPECT_EQ(box->Title, "Veldra Screensaver");
+    EXPECT_EQ(Helper({"close-dialogs"}).Text, "closed 1\n");
+  }
+
+  TBitmap32 Screenshot() {
+    const std::string shot = Dir + "/shot.png";
+    fs::remove(shot);
+    if (RunToEnd({"import", "-window", "root", shot}) != 0 || !fs::exists(shot)) return {};
+    return ReadPng(shot);
+  }
+
+  // Pixels of the expected picture that differ on the screen at (left, top).
+  static int64_t Mismatches(const TBitmap32& screen, const TBitmap32& expected, int left, int top) {
+    if (left < 0 || top < 0 || screen.Width() < left + expected.Width() || screen.Height() < top + expected.Height())
+      return int64_t{expected.Width()} * expected.Height();
+    int64_t bad = 0;
+    for (int y = 0; y < expected.Height(); ++y)
+      for (int x = 0; x < expected.Width(); ++x)
+        if ((screen.Pixel(left + x, top + y) & 0xFFFFFF) != (expected.Pixel(x, y) & 0xFFFFFF)) ++bad;
+    return bad;
+  }
+
+  // Waits until the expected picture is on the screen at (left, top); keeps the last screenshot in Screen.
+  bool WaitForPicture(const TBitmap32& expected, int left, int top, std::chrono::seconds timeout = 30s) {
+    const auto end = TClock::now() + timeout;
+    do {
+      Screen = Screenshot();
+      if (!Screen.Empty() && Mismatches(Screen, expected, left, top) == 0) return true;
+      std::this_thread::sleep_for(200ms);
+    } while (TClock::now() < end);
+    if (!Screen.Empty()) WritePng(Dir + "/failed-screen.png", Screen);
+    WritePng(Dir + "/failed-expected.png", expected);
+    ADD_FAILURE() << "the picture never appeared at (" << left << ", " << top << "); screens kept in " << Dir;
+    return false;
+  }
+
+  // Sends input and measures how long the saver takes to end after it.
+  std::chrono::milliseconds EndAfter(pid_t saver, const std::vector<std::string>& xdotool) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), xdotool.begin(), xdotool.end());
+    EXPECT_EQ(RunToEnd(argv), 0);
+    const auto sent = TClock::now();
+    EXPECT_EQ(WaitExit(saver, 20s), std::optional<int>(0));
+    return std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - sent);
+  }
+
+  bool PackageFolderExists(const std::string& program) const {
+    return fs::exists(TempDir + "/" + fs::path(program).filename().string());
+  }
+
+  std::string Dir, Home, TempDir;
+  std::vector<pid_t> Children;  // Wine's programs and the helpers
+  std::vector<pid_t> Servers;   // X servers, the nested one last
+  std::vector<std::string> Programs;
+  int Renders = 0;
+  TBitmap32 Screen;
+};
+
+// WS_* and WS_EX_* bits the cases look at.
+constexpr uint32_t kPopup = 0x80000000, kCaption = 0x00C00000, kThickFrame = 0x00040000;
+constexpr uint32_t kExTopmost = 0x8, kExToolWindow = 0x80;
+
+TEST_F(TWineTest, FullScreenShowsTheFittedPictureTopmostWithoutTaskbarButton) {
+  StartXvfb();
+  const std::string program = MakeScene({.Name = "Still.scr"});
+  const pid_t saver = StartWine({program, "/s"});
+  // Stretch is on by default: the picture fills the screen exactly as the
+  // tool fits it.
+  ASSERT_TRUE(WaitForPicture(Render(program, "800x600"), 0, 0));
+  const std::optional<TWindowInfo> w = WaitForWindow("TfmStndAlneScr");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(std::vector<int>({w->Left, w->Top, w->Right, w->Bottom}), std::vector<int>({0, 0, 800, 600}));
+  EXPECT_TRUE(w->Style & kPopup);
+  EXPECT_FALSE(w->Style & kCaption);
+  EXPECT_TRUE(w->ExStyle & kExTopmost);
+  EXPECT_TRUE(w->ExStyle & kExToolWindow) << "a tool window has no taskbar button";
+  EXPECT_EQ(w->Title, "Wine Check Still.scr");
+  EXPECT_TRUE(PackageFolderExists(program));
+  EXPECT_LE(EndAfter(saver, {"key", "space"}), kEndWithin);
+  EXPECT_FALSE(PackageFolderExists(program));
+}
+
+TEST_F(TWineTest, WavesMoveOnlyTheWater) {
+  StartXvfb();
+  const std::string program = MakeScene({.Name = "Wave.scr", .Ini = "[Wave0]\nAmplitude=3\n", .Water = true});
+  const pid_t saver = StartWine({program, "/s"});
+  // The land above the water is still: it is on the screen as rendered.
+  TBitmap32 land = Render(program, "800x600");
+  TBitmap32 top(800, 300);
+  for (int y = 0; y < 300; ++y) std::copy_n(land.Row(y), 800, top.Row(y));
+  ASSERT_TRUE(WaitForPicture(top, 0, 0));
+  const TBitmap32 first = Screenshot();
+  std::this_thread::sleep_for(200ms);
+  const TBitmap32 second = Screenshot();
+  ASSERT_EQ(first.Width(), 800);
+  ASSERT_EQ(second.Width(), 800);
+  // Rows from 300 down are the water (picture rows 24 to 47, fitted 12.5 times).
+  int64_t changed = 0, changedAbove = 0;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x)
+      if ((first.Pixel(x, y) & 0xFFFFFF) != (second.Pixel(x, y) & 0xFFFFFF)) ++(y < 300 ? changedAbove : changed);
+  EXPECT_GT(changed, 10000) << "the water stood still";
+  EXPECT_EQ(changedAbove, 0);
+  EXPECT_LE(EndAfter(saver, {"key", "space"}), kEndWithin);
+}
+
+TEST_F(TWineTest, KeyClickAndCountedMoveEachEndTheRun) {
+  StartXvfb();
+  const std::string program = MakeScene({.Name = "End.scr"});
+  const TBitmap32 expected = Render(program, "800x600");
+  struct TCase {
+    const char* Name;
+    std::vector<std::vector<std::string>> Before;  // input that must not end the run
+    std::vector<std::string> Ending;
+  };
+  const std::vector<TCase> cases = {
+      {"key", {}, {"key", "a"}},
+      {"click", {}, {"click", "1"}},
+      // The first moves are ignored however far they go (the window's own
+      // appearance under the pointer may be one of the five); moves of 2
+      // pixels never end it; one of 3 does.
+      {"move",
+       {{"mousemove_relative", "--", "40", "0"},
+        {"mousemove_relative", "--", "0", "40"},
+        {"mousemove_relative", "--", "-40", "0"},
+        {"mousemove_relative", "--", "0", "-40"},
+        {"mousemove_relative", "--", "2", "0"},
+        {"mousemove_relative", "--", "2", "2"},
+        {"mousemove_relative", "--", "0", "2"},
+        {"mousemove_relative", "--", "-2", "-2"}},
+       {"mousemove_relative", "--", "3", "0"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "400", "300"}), 0);
+    const pid_t saver = StartWine({program, "/s"});
+    ASSERT_TRUE(WaitForPicture(expected, 0, 0));
+    for (const auto& input : c.Before) {
+      std::vector<std::string> argv = {"xdotool"};
+      argv.insert(argv.end(), input.begin(), input.end());
+      ASSERT_EQ(RunToEnd(argv), 0);
+      std::this_thread::sleep_for(150ms);
+    }
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(Running(saver)) << "ended before the input that should end it";
+    EXPECT_LE(EndAfter(saver, c.Ending), kEndWithin);
+    EXPECT_FALSE(PackageFolderExists(program));
+  }
+}
+
+TEST_F(TWineTest, OnlyOneSaverRunsButPasswordChangeRunsBeside) {
+  StartXvfb();
+  const std::string program = MakeScene({.Name = "Once.scr"});
+  const pid_t first = StartWine({program, "/s"});
+  ASSERT_TRUE(WaitForPicture(Render(program, "800x600"), 0, 0));
+  // Another saver of another scene ends at once: the guard's name is the same for all.
+  const std::string other = MakeScene({.Name = "Other.scr"});
+  const pid_t second = StartWine({other, "/s"});
+  EXPECT_EQ(WaitExit(second, 30s), std::optional<int>(0));
+  EXPECT_FALSE(PackageFolderExists(other));
+  // The password change takes no guard: it goes as far as the system's password library.
+  const std::string trace = Dir + "/password.log";
+  ::setenv("WINEDEBUG", "+loaddll", 1);
+  const pid_t password = StartWine({program, "/a", "4711"}, trace);
+  ::setenv("WINEDEBUG", "-all", 1);
+  EXPECT_EQ(WaitExit(password, 30s), std::optional<int>(0));
+  const std::string loaded = ReadText(trace);
+  EXPECT_TRUE(loaded.find("mpr.dll") != std::string::npos || loaded.find("MPR.DLL") != std::string::npos) << loaded;
+
+  ASSERT_TRUE(Running(first));
+  EXPECT_EQ(Mismatches(Screenshot(), Render(program, "800x600"), 0, 0), 0);
+  EXPECT_LE(EndAfter(first, {"key", "space"}), kEndWithin);
+}
+
+// One line from a Windows program, without its CR LF.
+std::string ReadLine(std::FILE* from) {
+  char line[256] = {};
+  if (!std::fgets(line, sizeof line, from)) return {};
+  std::string text = line;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+TEST_F(TWineTest, PreviewFillsTheLentWindowAndEndsWithoutOne) {
+  StartXvfb();
+  const std::string program = MakeScene({.Name = "Preview.scr"});
+  // The helper's window of 320 x 240 at (100, 50). Wine does not show what
+  // one process draws on another's window, so the drawing is read from
+  // Wine's trace of the call: the whole picture of 64 x 48 into the whole window.
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  const std::string trace = Dir + "/preview.log";
+  ::setenv("WINEDEBUG", "trace+bitmap", 1);
+  const pid_t helper =
+      Spawn({VELDRA_WINE, VELDRA_WIN_HELPER, "preview", program, "320", "240", "100", "50"}, out[1], trace, in[0]);
+  ::setenv("WINEDEBUG", "-all", 1);
+  Children.push_back(helper);
+  ::close(in[0]);
+  ::close(out[1]);
+  std::FILE* said = ::fdopen(out[0], "r");
+  EXPECT_EQ(ReadLine(said).rfind("window ", 0), 0u);
+  EXPECT_EQ(ReadLine(said), "exit 0");
+  ASSERT_EQ(::write(in[1], "done\n", 5), 5);
+  ::close(in[1]);
+  std::fclose(said);
+  EXPECT_EQ(WaitExit(helper, 30s), std::optional<int>(0));
+  EXPECT_EQ(CountOf(ReadText(trace), "StretchDIBits 0 0 320 240 <- 0 0 64 48 rop 00cc0020"), 1);
+  EXPECT_FALSE(fs::exists(TempDir + "/~QVTemp.QVP"));
+  EXPECT_FALSE(PackageFolderExists(program));
+
+  // A handle that names no window ends the preview, drawing nothing.
+  const pid_t lost = StartWine({program, "/p", "123456"});
+  EXPECT_EQ(WaitExit(lost, 30s), std::optional<int>(0));
+  EXPECT_FALSE(fs::exists(TempDir + "/~QVTemp.QVP"));
+}
+
+TEST_F(TWineTest, ExeCopyRunsInAnOrdinaryWindowThatOnlyItsCloseButtonEnds) {
+  StartXvfb();
+  const std::string program = MakeScene({.Name = "Window.exe", .Width = 320, .Height = 240});
+  const pid_t saver = StartWine({program});
+  const std::optional<TWindowInfo> w = WaitForWindow("TfmStndAlneScr");
+  ASSERT_TRUE(w);
+  // The picture's size as the outer size, centred, with a caption and a sizing frame.
+  EXPECT_EQ(std::vector<int>({w->Left, w->Top, w->Right, w->Bottom}), std::vector<int>({240, 180, 560, 420}));
+  EXPECT_EQ(w->Title, "Wine Check Window.exe");
+  EXPECT_TRUE(w->Style & kCaption);
+  EXPECT_TRUE(w->Style & kThickFrame);
+  EXPECT_FALSE(w->ExStyle & kExTopmost);
+  EXPECT_FALSE(w->ExStyle & kExToolWindow);
+  ASSERT_GE(w->CloseX, 0) << "no close button";
+  // Stretched, the picture is fitted to the client area, which shows it as the tool fits it.
+  const int frame = (w->Right - w->Left - w->ClientWidth) / 2;
+  ASSERT_TRUE(WaitForPicture(Render(program, std::to_string(w->ClientWidth) + "x" + std::to_string(w->ClientHeight)),
+                             w->Left + frame, w->Bottom - frame - w->ClientHeight));
+
+  for (const std::vector<std::string>& input : std::vector<std::vector<std::string>>{
+           {"mousemove", "400", "300"}, {"key", "space"}, {"click", "1"}, {"mousemove_relative", "--", "30", "0"}}) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), input.begin(), input.end());
+    ASSERT_EQ(RunToEnd(argv), 0);
+  }
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(Running(saver)) << "input ended the windowed run";
+  EXPECT_TRUE(PackageFolderExists(program));
+  EXPECT_LE(EndAfter(saver, {"mousemove", std::to_string(w->CloseX), std::to_string(w->CloseY), "click", "1"}),
+            kEndWithin);
+  EXPECT_FALSE(PackageFolderExists(program));
+}
+
+TEST_F(TWineTest, SoundPlaysOnEightDirectSoundChannelsAtMinus8dB) {
+  StartXvfb();
+  SetSoundDevice(true);
+  const std::string program = MakeScene({.Name = "Sound.scr",
+                                         .Ini = "[Sound0]\nFile=tone.wav\nPlayMode=0\n",
+                                         .Files = {{"tone.wav", ToneWave(8000, 441, 0.5)}}});
+  const std::string trace = Dir + "/dsound.log";
+  ::setenv("WINEDEBUG", "trace+dsound", 1);
+  const pid_t saver = StartWine({program, "/s"}, trace);
+  ::setenv("WINEDEBUG", "-all", 1);
+  ASSERT_TRUE(WaitForPicture(Render(program, "800x600"), 0, 0));
+  const std::optional<TWindowInfo> w = WaitForWindow("TfmStndAlneScr");
+  ASSERT_TRUE(w);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_LE(EndAfter(saver, {"key", "space"}), kEndWithin);
+
+  // Eight device objects, each with the normal cooperative level on the saver window.
+  const std::string log = ReadText(trace);
+  EXPECT_EQ(CountOf(log, "trace:dsound:DirectSoundCreate "), 8);
+  char window[32];
+  std::snprintf(window, sizeof window, "%016lX", static_cast<unsigned long>(w->Handle));
+  EXPECT_EQ(CountOf(log, std::string(window) + ",DSSCL_NORMAL)"), 8) << "window " << window;
+  // One secondary buffer, for the one sound: volume, pan, frequency, global focus, exactly its samples.
+  EXPECT_EQ(CountOf(log, "(flags=0x000080e0"), 1);
+  EXPECT_EQ(CountOf(log, "(bufferbytes=22050)"), 1);
+
+  // The loop reached the device at -8 dB: its peak times 10^(-8/20).
+  const double wanted = PeakOf(ToneWave(8000, 441, 0.5)) * std::pow(10.0, -0.4);
+  double peak = 0;
+  for (const TPlayed& p : ReadPlayed(Dir + "/played")) peak = std::max(peak, p.Peak);
+  EXPECT_NEAR(peak, wanted, wanted * 0.03);
+}
+
+TEST_F(TWineTest, WithoutDirectSoundTheSimplePlayerPlaysEntryZero) {
+  StartXvfb();
+  // Entry 0 at 8000, entry 1 at 16000: only entry 0 may sound, at full volume.
+  const std::string program =
+      MakeScene({.Name = "Simple.scr",
+                 .Ini = "[Sound0]\nFile=a.wav\nPlayMode=0\n[Sound1]\nFile=b.wav\nPlayMode=0\n",
+                 .Files = {{"a.wav", ToneWave(8000, 441, 0.5)}, {"b.wav", ToneWave(16000, 882, 0.5)}}});
+  const TBitmap32 expected = Render(program, "800x600");
+
+  // A device, but no DirectSound library to load.
+  SetSoundDevice(true);
+  ::setenv("WINEDLLOVERRIDES", (std::string(kWineDlls) + ";dsound=d").c_str(), 1);
+  pid_t saver = StartWine({program, "/s"});
+  ::setenv("WINEDLLOVERRIDES", kWineDlls, 1);
+  ASSERT_TRUE(WaitForPicture(expected, 0, 0));
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_LE(EndAfter(saver, {"key", "space"}), kEndWithin);
+  const std::vector<TPlayed> played = ReadPlayed(Dir + "/played");
+  ASSERT_FALSE(played.empty());
+  for (const TPlayed& p : played) {
+    // The simple player hands the device the file's own format.
+    EXPECT_EQ(std::vector<int>({p.Channels, p.Rate, p.Bits}), std::vector<int>({1, 22050, 16}));
+    EXPECT_NEAR(p.Peak, PeakOf(ToneWave(8000, 441, 0.5)), 2.0 / 32768);
+  }
+
+  // No device at all: DirectSound cannot start, and the simple player is
+  // asked for entry 0 only, looping.
+  RunToEnd({VELDRA_WINESERVER, "-k"});
+  RunToEnd({VELDRA_WINESERVER, "-w"});
+  SetSoundDevice(false);
+  const std::string trace = Dir + "/winmm.log";
+  ::setenv("WINEDEBUG", "trace+winmm", 1);
+  saver = StartWine({program, "/s"}, trace);
+  ::setenv("WINEDEBUG", "-all", 1);
+  ASSERT_TRUE(WaitForPicture(expected, 0, 0));
+  std::this_thread::sleep_for(1s);
+  EXPECT_LE(EndAfter(saver, {"key", "space"}), kEndWithin);
+  const std::string log = ReadText(trace);
+  EXPECT_EQ(CountOf(log, "fdwSound=0000000B"), 1) << "one looping play";
+  EXPECT_EQ(CountOf(log, "SoundName=L\""), 1);
+  EXPECT_EQ(CountOf(log, "\\\\Simple.scr\\\\sound0.wav\" !"), 1);
+  EXPECT_EQ(CountOf(log, "sound1.wav"), 0);
+}
+
+TEST_F(TWineTest, MusicLoopsThroughTheMediaControlInterface) {
+  StartXvfb();
+  SetSoundDevice(true);
+  // Half a second of music, and no sound effects.
+  const std::string program = MakeScene({.Name = "Music.scr",
+                                         .Ini = "[Music]\nFile=theme.wav\nPlay=1\n",
+                                         .Files = {{"theme.wav", ToneWave(6000, 330, 0.5)}}});
+  const pid_t saver = StartWine({program, "/s"});
+  ASSERT_TRUE(WaitForPicture(Render(program, "800x600"), 0, 0));
+  std::this_thread::sleep_for(3s);
+  EXPECT_LE(EndAfter(saver, {"key", "space"}), kEndWithin);
+  // Each play opens the wave device afresh, so each start of the piece is a
+  // file of its own in the piece's format.
+  int plays = 0;
+  for (const TPlayed& p : ReadPlayed(Dir + "/played"))
+    if (p.Bits == 16 && p.Rate == 22050 && std::abs(p.Peak - PeakOf(ToneWave(6000, 330, 0.5))) < 2.0 / 32768) ++plays;
+  EXPECT_GE(plays, 3) << "the piece did not start again at its end";
+}
+
+TEST_F(TWineTest, SecondMonitorIsBlackAndAKeyOnEitherEndsBoth) {
+  StartXvfb(/*twoMonitors=*/true, 640, 480);
+  const std::string program = MakeScene({.Name = "Two.scr"});
+  const TBitmap32 expected = Render(program, "640x480");
+  for (const int pointerX : {320, 960}) {
+    SCOPED_TRACE(pointerX);
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", std::to_string(pointerX), "240"}), 0);
+    const pid_t saver = StartWine({program, "/s"});
+    ASSERT_TRUE(WaitForPicture(expected, 0, 0));
+    // The primary shows the scene; the other monitor is covered in black.
+    ASSERT_EQ(Screen.Width(), 1280);
+    int64_t lit = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 640; x < 1280; ++x)
+        if (Screen.Pixel(x, y) & 0xFFFFFF) ++lit;
+    EXPECT_EQ(lit, 0);
+    // The key goes to the monitor under the pointer; one key ends both.
+    EXPECT_LE(EndAfter(saver, {"key", "space"}), kEndWithin);
+    EXPECT_EQ(Screenshot().Pixel(700, 100) & 0xFFFFFF, 0xFFFFFFu) << "the black cover stayed";
+  }
+}
+
+TEST_F(TWineTest, MetafileObjectsDrawAsTheirBitmap) {
+  StartXvfb();
+  // Four still objects in a row, 50 picture pixels apart: the bitmap, a
+  // placeable and a plain Windows metafile, an enhanced metafile. Not
+  // stretched, so the picture and its objects are drawn 1:1, centred.
+  std::string ini;
+  const std::vector<std::string> files = {"shape.bmp", "shape.wmf", "plain.wmf", "shape.emf"};
+  for (size_t i = 0; i < files.size(); ++i)
+    ini += "[Obj" + std::to_string(i) + "]\nObjType=IMG\nFile=" + files[i] +
+           "\nMotion=0\nPosLeftType=0\nPosTopType=0\nPosLeft=" + std::to_string(40 + 50 * i) + "\nPosTop=40\n";
+  const std::string program = MakeScene({.Name = "Meta.scr",
+                                         .Width = 240,
+                                         .Height = 80,
+                                         .Ini = ini,
+                                         .Settings = "Stretch=0\n",
+                                         .Files = {{"shape.bmp", ShapesBitmap()},
+                                                   {"shape.wmf", ShapesWindowsMetafile(true)},
+                                                   {"plain.wmf", ShapesWindowsMetafile(false)},
+                                                   {"shape.emf", ShapesEnhancedMetafile()}}});
+  const pid_t saver = StartWine({program, "/s"});
+  // The picture at ((800 - 240) / 2, (600 - 80) / 2) = (280, 260); object i
+  // centred on picture x 40 + 50 i, y 40, so its left edge at 16 + 50 i and top at 16.
+  // The tool draws no metafiles: the background comes from the same picture without objects.
+  const TBitmap32 background = Render(MakeScene({.Name = "MetaPlain.scr", .Width = 240, .Height = 80}));
+  TBitmap32 bitmapObject(kShapeSize, kShapeSize);
+  for (int y = 0; y < kShapeSize; ++y)
+    for (int x = 0; x < kShapeSize; ++x) {
+      uint32_t c = background.Pixel(16 + x, 16 + y);
+      for (const TRect& r : kShapes)
+        if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) c = 0xFF000000u | r.Color;
+      bitmapObject.SetPixel(x, y, c);
+    }
+  ASSERT_TRUE(WaitForPicture(bitmapObject, 280 + 16, 260 + 16));
+  for (int i = 1; i < 4; ++i) {
+    SCOPED_TRACE(files[static_cast<size_t>(i)]);
+    TBitmap32 expected(kShapeSize, kShapeSize);
+    for (int y = 0; y < kShapeSize; ++y)
+      for (int x = 0; x < kShapeSize; ++x) {
+        uint32_t c = background.Pixel(16 + 50 * i + x, 16 + y);
+        for (const TRect& r : kShapes)
+          if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) c = 0xFF000000u | r.Color;
+        expected.SetPixel(x, y, c);
+      }
+    EXPECT_EQ(Mismatches(Screen, expected, 280 + 16 + 50 * i, 260 + 16), 0);
+  }
+  EXPECT_LE(EndAfter(saver, {"key", "space"}), kEndWithin);
+}
+
+TEST_F(TWineTest, MetafileDecoderTakesTheStatedSizeAndRefusesDamagedFiles) {
+  StartXvfb();
+  // Windows metafile records are counted in 16-bit words; the first record
+  // after the 18-byte header starts at byte 18.
+  const auto plain = [] { return ShapesWindowsMetafile(false); };
+  std::vector<uint8_t> runsPast = plain();
+  runsPast[18] = 0xFF;  // the first record claims 65535 words
+  runsPast[19] = 0xFF;
+  std::vector<uint8_t> noExtent = plain();
+  noExtent.erase(noExtent.begin() + 18, noExtent.begin() + 18 + 2 * 10);  // its window origin and extent records
+  std::vector<uint8_t> hugeExtent = plain();
+  hugeExtent[18 + 10 + 6] = 0x30;  // extent 12336 x 12336: more pixels than a picture may have
+  hugeExtent[18 + 10 + 7] = 0x30;
+  hugeExtent[18 + 10 + 8] = 0x30;
+  hugeExtent[18 + 10 + 9] = 0x30;
+  std::vector<uint8_t> noInch = ShapesWindowsMetafile(true);
+  noInch[14] = noInch[15] = 0;
+  std::vector<uint8_t> emptyBox = ShapesWindowsMetafile(true);
+  emptyBox[10] = emptyBox[12] = 0;  // right = left, bottom = top
+  std::vector<uint8_t> cut = plain();
+  cut.resize(10);
+  std::vector<uint8_t> notEnhanced(200, 0x5A);
+  struct TCase {
+    std::string Name;
+    std::vector<uint8_t> Bytes;
+    std::string Expected;  // the helper's line
+  };
+  // (20, 30) lies in the blue block, (0, 0) in nothing.
+  const std::vector<TCase> cases = {
+      {"placeable.wmf", ShapesWindowsMetafile(true), "48x48 ff2040e0"},
+      {"plain.wmf", plain(), "48x48 ff2040e0"},
+      {"shapes.emf", ShapesEnhancedMetafile(), "48x48 ff2040e0"},
+      {"cut.wmf", cut, "error: cannot decode metafile: the header is cut short"},
+      {"runs-past.wmf", runsPast, "error: cannot decode metafile: a record runs past the end"},
+      {"no-extent.wmf", noExtent, "error: cannot decode metafile: no window extent states its size"},
+      {"huge.wmf", hugeExtent, "error: cannot decode metafile: size 12336x12336 is out of range"},
+      {"no-inch.wmf", noInch, "error: cannot decode metafile: 0 units per inch"},
+      {"empty-box.wmf", emptyBox, "error: cannot decode metafile: size 0x0 is out of range"},
+      {"not-enhanced.emf", notEnhanced, "error: cannot decode metafile: the system does not take it"},
+      {"empty.emf", {}, "error: cannot decode metafile: the system does not take it"},
+  };
+  std::vector<std::string> args = {"metafile", "20", "30"};
+  for (const TCase& c : cases) {
+    ASSERT_TRUE(ReplaceFileAtomically(Dir + "/" + c.Name, c.Bytes));
+    args.push_back(Dir + "/" + c.Name);
+  }
+  const TOutput out = Helper(args);
+  EXPECT_EQ(out.Exit, 0);
+  std::istringstream lines(out.Text);
+  for (const TCase& c : cases) {
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, c.Expected) << c.Name;
+  }
+  // What the metafile leaves alone is transparent: alpha 0, colour 0.
+  EXPECT_EQ(Helper({"metafile", "0", "0", Dir + "/placeable.wmf", Dir + "/shapes.emf"}).Text,
+            "48x48 00000000\n48x48 00000000\n");
+}
+
+TEST_F(TWineTest, BadScenesEndCleanly) {
+  StartXvfb();
+  // No package: a black screen that closes on a key.
+  const std::string bare = Dir + "/Bare.scr";
+  fs::copy_file(VELDRA_WIN_PLAYER, bare);
+  Programs.push_back("Bare.scr");
+  // A package whose project file is damaged: the title's length runs far past the end.
+  const std::string damaged = MakeScene({.Name = "Damaged.scr"});
+  {
+    std::string bytes = ReadText(damaged);
+    // The last one: the player's own code holds the signature too.
+    const size_t signature = bytes.rfind("QV060697");
+    ASSERT_NE(signature, std::string::npos);
+    std::memset(bytes.data() + signature + 8, 0x7F, 4);
+    std::ofstream(damaged, std::ios::binary) << bytes;
+  }
+  for (const std::string& program : {bare, damaged}) {
+    SCOPED_TRACE(program);
+    const pid_t saver = StartWine({program, "/s"});
+    const std::optional<TWindowInfo> w = WaitForWindow("TfmStndAlneScr");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(std::vector<int>({w->Left, w->Top, w->Right, w->Bottom}), std::vector<int>({0, 0, 800, 600}));
+    std::this_thread::sleep_for(500ms);
+    Screen = Screenshot();
+    int64_t lit = 0;
+    for (uint32_t p : std::vector<uint32_t>(Screen.Bits(), Screen.Bits() + Screen.PixelCount()))
+      lit += (p & 0xFFFFFF) != 0;
+    EXPECT_EQ(lit, 0) << "a black screen";
+    EXPECT_LE(EndAfter(saver, {"key", "space"}), kEndWithin);
+    EXPECT_FALSE(PackageFolderExists(program));
+  }
+
+  // The package folder cannot be made (a file has its name): the error is
+  // shown, the window stays black at its design size and closes on a key;
+  // at the end the folder that is not one cannot be removed, which is shown too.
+  const std::string blocked = MakeScene({.Name = "Blocked.scr"});
+  const std::string planted = TempDir + "/Blocked.scr";
+  std::ofstream(planted) << "not a folder";
+  const auto before = std::distance(fs::directory_iterator(TempDir), fs::directory_iterator());
+  const pid_t saver = StartWine({blocked, "/s"});
+  DismissMessageBox("Blocked.scr");
+  const std::optional<TWindowInfo> w = WaitForWindow("TfmStndAlneScr");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(std::vector<int>({w->Right - w->Left, w->Bottom - w->Top}), std::vector<int>({696, 480}));
+  ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "400", "300", "key", "space"}), 0);
+  DismissMessageBox("Blocked.scr");
+  EXPECT_EQ(WaitExit(saver, 30s), std::optional<int>(0));
+  EXPECT_EQ(ReadText(planted), "not a folder");
+  EXPECT_EQ(std::distance(fs::directory_iterator(TempDir), fs::directory_iterator()), before);
+  fs::remove(planted);
+}
+
+TEST_F(TWineTest, SettingsNoticeAndArgumentErrors) {
+  StartXvfb();
+  const std::string program = MakeScene({.Name = "Args.scr"});
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Box;  // the message box's text; none when nothing is shown
+    int Exit;
+  };
+  const std::vector<TCase> cases = {
+      {{"/c:1234"}, "settings dialog comes in a later version", 0},
+      {{}, "settings dialog comes in a later version", 0},
+      // The window argument is read upper-cased, and reported as the run time does.
+      {{"/p", "abc"}, "'ABC' is not a valid integer value", 1},
+      {{"/x"}, "", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args.empty() ? "no argument" : c.Args[0]);
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+    const pid_t run = StartWine(argv);
+    if (!c.Box.empty()) DismissMessageBox(c.Box);
+    EXPECT_EQ(WaitExit(run, 30s), std::optional<int>(c.Exit));
+    EXPECT_FALSE(PackageFolderExists(program));
+  }
+}
+
+TEST_F(TWineTest, RunsFromFoldersWhoseNamesTheCodePageLacks) {
+  StartXvfb();
+  // The program, its settings and the temporary folder under names that
+  // code page 1252 cannot hold.
+  const std::string folder = Dir + "/Ωμέγα 用户";
+  const std::string temp = Dir + "/Τemp 临时";
+  fs::create_directories(folder);
+  fs::create_directories(temp);
+  const std::string program = MakeScene({.Name = "Named.scr", .Settings = "Stretch=0\n", .Folder = folder});
+  const std::string windowsTemp = "Z:" + std::regex_replace(temp, std::regex("/"), "\\");
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t helper = Spawn({VELDRA_WINE, VELDRA_WIN_HELPER, "run", windowsTemp, program, "/s"}, out[1]);
+  Children.push_back(helper);
+  ::close(out[1]);
+  // Not stretched, as the settings file next to the program says: centred at its size.
+  ASSERT_TRUE(WaitForPicture(Render(program), (800 - 64) / 2, (600 - 48) / 2));
+  EXPECT_TRUE(fs::is_directory(temp + "/Named.scr"));
+  ASSERT_EQ(RunToEnd({"xdotool", "key", "space"}), 0);
+  std::FILE* said = ::fdopen(out[0], "r");
+  EXPECT_EQ(ReadLine(said), "exit 0");
+  std::fclose(said);
+  EXPECT_FALSE(fs::exists(temp + "/Named.scr"));
+}
+
+TEST_F(TWineTest, ImportsOnlySystemLibrariesAndCarriesItsVersion) {
+  const TOutput dump = Capture({"x86_64-w64-mingw32-objdump", "-p", VELDRA_WIN_PLAYER});
+  ASSERT_EQ(dump.Exit, 0);
+  const std::set<std::string> system = {"advapi32.dll", "gdi32.dll",  "kernel32.dll", "msvcrt.dll",
+                                        "shell32.dll",  "user32.dll", "winmm.dll"};
+  std::set<std::string> imported;
+  static const std::regex dll(R"(DLL Name: (\S+))");
+  for (std::sregex_iterator m(dump.Text.begin(), dump.Text.end(), dll), end; m != end; ++m) {
+    std::string name = (*m)[1];
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    imported.insert(name);
+  }
+  EXPECT_TRUE(imported.count("kernel32.dll"));
+  for (const std::string& name : imported) EXPECT_TRUE(system.count(name)) << name << " is not a system library";
+  EXPECT_FALSE(imported.count("dsound.dll")) << "DirectSound is loaded at run time";
+  EXPECT_NE(dump.Text.find("(Windows GUI)"), std::string::npos);
+
+  const TOutput version = Helper({"version", VELDRA_WIN_PLAYER});
+  EXPECT_EQ(version.Exit, 0);
+  EXPECT_NE(version.Text.find("ProductName=Veldra Screensaver\n"), std::string::npos) << version.Text;
+  EXPECT_NE(version.Text.find("FileVersion=" + std::string(kVeldraVersion) + "\n"), std::string::npos) << version.Text;
+  EXPECT_NE(version.Text.find("fixed " + std::string(kVeldraVersion) + "\n"), std::string::npos) << version.Text;
+}
+
+}  // namespace
+}  // namespace veldra

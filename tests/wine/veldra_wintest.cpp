@@ -1,0 +1,248 @@
+// veldra-wintest: the Windows side of the end-to-end tests, run under Wine
+// beside the saver. It plays the parts of the system the saver talks to and
+// reports what only the Windows API can see:
+//   preview SAVER W H X Y   makes a window of W x H at (X, Y), prints its
+//                           handle, starts "SAVER /p HANDLE", prints the
+//                           saver's exit code and keeps the window until a
+//                           line (or the end) arrives on standard input
+//   windows                 one line per visible top-level window: handle,
+//                           class, rectangle, client size, styles, a point
+//                           of its close button, title and (for message
+//                           boxes) the text
+//   close-dialogs           presses OK on every visible message box
+//   version FILE            the version resource's product name and version
+//   run TEMP PROGRAM ARGS   runs PROGRAM with the temporary folder TEMP and
+//                           prints its exit code
+//   metafile X Y FILE...    decodes each file as the player's metafile
+//                           decoder does (".emf" enhanced): its size and
+//                           the 0xAARRGGBB word at (X, Y), or the error
+// Texts are printed as UTF-8.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/uPaths.h"
+#include "frontend/win32/uWin32Metafile.h"
+#include "platform/uFileSys.h"
+#include "platform/win32/uWin32Text.h"
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int n =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+void Say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+std::wstring Quote(const std::wstring& arg) { return L"\"" + arg + L"\""; }
+
+// Starts the command line and waits for it, up to timeoutMs; -1 when it did
+// not end in time (it is then ended), -2 when it could not start.
+long RunAndWait(std::wstring commandLine, DWORD timeoutMs, bool pumpMessages) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return -2;
+  const DWORD end = ::GetTickCount() + timeoutMs;
+  for (;;) {
+    const DWORD left = end - ::GetTickCount();
+    if (static_cast<LONG>(left) <= 0) break;
+    const DWORD wait = pumpMessages ? ::MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, left, QS_ALLINPUT)
+                                    : ::WaitForSingleObject(process.hProcess, left);
+    if (wait == WAIT_OBJECT_0) break;
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+  }
+  DWORD code = 0;
+  long result = -1;
+  if (::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0 && ::GetExitCodeProcess(process.hProcess, &code)) {
+    result = static_cast<long>(code);
+  } else {
+    ::TerminateProcess(process.hProcess, 255);
+  }
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return result;
+}
+
+// The preview window paints nothing of its own, so what the saver drew stays.
+LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    ::BeginPaint(window, &ps);
+    ::EndPaint(window, &ps);
+    return 0;
+  }
+  if (message == WM_ERASEBKGND) return 1;
+  return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+int Preview(const std::vector<std::wstring>& args) {
+  if (args.size() != 6) return 2;
+  const int width = std::stoi(args[2]), height = std::stoi(args[3]);
+  const int x = std::stoi(args[4]), y = std::stoi(args[5]);
+  WNDCLASSW c{};
+  c.lpfnWndProc = PreviewProc;
+  c.hInstance = ::GetModuleHandleW(nullptr);
+  c.lpszClassName = L"VeldraTestPreview";
+  ::RegisterClassW(&c);
+  HWND window = ::CreateWindowExW(WS_EX_TOPMOST, c.lpszClassName, L"Preview", WS_POPUP | WS_VISIBLE, x, y, width,
+                                  height, nullptr, nullptr, c.hInstance, nullptr);
+  if (!window) return 1;
+  // The saver draws into the window from outside; let it be mapped first.
+  for (int i = 0; i < 20; ++i) {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    ::Sleep(10);
+  }
+  const long handle = static_cast<long>(reinterpret_cast<intptr_t>(window));
+  Say("window " + std::to_string(handle));
+  const long code = RunAndWait(Quote(args[1]) + L" /p " + std::to_wstring(handle), 30000, true);
+  Say("exit " + std::to_string(code));
+  char line[16];
+  std::fgets(line, sizeof line, stdin);
+  ::DestroyWindow(window);
+  return 0;
+}
+
+std::wstring WindowText(HWND window) {
+  wchar_t buf[512] = {};
+  ::GetWindowTextW(window, buf, 512);
+  return buf;
+}
+
+BOOL CALLBACK ListWindow(HWND window, LPARAM) {
+  if (!::IsWindowVisible(window)) return TRUE;
+  wchar_t className[128] = {};
+  ::GetClassNameW(window, className, 128);
+  RECT r{}, client{};
+  ::GetWindowRect(window, &r);
+  ::GetClientRect(window, &client);
+  // A point of the close button, found by asking the window what lies
+  // under points of its caption row, from the right.
+  POINT close{-1, -1};
+  if (::GetWindowLongW(window, GWL_STYLE) & WS_CAPTION) {
+    const int y = r.top + ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYCAPTION) / 2;
+    for (int x = r.right - 1; x > r.left && close.x < 0; --x)
+      if (::SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) close = {x - 3, y};
+  }
+  std::string text;
+  if (std::wstring(className) == L"#32770") {
+    // A message box keeps its text in the static control 0xFFFF.
+    if (HWND label = ::GetDlgItem(window, 0xFFFF)) text = Utf8(WindowText(label));
+  }
+  char head[512];
+  std::snprintf(head, sizeof head,
+                "window %ld class=%s rect=%ld,%ld,%ld,%ld client=%ldx%ld style=0x%08lx ex=0x%08lx close=%ld,%ld",
+                static_cast<long>(reinterpret_cast<intptr_t>(window)), Utf8(className).c_str(), r.left, r.top, r.right,
+                r.bottom, client.right, client.bottom, static_cast<unsigned long>(::GetWindowLongW(window, GWL_STYLE)),
+                static_cast<unsigned long>(::GetWindowLongW(window, GWL_EXSTYLE)), close.x, close.y);
+  std::printf("%s title=%s|text=%s\n", head, Utf8(WindowText(window)).c_str(), text.c_str());
+  return TRUE;
+}
+
+BOOL CALLBACK CloseDialog(HWND window, LPARAM count) {
+  wchar_t className[128] = {};
+  ::GetClassNameW(window, className, 128);
+  if (::IsWindowVisible(window) && std::wstring(className) == L"#32770") {
+    ::PostMessageW(window, WM_COMMAND, IDOK, 0);
+    ++*reinterpret_cast<int*>(count);
+  }
+  return TRUE;
+}
+
+std::string VersionValue(const std::vector<BYTE>& data, const wchar_t* name) {
+  struct {
+    WORD Language, CodePage;
+  }* translation = nullptr;
+  UINT size = 0;
+  if (!::VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &size) ||
+      size < 4)
+    return {};
+  wchar_t path[128];
+  std::swprintf(path, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translation->Language, translation->CodePage, name);
+  wchar_t* value = nullptr;
+  if (!::VerQueryValueW(data.data(), path, reinterpret_cast<void**>(&value), &size) || !value) return {};
+  return Utf8(value);
+}
+
+int Version(const std::wstring& file) {
+  DWORD ignored = 0;
+  const DWORD size = ::GetFileVersionInfoSizeW(file.c_str(), &ignored);
+  if (size == 0) return 1;
+  std::vector<BYTE> data(size);
+  if (!::GetFileVersionInfoW(file.c_str(), 0, size, data.data())) return 1;
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixedSize = 0;
+  if (::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize) && fixed)
+    Say("fixed " + std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+        std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." + std::to_string(HIWORD(fixed->dwFileVersionLS)));
+  Say("ProductName=" + VersionValue(data, L"ProductName"));
+  Say("FileVersion=" + VersionValue(data, L"FileVersion"));
+  return 0;
+}
+
+int Run(const std::vector<std::wstring>& args) {
+  if (args.size() < 3) return 2;
+  ::SetEnvironmentVariableW(L"TEMP", args[1].c_str());
+  ::SetEnvironmentVariableW(L"TMP", args[1].c_str());
+  std::wstring commandLine = Quote(args[2]);
+  for (size_t i = 3; i < args.size(); ++i) commandLine += L" " + args[i];
+  Say("exit " + std::to_string(RunAndWait(commandLine, 60000, false)));
+  return 0;
+}
+
+int Metafiles(const std::vector<std::wstring>& args) {
+  if (args.size() < 3) return 2;
+  const int x = std::stoi(args[1]), y = std::stoi(args[2]);
+  for (size_t i = 3; i < args.size(); ++i) {
+    const std::string path = veldra::WideToUtf8(args[i]);
+    const auto bytes = veldra::ReadWholeFile(path, size_t{1} << 26);
+    try {
+      if (!bytes) throw std::runtime_error("cannot read " + path);
+      const veldra::TBitmap32 picture = veldra::DecodeMetafile(*bytes, veldra::LowerFileExt(path) == ".emf");
+      char pixel[16] = "outside";
+      if (x < picture.Width() && y < picture.Height()) std::snprintf(pixel, sizeof pixel, "%08x", picture.Pixel(x, y));
+      Say(std::to_string(picture.Width()) + "x" + std::to_string(picture.Height()) + " " + pixel);
+    } catch (const std::exception& e) {
+      Say(std::string("error: ") + e.what());
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  int count = 0;
+  LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::wstring> args(argv + 1, argv + count);
+  ::LocalFree(argv);
+  if (args.empty()) return 2;
+  if (args[0] == L"preview") return Preview(args);
+  if (args[0] == L"windows") return ::EnumWindows(ListWindow, 0) ? 0 : 1;
+  if (args[0] == L"close-dialogs") {
+    int closed = 0;
+    ::EnumWindows(CloseDialog, reinterpret_cast<LPARAM>(&closed));
+    Say("closed " + std::to_string(closed));
+    return 0;
+  }
+  if (args[0] == L"version" && args.size() == 2) return Version(args[1]);
+  if (args[0] == L"run") return Run(args);
+  if (args[0] == L"metafile") return Metafiles(args);
+  return 2;
+}
