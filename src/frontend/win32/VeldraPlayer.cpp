@@ -7,11 +7,14 @@
 #include <mmsystem.h>
 
 #include <exception>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/uEntry.h"
 #include "app/uPreview.h"
+#include "core/uReport.h"
 #include "frontend/win32/uWin32Metafile.h"
 #include "frontend/win32/uWin32Platform.h"
 #include "frontend/win32/uWin32Preview.h"
@@ -24,40 +27,14 @@
 namespace veldra {
 namespace {
 
-// Reports the window's events to the saver window's handlers, from its
-// construction to its destruction; once the window has closed, whatever is
-// still queued behind the close is dropped.
-class TSaverWindowEvents : public TWindowEvents {
- public:
-  TSaverWindowEvents(TWin32Window& window, TfmStndAlneScr& form) : FWindow(window), FForm(form) {
-    FWindow.SetEvents(this);
-  }
-  ~TSaverWindowEvents() override { FWindow.SetEvents(nullptr); }
-  TSaverWindowEvents(const TSaverWindowEvents&) = delete;
-  TSaverWindowEvents& operator=(const TSaverWindowEvents&) = delete;
-
-  void WindowCloseRequested() override {
-    if (!FForm.Closed()) FForm.Close();
-  }
-  void WindowResized() override {
-    if (!FForm.Closed()) FForm.FormResize();
-  }
-  void WindowMouseMove(int32_t x, int32_t y) override {
-    if (!FForm.Closed()) FForm.FormMouseMove(x, y);
-  }
-  void WindowMouseDown() override {
-    if (!FForm.Closed()) FForm.FormMouseDown();
-  }
-  void WindowKeyDown() override {
-    if (!FForm.Closed()) FForm.FormKeyDown();
-  }
-  void MusicNotice() override {
-    if (!FForm.Closed()) FForm.MediaPlayerNotify();
-  }
-
- private:
-  TWin32Window& FWindow;
-  TfmStndAlneScr& FForm;
+// The saver window hears its window's events from show to destroy; whatever is
+// still queued when it goes is dropped.
+struct TEventsHookup {
+  TEventsHookup(TWin32Window& window, TWindowEvents& events) : Window(window) { Window.SetEvents(&events); }
+  ~TEventsHookup() { Window.SetEvents(nullptr); }
+  TEventsHookup(const TEventsHookup&) = delete;
+  TEventsHookup& operator=(const TEventsHookup&) = delete;
+  TWin32Window& Window;
 };
 
 // Turns are paced to 32 ms by sleeping; at the system's default timer
@@ -71,11 +48,11 @@ struct TFineTimer {
 // The saver window's life, as the system's form machinery would run it.
 void RunSaver(TWin32System& system, const std::string& programPath) {
   const TFineTimer timer;
-  TWin32Platform platform(system);
+  TWin32Platform platform(system, kSaverTitle);
   TWin32Window& window = platform.SaverWindow();
   TApplication application(window);
   TfmStndAlneScr form(platform, application, programPath);
-  const TSaverWindowEvents events(window, form);
+  const TEventsHookup events(window, form);
   form.FormCreate();
   // The start-up runs while the window is being shown, before it appears,
   // so it appears once, in its final place and style.
@@ -102,7 +79,17 @@ HWND SettingsOwner(const std::vector<std::string>& args) {
 }
 
 int Main() {
-  SetMetafileDecoder(&DecodeMetafile);
+  // Failures swallowed at event boundaries go to the debugger's output, where
+  // a debugger or a log viewer shows them; a saver has no console.
+  SetReportSink([](const std::string& line) { ::OutputDebugStringW(Utf8ToWide("Veldra: " + line + "\n").c_str()); });
+  // The system draws metafiles; a failure is the decoders' own kind of error.
+  SetMetafileDecoder([](std::span<const uint8_t> bytes, bool enhanced) {
+    try {
+      return DecodeMetafile(bytes, enhanced);
+    } catch (const std::runtime_error& e) {
+      throw EPictureDecodeError(e.what());
+    }
+  });
 
   std::vector<std::string> args;
   int count = 0;
@@ -128,7 +115,7 @@ int Main() {
   } catch (const std::exception& e) {
     // The run time's report of what ended the program: a window argument
     // that is not a number, or a window that could not be made.
-    ShowErrorBox(e.what());
+    ShowErrorBox(kSaverTitle, e.what());
     return 1;
   }
 }

@@ -6,10 +6,9 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "objects/uPictureDecoder.h"
 
 namespace veldra {
 namespace {
@@ -28,7 +27,7 @@ uint32_t Dword(std::span<const uint8_t> b, size_t at) {
   return uint32_t{Word(b, at)} | uint32_t{Word(b, at + 2)} << 16;
 }
 
-[[noreturn]] void Fail(const std::string& why) { throw EPictureDecodeError("cannot decode metafile: " + why); }
+[[noreturn]] void Fail(const std::string& why) { throw std::runtime_error("cannot decode metafile: " + why); }
 
 void CheckSize(int64_t width, int64_t height) {
   if (width <= 0 || height <= 0 || !BitmapSizeAllowed(width, height))

@@ -13,7 +13,7 @@ namespace veldra {
 // bounding box in its own units per inch; a plain one's window extent, one
 // pixel a unit; an enhanced metafile's frame. Pixels the metafile does not
 // draw have alpha 0 (and colour 0), all others alpha 255. Throws
-// EPictureDecodeError for data the system does not take or a size out of range.
+// std::runtime_error for data the system does not take or a size out of range.
 TBitmap32 DecodeMetafile(std::span<const uint8_t> bytes, bool enhanced);
 
 }  // namespace veldra

@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "platform/win32/uWin32Text.h"
-#include "saver/FStndAlneScr.h"
 
 namespace veldra {
 namespace {
@@ -49,8 +48,8 @@ std::wstring SystemFolder() {
   return folder;
 }
 
-void ShowErrorBox(const std::string& text) {
-  ::MessageBoxW(nullptr, Utf8ToWide(text).c_str(), Utf8ToWide(kSaverTitle).c_str(),
+void ShowErrorBox(const std::string& title, const std::string& text) {
+  ::MessageBoxW(nullptr, Utf8ToWide(text).c_str(), Utf8ToWide(title).c_str(),
                 MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_TOPMOST | MB_SETFOREGROUND);
 }
 
@@ -144,11 +143,11 @@ std::optional<bool> TWin32System::VerifyScreenSavePassword(TWindowHandle owner) 
 
 // ---- TWin32Window ----
 
-TWin32Window::TWin32Window() {
+TWin32Window::TWin32Window(const std::string& caption) {
   RegisterWindowClasses(&TWin32Window::WindowProc);
   const int left = (::GetSystemMetrics(SM_CXSCREEN) - kDesignWidth) / 2;
   const int top = (::GetSystemMetrics(SM_CYSCREEN) - kDesignHeight) / 2;
-  const std::wstring title = Utf8ToWide(kSaverTitle);
+  const std::wstring title = Utf8ToWide(caption);
   FWindow = ::CreateWindowExW(WS_EX_TOPMOST, kSaverClass, title.c_str(), WS_OVERLAPPEDWINDOW, left, top, kDesignWidth,
                               kDesignHeight, nullptr, nullptr, Instance(), this);
   if (!FWindow) throw std::runtime_error("Cannot create the saver window");
@@ -330,8 +329,8 @@ void TWin32Window::PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) {
 
 // ---- TWin32Platform ----
 
-TWin32Platform::TWin32Platform(TWin32System& system) : FSystem(system) {
-  FWindow = std::make_unique<TWin32Window>();
+TWin32Platform::TWin32Platform(TWin32System& system, std::string title) : FTitle(std::move(title)), FSystem(system) {
+  FWindow = std::make_unique<TWin32Window>(FTitle);
   FSound = std::make_unique<TWin32SoundOutput>(*FWindow);
   FMusic = std::make_unique<TWin32MusicDevice>(*FWindow);
 }
@@ -343,6 +342,6 @@ TWin32Platform::~TWin32Platform() {
   FWindow.reset();
 }
 
-void TWin32Platform::ShowError(const std::string& text) { ShowErrorBox(text); }
+void TWin32Platform::ShowError(const std::string& text) { ShowErrorBox(FTitle, text); }
 
 }  // namespace veldra

@@ -58,7 +58,9 @@ class TWin32Window : public TSaverWindow {
  public:
   // A hidden window at the saver window's design size, centred on the
   // primary screen, with the stay-on-top style.
-  TWin32Window();
+  // A hidden window of our own at the saver window's design size, with the
+  // application's title as its first caption.
+  explicit TWin32Window(const std::string& caption);
   ~TWin32Window() override;
   TWin32Window(const TWin32Window&) = delete;
   TWin32Window& operator=(const TWin32Window&) = delete;
@@ -105,7 +107,7 @@ class TWin32Platform : public TSaverPlatform {
  public:
   // The system services outlive the platform: the entry takes the
   // single-instance guard before any window exists.
-  explicit TWin32Platform(TWin32System& system);
+  TWin32Platform(TWin32System& system, std::string title);
   ~TWin32Platform() override;
 
   TWin32Window& SaverWindow() { return *FWindow; }
@@ -125,6 +127,7 @@ class TWin32Platform : public TSaverPlatform {
     void Sleep(uint32_t ms) override { ::Sleep(ms); }
   };
 
+  const std::string FTitle;  // the application title, on the window and on error boxes
   TWin32Clock FClock;
   TWin32System& FSystem;
   std::unique_ptr<TWin32Window> FWindow;
@@ -137,6 +140,6 @@ std::wstring SystemFolder();
 
 // The run time's error report: a message box titled with the application's
 // title, on top of everything (a saver window may be topmost).
-void ShowErrorBox(const std::string& text);
+void ShowErrorBox(const std::string& title, const std::string& text);
 
 }  // namespace veldra

@@ -2,7 +2,7 @@
 // and the picture drawn stretched onto that window's device context.
 #pragma once
 
-#include "app/uPreview.h"
+#include "platform/uPlatform.h"
 
 namespace veldra {
 
