@@ -280,7 +280,7 @@ TPicture TScenePacker::ReadPicture(const std::string& name, const std::string& w
   std::vector<uint8_t> bytes = ReadResource(name, where);
   try {
     if (ext == ".png") {
-      picture.Bitmap = DecodePngData(bytes, name);
+      picture.Bitmap = DecodePng(bytes);
       picture.Jpeg = EncodeJpeg(picture.Bitmap, kJpegQuality);
     } else {
       DecodeJpeg(bytes, picture.Bitmap, TJpegStrictness::Strict);

@@ -4,6 +4,7 @@
 // would mishandle (sounds they cannot play, damaged or oversized pictures)
 // are refused with a message that names the file; photos are turned upright.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -479,11 +480,27 @@ std::vector<uint8_t> JpegClaiming(uint16_t width, uint16_t height) {
   return b;
 }
 
+// A PNG whose header claims another size, its checksum made good.
+std::vector<uint8_t> PngClaiming(const TSceneDir& dir, uint32_t width, uint32_t height) {
+  WritePng(dir.File("small.png"), Solid(2, 2, 0xFF808080));
+  std::vector<uint8_t> b = ReadBytes(dir.File("small.png"));
+  auto put = [&](size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) b.at(at + i) = static_cast<uint8_t>(v >> (24 - 8 * i));
+  };
+  put(16, width);  // the header's data follows the signature, its length and "IHDR"
+  put(20, height);
+  put(29, static_cast<uint32_t>(crc32(0, b.data() + 12, 17)));  // over "IHDR" and its 13 bytes
+  return b;
+}
+
 TEST(ScenePack, APictureOverThePixelLimitNamesItsSizeAndTheLimit) {
   const struct {
     const char* Ini;
     const char* Message;
   } cases[] = {
+      {"[Scene]\nPicture=wide.png\n",
+       "scene.ini [Scene] Picture: wide.png is not a readable picture: PNG picture of 40000x2 pixels is over the "
+       "limit of 32768 pixels a side"},
       {"[Scene]\nPicture=big.jpg\n",
        "scene.ini [Scene] Picture: big.jpg is not a readable picture: JPEG picture of 10000x9000 pixels "
        "(90000000 in all) is over the limit of 67108864 pixels"},
@@ -494,6 +511,7 @@ TEST(ScenePack, APictureOverThePixelLimitNamesItsSizeAndTheLimit) {
     TSceneDir dir;
     dir.Picture("pic.png", Solid(2, 2, 0xFF000000));
     dir.Write("big.jpg", JpegClaiming(10000, 9000));
+    dir.Write("wide.png", PngClaiming(dir, 40000, 2));
     dir.Write("scene.ini", c.Ini);
     const std::string message = Refusal(dir);
     EXPECT_NE(message.find(c.Message), std::string::npos) << message;
