@@ -1,5 +1,5 @@
-// PNG pictures for the tools, through libpng: scene folders hold PNG pictures
-// and area maps, and renders are written as PNG.
+// PNG pictures for the tools: scene folders hold PNG pictures and area maps,
+// read through the players' own PNG reader, and renders are written as PNG.
 #pragma once
 
 #include <string>
@@ -9,8 +9,9 @@
 namespace veldra {
 
 // Reads any PNG (palette, grey, 16-bit and alpha are converted) into 0xAARRGGBB
-// pixels. Throws std::runtime_error naming the file and the problem; sizes beyond
-// the bitmap caps are refused before any pixel is allocated.
+// pixels (DecodePng). Throws std::runtime_error naming the file and the
+// problem; a size beyond the bitmap caps is refused, with the size and the
+// limit, before any pixel is allocated.
 TBitmap32 ReadPng(const std::string& path);
 
 // Writes the colour channels as an 8-bit RGB PNG (the alpha byte is dropped).

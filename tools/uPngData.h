@@ -1,5 +1,6 @@
 // PNG decoding from bytes already in memory, for callers that read and cap
-// the file themselves (the scene packer checks its own resource limits).
+// the file themselves (the scene packer checks its own resource limits). It
+// is the objects' DecodePng with the name put in front of its messages.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,7 @@
 #include "core/uBitmap32.h"
 #include "core/uCodePage.h"
 #include "core/uCommaText.h"
+#include "core/uExif.h"
 #include "core/uIniText.h"
 #include "core/uJpegCodec.h"
 #include "core/uPaths.h"
@@ -24,6 +25,7 @@
 #include "package/uPackageReader.h"
 #include "package/uProjectWriter.h"
 #include "platform/uFileSys.h"
+#include "saver/uWaveFile.h"
 #include "uPngData.h"
 
 namespace veldra {
@@ -127,6 +129,7 @@ class TScenePacker {
  public:
   explicit TScenePacker(std::string dir) : FDir(std::move(dir)) {}
   std::vector<uint8_t> Pack();
+  const std::vector<std::string>& Notes() const { return FNotes; }
 
  private:
   void ReadIni();
@@ -140,11 +143,12 @@ class TScenePacker {
   void ReadMusic();
   void ReadObjects();
   void CheckObjectPicture(const TSection& s, const std::string& type, const std::string& name,
-                          const std::vector<uint8_t>& bytes);
+                          std::vector<uint8_t>& bytes);
   void ReadBuildSettings();
 
   std::vector<uint8_t> ReadResource(const std::string& name, const std::string& where) const;
-  TPicture ReadPicture(const std::string& name, const std::string& where) const;
+  TPicture ReadPicture(const std::string& name, const std::string& where);
+  std::vector<uint8_t> ReadSound(const TSection& section, std::string_view key, const std::string& name) const;
   const std::string& SafeName(const TSection& section, std::string_view key) const;
 
   std::string FDir;
@@ -166,6 +170,7 @@ class TScenePacker {
   std::optional<TPackageEntry> FMusicEntry;
   bool FMusicFlag = false;
   std::string FMusicFile;
+  std::vector<std::string> FNotes;
 };
 
 void TScenePacker::ReadIni() {
@@ -236,8 +241,38 @@ std::vector<uint8_t> TScenePacker::ReadResource(const std::string& name, const s
   return std::move(*bytes);
 }
 
-// A JPEG travels as it is, once it is known to decode; a PNG is encoded.
-TPicture TScenePacker::ReadPicture(const std::string& name, const std::string& where) const {
+// How an EXIF orientation turns a picture upright, for the note that says so.
+std::string OrientationText(int orientation) {
+  static const char* const kTurns[] = {"",
+                                       "",
+                                       "mirrored left to right",
+                                       "turned half round",
+                                       "mirrored top to bottom",
+                                       "mirrored along its diagonal",
+                                       "turned a quarter clockwise",
+                                       "mirrored along its other diagonal",
+                                       "turned a quarter anticlockwise"};
+  return orientation >= 2 && orientation <= 8 ? kTurns[orientation] : "";
+}
+
+// A photo whose EXIF block says it was taken turned: the players show JPEG
+// rows as stored, so the upright picture is encoded anew in its place. A
+// picture stored upright (or without EXIF) is left as it is.
+void TurnUpright(TPicture& picture, const std::string& where, const std::string& name,
+                 std::vector<std::string>& notes) {
+  const int orientation = ReadJpegOrientation(picture.Jpeg);
+  if (orientation == kExifUpright || OrientationText(orientation).empty()) return;
+  picture.Bitmap = ApplyOrientation(picture.Bitmap, orientation);
+  picture.Jpeg = EncodeJpeg(picture.Bitmap, kJpegQuality);
+  notes.push_back(where + ": " + name + " " + OrientationText(orientation) + " by its EXIF orientation " +
+                  std::to_string(orientation) + " and encoded anew (" + std::to_string(picture.Bitmap.Width()) + "x" +
+                  std::to_string(picture.Bitmap.Height()) + ")");
+}
+
+// A JPEG travels as it is, once it is known to decode without damage and
+// stands upright; a PNG is encoded. The players decode JPEGs leniently (a cut
+// stream shows grey rows), so the check here is strict.
+TPicture TScenePacker::ReadPicture(const std::string& name, const std::string& where) {
   const std::string ext = LowerFileExt(name);
   if (ext != ".png" && ext != ".jpg" && ext != ".jpeg")
     Fail(where + ": " + name + " must be a .png, .jpg or .jpeg picture");
@@ -245,11 +280,12 @@ TPicture TScenePacker::ReadPicture(const std::string& name, const std::string& w
   std::vector<uint8_t> bytes = ReadResource(name, where);
   try {
     if (ext == ".png") {
-      picture.Bitmap = DecodePngData(bytes, name);
+      picture.Bitmap = DecodePng(bytes);
       picture.Jpeg = EncodeJpeg(picture.Bitmap, kJpegQuality);
     } else {
-      DecodeJpeg(bytes, picture.Bitmap);
+      DecodeJpeg(bytes, picture.Bitmap, TJpegStrictness::Strict);
       picture.Jpeg = std::move(bytes);
+      TurnUpright(picture, where, name, FNotes);
     }
   } catch (const std::exception& e) {
     Fail(where + ": " + name + " is not a readable picture: " + e.what());
@@ -435,9 +471,26 @@ void TScenePacker::ReadSounds() {
     e.PlayMode = IntValue(s, "PlayMode", 0, 0, 2);
     e.Interval = IntValue(s, "Interval", 0, 0, INT32_MAX);
     e.MaxInterval = IntValue(s, "MaxInterval", 0, 0, INT32_MAX);
-    FSoundEntryFiles.push_back({SoundEntryName(i, e.FileName), ReadResource(file, Where(s, "File"))});
+    FSoundEntryFiles.push_back({SoundEntryName(i, e.FileName), ReadSound(s, "File", file)});
     FSoundEntries = i + 1;
   }
+}
+
+// A sound effect is read by the players' own WAV reader and must be one both
+// players play; music is the only place for other formats.
+std::vector<uint8_t> TScenePacker::ReadSound(const TSection& section, std::string_view key,
+                                             const std::string& name) const {
+  std::vector<uint8_t> bytes = ReadResource(name, Where(section, key));
+  try {
+    ParsePlayableWave(bytes);
+  } catch (const EWaveFile& e) {
+    std::string reason = e.what();
+    if (reason.starts_with("Not a WAV file")) reason[0] = 'n';
+    Fail(Where(section, key) + ": " + name + " cannot be a sound effect: " + reason +
+         " (sound effects are WAV files of 8- or 16-bit PCM, mono or stereo; [Music] takes any format the music "
+         "device plays)");
+  }
+  return bytes;
 }
 
 // The older single sound: the player makes it the entry after the last used
@@ -456,7 +509,7 @@ void TScenePacker::ReadSingleSound() {
   if (FSoundEntries == kSoundCount)
     Fail(Where(*FScene, "SingleSound") + ": all eight sound entries are in use, so the player would drop it");
   FSoundEntryFiles.push_back(
-      {SoundEntryName(FSoundEntries, FData.SingleSound), ReadResource(file, Where(*FScene, "SingleSound"))});
+      {SoundEntryName(FSoundEntries, FData.SingleSound), ReadSound(*FScene, "SingleSound", file)});
 }
 
 void TScenePacker::ReadMusic() {
@@ -479,26 +532,38 @@ void TScenePacker::ReadMusic() {
 }
 
 // A picture the player could not decode would stop the whole scene from
-// starting, so it is refused here. Metafiles are drawn by the Windows player
-// through the system and are packed unchecked.
+// starting, so it is refused here, and a JPEG is checked strictly and turned
+// upright as the scene's picture is. Metafiles are drawn by the Windows
+// player through the system; they are packed unchecked, with a note.
 void TScenePacker::CheckObjectPicture(const TSection& s, const std::string& type, const std::string& name,
-                                      const std::vector<uint8_t>& bytes) {
+                                      std::vector<uint8_t>& bytes) {
   const std::string ext = LowerFileExt(name);
   try {
     if (type == "GIF") {
       if (ext != ".gif") Fail(Where(s, "File") + ": '" + name + "' must be a .gif file for a GIF object");
       DecodeGif(bytes);
-    } else if (ext != ".wmf" && ext != ".emf") {
+    } else if (ext == ".wmf" || ext == ".emf") {
+      FNotes.push_back(Where(s, "File") + ": " + name +
+                       " is a metafile, which only the Windows player draws; it is packed unchecked, and a player "
+                       "that cannot draw it does not start the scene");
+    } else {
       if (!PictureExtensionKnown(name))
         Fail(
             Where(s, "File") + ": '" + name +
             "' cannot be shown; still pictures must be .bmp, .dib, .jpg, .jpeg, .jpe, .jfif, .gif, .ico, .wmf or .emf");
-      DecodePictureBytes(bytes, name);
+      TPicture picture{DecodePictureBytes(bytes, name, TJpegStrictness::Strict), {}};
+      if (ext == ".jpg" || ext == ".jpeg" || ext == ".jpe" || ext == ".jfif") {
+        picture.Jpeg = bytes;
+        TurnUpright(picture, Where(s, "File"), name, FNotes);
+        bytes = std::move(picture.Jpeg);
+      }
     }
   } catch (const EGifDecodeError& e) {
     Fail(Where(s, "File") + ": " + name + " does not decode: " + e.what());
   } catch (const EPictureDecodeError& e) {
     Fail(Where(s, "File") + ": " + e.what());
+  } catch (const EJpegError& e) {
+    Fail(Where(s, "File") + ": " + name + " cannot be encoded upright: " + e.what());
   }
 }
 
@@ -593,6 +658,11 @@ std::vector<uint8_t> TScenePacker::Pack() {
 
 }  // namespace
 
-std::vector<uint8_t> PackSceneFolder(const std::string& sceneDir) { return TScenePacker(sceneDir).Pack(); }
+std::vector<uint8_t> PackSceneFolder(const std::string& sceneDir, std::vector<std::string>* notes) {
+  TScenePacker packer(sceneDir);
+  std::vector<uint8_t> package = packer.Pack();
+  if (notes) notes->insert(notes->end(), packer.Notes().begin(), packer.Notes().end());
+  return package;
+}
 
 }  // namespace veldra

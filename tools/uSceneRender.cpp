@@ -3,9 +3,11 @@
 #include <stdexcept>
 
 #include "core/uClock.h"
+#include "core/uPaths.h"
 #include "core/uRandom.h"
 #include "engine/uAnimEngine.h"
 #include "engine/uResizer.h"
+#include "objects/uObject.h"
 #include "objects/uObjectCollection.h"
 #include "objects/uObjectThread.h"
 #include "package/uPackageReader.h"
@@ -37,6 +39,9 @@ void RenderScene(const std::string& scenePath, const TRenderOptions& options,
     const TExtractResult& Files;
     ~TCleanup() { RemoveExtractedFiles(Files); }
   } cleanup{extracted};
+  // The player would show an empty scene; there is no frame to render.
+  if (!extracted.ProjectLoaded)
+    throw std::runtime_error(scenePath + ": the scene did not load (the player would show an empty scene)");
 
   if (options.FitWidth > 0 && options.FitHeight > 0)
     FitPicture(options.Proportional, project, options.FitWidth, options.FitHeight);
@@ -49,7 +54,14 @@ void RenderScene(const std::string& scenePath, const TRenderOptions& options,
     reseed = [seed] { RandSeed(seed); };
   }
   TAnimEngine engine(clock, reseed);
-  engine.StartScene(project, options.Weather);
+  try {
+    engine.StartScene(project, options.Weather);
+  } catch (const EObjectError& e) {
+    // The path is in the scratch folder, gone by the time the message is read:
+    // the entry's own name tells which file of the package it is.
+    throw std::runtime_error(scenePath + ": the scene does not start: object [" + e.ObjectName + "], picture " +
+                             ExtractFileName(e.FileName) + ": " + e.Reason);
+  }
 
   if (options.Frames <= 0) {
     // The plain picture Prepare leaves; the composite would still hold the

@@ -26,7 +26,9 @@ struct TRenderOptions {
 
 // Calls onFrame with the frame number (1..Frames, or 0 when Frames is 0) and the
 // engine's OutputBitmap after each frame. Throws std::runtime_error when the
-// file holds no package.
+// file holds no package, when its project does not load (the player would
+// show an empty scene) and when the scene does not start (an object picture
+// that cannot be decoded, named with its object and its packed file).
 void RenderScene(const std::string& scenePath, const TRenderOptions& options,
                  const std::function<void(int32_t frame, const TBitmap32& bitmap)>& onFrame);
 

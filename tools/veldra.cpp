@@ -152,7 +152,9 @@ int RunPack(const std::vector<std::string>& args) {
       return std::fprintf(stderr, "veldra: %s already carries a scene package\n", player.c_str()), 1;
     bytes = std::move(*p);
   }
-  const auto package = PackSceneFolder(dir);
+  std::vector<std::string> notes;
+  const auto package = PackSceneFolder(dir, &notes);
+  for (const auto& note : notes) std::printf("%s\n", note.c_str());
   bytes.insert(bytes.end(), package.begin(), package.end());
   if (!ReplaceFileAtomically(out, bytes)) return std::fprintf(stderr, "veldra: cannot write %s\n", out.c_str()), 1;
   if (!player.empty()) ::chmod(out.c_str(), 0755);

@@ -42,7 +42,8 @@ std::string TObjectEnvironment::TheImagesFolder() const {
 EObjectError::EObjectError(std::string objectName, std::string fileName, std::string_view reason)
     : std::runtime_error(objectName + ": " + fileName + ": " + std::string(reason)),
       ObjectName(std::move(objectName)),
-      FileName(std::move(fileName)) {}
+      FileName(std::move(fileName)),
+      Reason(reason) {}
 
 void TPictureSet::BuildMirror() {
   const TBitmap32& picture = *Picture;

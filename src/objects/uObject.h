@@ -46,6 +46,7 @@ class EObjectError : public std::runtime_error {
   EObjectError(std::string objectName, std::string fileName, std::string_view reason);
   std::string ObjectName;  // the section, "Obj" + Index
   std::string FileName;
+  std::string Reason;  // what went wrong, without the names
 };
 
 // A rectangle of two sizes, as the object keys store it.

@@ -139,7 +139,8 @@ uint32_t PaletteColor(const TDibInfo& info, uint32_t index) {
 
 // Uncompressed rows (each padded to four bytes) from data into out, which has
 // the bitmap's size. 32-bit pixels keep their stored alpha byte unless masks
-// place colour there; every other depth gives alpha 255.
+// place colour there (for the key comparison, not for blending: see the
+// header); every other depth gives alpha 255.
 void CheckRowData(const TDibInfo& info, std::span<const uint8_t> data) {
   const uint64_t need =
       static_cast<uint64_t>(RowStride(info.Width, info.BitCount)) * static_cast<uint64_t>(info.Height);
@@ -395,9 +396,10 @@ TBitmap32 DecodeIconBitmap(std::span<const uint8_t> entry) {
   return out;
 }
 
-// A PNG entry keeps its alpha as a 32-bit bitmap entry does. A fully
-// transparent pixel becomes the word 0, as a masked pixel of a bitmap entry
-// is, so that the key colour taken from one such pixel matches all of them.
+// A PNG entry keeps its alpha as a 32-bit bitmap entry does, for the key
+// comparison (see the header). A fully transparent pixel becomes the word 0,
+// as a masked pixel of a bitmap entry is, so that the key colour taken from
+// one such pixel matches all of them.
 TBitmap32 DecodeIconPng(std::span<const uint8_t> entry) {
   TBitmap32 out = DecodePng(entry);
   for (size_t i = 0; i < out.PixelCount(); ++i)

@@ -1,9 +1,13 @@
 // Decoders for still object pictures, chosen by the file's extension: Windows
 // bitmaps, JPEG, GIF (the first frame) and icons (bitmap or PNG entries), and
-// the PNG reader behind icon entries. Pixels carry alpha 255, except that a
-// 32-bit bitmap keeps its own alpha bytes and an icon has alpha 0 where it is
-// transparent. Files come from scene packages, so sizes are checked before
-// anything is allocated and damaged data is an error.
+// the PNG reader behind icon entries and the tools. Pixels carry alpha 255,
+// except that a 32-bit bitmap keeps its own alpha bytes and an icon has alpha
+// 0 where it is transparent. That alpha is never blended by: objects are
+// drawn by their key colour and opacity alone. It is kept because the key is
+// compared in all 32 bits, so it tells a transparent pixel from an opaque one
+// of the same colour (a key taken from an icon's transparent corner hides its
+// transparent pixels, not its black ones). Files come from scene packages, so
+// sizes are checked before anything is allocated and damaged data is an error.
 #pragma once
 
 #include <cstdint>

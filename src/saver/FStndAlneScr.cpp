@@ -36,7 +36,7 @@ TfmStndAlneScr::TfmStndAlneScr(TSaverPlatform& platform, TApplication& applicati
       FProgramPath(std::move(programPath)),
       FOptions(std::move(options)),
       // The hidden music component exists from the window's creation on.
-      FMusic(std::make_unique<TMusicPlayer>(platform.Music())) {}
+      FMusic(std::make_unique<TMusicPlayer>(platform.Music(), platform.Clock())) {}
 
 TfmStndAlneScr::~TfmStndAlneScr() {
   // The front end normally destroys the window after the loop; a window torn

@@ -4,6 +4,7 @@
 // refused with a message that names the bad value.
 #include "saver/uWaveFile.h"
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -65,7 +66,80 @@ TWaveFormat ReadFormat(std::span<const uint8_t> body) {
   return f;
 }
 
+// Files that are often taken for sounds but are no WAV files, named in the
+// refusal so that the author knows what to convert.
+const char* OtherSoundFormat(std::span<const uint8_t> bytes) {
+  auto starts = [&](const char* magic) {
+    const size_t n = std::strlen(magic);
+    return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
+  };
+  if (starts("OggS")) return "an Ogg file";
+  if (starts("fLaC")) return "a FLAC file";
+  if (starts("ID3") || (bytes.size() >= 2 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0)) return "an MP3 file";
+  if (starts("MThd")) return "a MIDI file";
+  if (starts("FORM") && bytes.size() >= 12 && (IdIs(bytes.subspan(8, 4), "AIFF") || IdIs(bytes.subspan(8, 4), "AIFC")))
+    return "an AIFF file";
+  return nullptr;
+}
+
+// The sample formats that come up in real files, by their format tag.
+std::string FormatName(uint16_t tag) {
+  switch (tag) {
+    case 0x0002:
+      return "MS ADPCM";
+    case 0x0006:
+      return "A-law";
+    case 0x0007:
+      return "mu-law";
+    case 0x0011:
+      return "IMA ADPCM";
+    case 0x0031:
+      return "GSM 6.10";
+    case 0x0055:
+      return "MP3";
+    case 0xFFFE:
+      return "the extensible format record";
+    default:
+      return "an unknown compression";
+  }
+}
+
+std::string Hex4(uint16_t v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", v);
+  return text;
+}
+
 }  // namespace
+
+// The limits of the players' output: DirectSound's secondary buffers take
+// plain PCM at 8 or 16 bits in one or two channels, at rates from
+// DSBFREQUENCY_MIN to DSBFREQUENCY_MAX; the mixer of the Linux player plays
+// all of that as well.
+void CheckPlayableWave(const TWaveData& wave) {
+  constexpr uint16_t kPcm = 1;
+  constexpr uint16_t kFloat = 3;
+  constexpr uint32_t kMinRate = 100;
+  constexpr uint32_t kMaxRate = 100000;
+  const std::string only = "; sound effects must be 8- or 16-bit PCM";
+  const TWaveFormat& f = wave.Format;
+  if (f.FormatTag == kFloat)
+    throw EWaveFile("WAV samples are " + std::to_string(f.BitsPerSample) + "-bit floating point" + only);
+  if (f.FormatTag != kPcm)
+    throw EWaveFile("WAV samples are in " + FormatName(f.FormatTag) + " (format " + Hex4(f.FormatTag) + ")" + only);
+  if (f.BitsPerSample != 8 && f.BitsPerSample != 16)
+    throw EWaveFile("WAV samples are " + std::to_string(f.BitsPerSample) + "-bit PCM" + only);
+  if (f.Channels > 2)
+    throw EWaveFile("WAV sound has " + std::to_string(f.Channels) + " channels; sound effects must be mono or stereo");
+  const uint32_t block = uint32_t{f.Channels} * f.BitsPerSample / 8;
+  if (f.BlockAlign != block)
+    throw EWaveFile("WAV block align " + std::to_string(f.BlockAlign) + " does not match " +
+                    std::to_string(f.Channels) + " channel(s) of " + std::to_string(f.BitsPerSample) + " bits (" +
+                    std::to_string(block) + ")");
+  if (f.SamplesPerSec < kMinRate || f.SamplesPerSec > kMaxRate)
+    throw EWaveFile("WAV sample rate " + std::to_string(f.SamplesPerSec) + " Hz is outside " +
+                    std::to_string(kMinRate) + " to " + std::to_string(kMaxRate) + " Hz");
+}
 
 // The walk follows the sizes exactly as written:
 // - The RIFF size after "RIFF" is not trusted; the walk goes to the end of the
@@ -83,8 +157,10 @@ TWaveFormat ReadFormat(std::span<const uint8_t> body) {
 //   buffer can be made from it.
 TWaveData ParseWave(std::span<const uint8_t> bytes) {
   TByteReader r(bytes);
-  if (bytes.size() < 12 || !IdIs(bytes.first(4), "RIFF") || !IdIs(bytes.subspan(8, 4), "WAVE"))
+  if (bytes.size() < 12 || !IdIs(bytes.first(4), "RIFF") || !IdIs(bytes.subspan(8, 4), "WAVE")) {
+    if (const char* other = OtherSoundFormat(bytes)) throw EWaveFile(std::string("Not a WAV file: it is ") + other);
     throw EWaveFile("Not a WAV file: it does not begin with \"RIFF\", a size and \"WAVE\"");
+  }
   r.Skip(12);
 
   std::optional<TWaveFormat> format;
@@ -108,13 +184,19 @@ TWaveData ParseWave(std::span<const uint8_t> bytes) {
   return TWaveData{std::move(*format), std::vector<uint8_t>(samples->begin(), samples->end())};
 }
 
+TWaveData ParsePlayableWave(std::span<const uint8_t> bytes) {
+  TWaveData wave = ParseWave(bytes);
+  CheckPlayableWave(wave);
+  return wave;
+}
+
 TWaveData ReadWaveFile(const std::string& path) {
   const auto bytes = ReadWholeFile(path, kMaxWaveFileBytes);
   if (!bytes)
     throw EWaveFile("Cannot read WAV file " + path + ": missing, not a plain file or larger than " +
                     std::to_string(kMaxWaveFileBytes >> 20) + " MiB");
   try {
-    return ParseWave(*bytes);
+    return ParsePlayableWave(*bytes);
   } catch (const EWaveFile& e) {
     throw EWaveFile(path + ": " + e.what());
   }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -156,10 +157,18 @@ class TPlayerTest : public ::testing::Test {
     WritePng(sceneDir + "/pic.png", picture);
     std::ofstream(sceneDir + "/scene.ini") << "[Scene]\nTitle=Player Check\nPicture=pic.png\n"
                                            << (withSound ? "[Sound0]\nFile=tone.wav\nPlayMode=0\n" : "");
-    if (sound == TSound::Tone) WriteTone(sceneDir + "/tone.wav");
-    if (sound == TSound::Broken) std::ofstream(sceneDir + "/tone.wav") << "not a WAV file";
+    if (withSound) WriteTone(sceneDir + "/tone.wav");
     const std::string scene = Dir + "/" + name + ".scn";
     EXPECT_EQ(RunToEnd({VELDRA_TOOL_PATH, "pack", sceneDir, "-o", scene}), 0);
+    // The packer refuses a sound the players cannot play, so the broken one
+    // is made in the package: the packed WAV loses its "RIFF".
+    if (sound == TSound::Broken) {
+      auto bytes = ReadWholeFile(scene, size_t{1} << 30).value();
+      const size_t riff = std::string(bytes.begin(), bytes.end()).find("RIFF");
+      EXPECT_NE(riff, std::string::npos);
+      if (riff != std::string::npos) std::copy_n("JUNK", 4, bytes.begin() + static_cast<std::ptrdiff_t>(riff));
+      EXPECT_TRUE(ReplaceFileAtomically(scene, bytes));
+    }
     if (stretch) std::ofstream(Dir + "/" + name + ".ini") << "[Config]\nStretch=" << (*stretch ? 1 : 0) << "\n";
     EXPECT_EQ(RunToEnd({VELDRA_TOOL_PATH, "render", scene, "--frames", "0", "--out", Dir + "/" + name + "-0.png"}), 0);
     Expected = ReadPng(Dir + "/" + name + "-0.png");

@@ -175,4 +175,48 @@ inline std::vector<uint8_t> PcmWave(uint32_t sampleCount) {
   return Riff({{"fmt ", fmt}, {"data", data}});
 }
 
+// A WAV file of any sample format with dataBytes bytes of samples; block
+// align and byte rate follow from channels and bits (FmtBody), cbSize 0.
+inline std::vector<uint8_t> WaveOfFormat(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
+                                         size_t dataBytes) {
+  std::vector<uint8_t> fmt = FmtBody(tag, channels, rate, bits);
+  PutLe(fmt, 0, 2);  // cbSize
+  return Riff({{"fmt ", fmt}, {"data", std::vector<uint8_t>(dataBytes, 0x40)}});
+}
+
+// A GSM 6.10 WAV as converters write it: 65-byte blocks of 320 samples, a
+// 20-byte format ending in the samples per block, and a "fact" chunk.
+inline std::vector<uint8_t> GsmWave() {
+  std::vector<uint8_t> fmt;
+  PutLe(fmt, 0x0031, 2);  // GSM 6.10
+  PutLe(fmt, 1, 2);       // mono
+  PutLe(fmt, 8000, 4);    // samples per second
+  PutLe(fmt, 1625, 4);    // bytes per second: 8000 / 320 * 65
+  PutLe(fmt, 65, 2);      // block align
+  PutLe(fmt, 0, 2);       // bits per sample: none for a compressed format
+  PutLe(fmt, 2, 2);       // cbSize
+  PutLe(fmt, 320, 2);     // samples per block
+  std::vector<uint8_t> fact;
+  PutLe(fact, 640, 4);  // samples in the file
+  return Riff({{"fmt ", fmt}, {"fact", fact}, {"data", std::vector<uint8_t>(130, 0x55)}});
+}
+
+// The first page of an Ogg stream: capture pattern, version, a
+// beginning-of-stream flag, and the start of a Vorbis identification header.
+inline std::vector<uint8_t> OggStart() {
+  std::vector<uint8_t> b = {'O', 'g', 'g', 'S', 0, 2};  // capture pattern, version 0, first page
+  b.resize(b.size() + 8 + 4 + 4 + 4, 0);                // granule position, serial, page number, checksum
+  b.insert(b.end(), {1, 30});                           // one segment of 30 bytes
+  b.insert(b.end(), {1, 'v', 'o', 'r', 'b', 'i', 's'});
+  b.resize(b.size() + 23, 0);
+  return b;
+}
+
+// A FLAC stream's marker and its STREAMINFO block header (the last block).
+inline std::vector<uint8_t> FlacStart() {
+  std::vector<uint8_t> b = {'f', 'L', 'a', 'C', 0x80, 0, 0, 34};
+  b.resize(b.size() + 34, 0);
+  return b;
+}
+
 }  // namespace veldra

@@ -1,7 +1,10 @@
-// The music player against a fake device: start, the loop at the end of the
-// piece, notices that change nothing, failures that stay silent but are
-// reported, and notices that arrive after the close.
+// The music player against a fake device and a manual clock: start, the loop
+// at the end of the piece, notices that change nothing, failures and pieces
+// that end at once switching the music off with one report, and notices that
+// arrive after the close.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "core/report_log.h"
 #include "fake_audio.h"
@@ -12,33 +15,42 @@ namespace {
 
 const std::string kPiece = "/pkg/music.mid";
 
-TEST(Music, OpensWithANoticeAndPlaysFromTheStart) {
+class MusicTest : public ::testing::Test {
+ protected:
+  MusicTest() { device.Playable = {kPiece}; }
+  // The device reaches the end of the piece ms after the last start.
+  void EndAfter(uint32_t ms) {
+    clock.Advance(ms);
+    device.Pos = device.Len;
+  }
+
+  test::TReportLog reports;
   TFakeMusicDevice device;
-  device.Playable = {kPiece};
-  TMusicPlayer music(device);
+  TManualClock clock{4000};
+  TMusicPlayer music{device, clock};
+};
+
+TEST_F(MusicTest, OpensWithANoticeAndPlaysFromTheStart) {
   EXPECT_TRUE(music.PlayMusic(kPiece));
   EXPECT_EQ(device.Log, (TCallLog{"open /pkg/music.mid notify", "play notify"}));
   EXPECT_TRUE(device.IsOpen());
+  EXPECT_FALSE(music.Off());
 }
 
-// A file without a device for its type (or missing) leaves the music silent,
-// and the notices that may still come find nothing open.
-TEST(Music, AFailedStartIsSilentForTheRestOfTheRun) {
-  test::TReportLog reports;
-  TFakeMusicDevice device;
-  TMusicPlayer music(device);
+// A file without a device for its type (or missing) leaves the music off: the
+// notices that may still come and a later start do nothing, and the failure
+// is reported once.
+TEST_F(MusicTest, AFailedStartIsSilentForTheRestOfTheRun) {
   EXPECT_FALSE(music.PlayMusic("/pkg/music"));
   music.MediaPlayerNotify("/pkg/music");
+  EXPECT_FALSE(music.PlayMusic(kPiece));
   EXPECT_EQ(device.Log, (TCallLog{"open /pkg/music notify"}));
   EXPECT_FALSE(device.IsOpen());
-  EXPECT_EQ(reports.Lines(),
-            (std::vector<std::string>{"music play: no device for /pkg/music", "music notice: not open"}));
+  EXPECT_TRUE(music.Off());
+  EXPECT_EQ(reports.Lines(), (std::vector<std::string>{"music play: no device for /pkg/music"}));
 }
 
-TEST(Music, TheEndOfThePieceReopensItAndOtherNoticesChangeNothing) {
-  TFakeMusicDevice device;
-  device.Playable = {kPiece};
-  TMusicPlayer music(device);
+TEST_F(MusicTest, TheEndOfThePieceReopensItAndOtherNoticesChangeNothing) {
   music.PlayMusic(kPiece);
   device.Log.clear();
   // The open's own notice and a superseded play come before the end.
@@ -47,53 +59,84 @@ TEST(Music, TheEndOfThePieceReopensItAndOtherNoticesChangeNothing) {
     music.MediaPlayerNotify(kPiece);
   }
   EXPECT_EQ(device.Log, TCallLog{});
-  device.Pos = 30000;  // the length: played to the end
+  EndAfter(30000);
   music.MediaPlayerNotify(kPiece);
   EXPECT_EQ(device.Log, (TCallLog{"close", "open /pkg/music.mid notify", "play notify"}));
   EXPECT_EQ(device.Pos, 0);
   // A position past the length counts as the end too.
   device.Log.clear();
+  clock.Advance(30000);
   device.Pos = 30500;
   music.MediaPlayerNotify(kPiece);
   EXPECT_EQ(device.Log, (TCallLog{"close", "open /pkg/music.mid notify", "play notify"}));
+  EXPECT_EQ(reports.Lines(), std::vector<std::string>{});
 }
 
-// The file went away between two plays: the reopen fails and the music stops,
-// the user not told; later notices do nothing.
-TEST(Music, AFailedReopenEndsTheMusicSilently) {
-  TFakeMusicDevice device;
-  device.Playable = {kPiece};
-  TMusicPlayer music(device);
+// The file went away between two plays: the reopen fails and the music stops;
+// later notices do nothing.
+TEST_F(MusicTest, AFailedReopenEndsTheMusic) {
   music.PlayMusic(kPiece);
   device.Playable.clear();
-  device.Pos = device.Len;
+  EndAfter(30000);
   EXPECT_NO_THROW(music.MediaPlayerNotify(kPiece));
   EXPECT_FALSE(device.IsOpen());
+  EXPECT_TRUE(music.Off());
   device.Log.clear();
   music.MediaPlayerNotify(kPiece);
   EXPECT_EQ(device.Log, TCallLog{});
 }
 
-// A piece of no length would be at its end at every notice, its own open's
-// included, and reopen for good; it is left alone.
-TEST(Music, APieceOfNoLengthIsNotRestarted) {
-  TFakeMusicDevice device;
-  device.Playable = {kPiece};
-  device.Len = 0;
-  TMusicPlayer music(device);
-  music.PlayMusic(kPiece);
-  device.Log.clear();
-  music.MediaPlayerNotify(kPiece);
-  EXPECT_EQ(device.Log, TCallLog{});
+// A damaged piece the device opens but cannot play ends at once, and one of
+// no length is at its end at every notice: either would reopen the device at
+// every notice for the whole run. It is closed, with one report, and stays off.
+TEST_F(MusicTest, APieceThatEndsAtOnceSwitchesTheMusicOff) {
+  const struct {
+    const char* Name;
+    int64_t Length;
+    uint32_t PlayedMs;
+    const char* Report;  // nullptr: the piece loops
+  } cases[] = {
+      {"no length", 0, 0, "music: /pkg/music.mid has no length; the music stays off"},
+      {"ends with its open", 30000, 0, "music: /pkg/music.mid ended 0 ms after it started; the music stays off"},
+      {"ends after 48 ms", 30000, 48, "music: /pkg/music.mid ended 48 ms after it started; the music stays off"},
+      {"just short", 30000, kShortestMusicMs - 1,
+       "music: /pkg/music.mid ended 499 ms after it started; the music stays off"},
+      {"short but played", 400, kShortestMusicMs, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    reports.Clear();
+    TFakeMusicDevice piece;
+    piece.Playable = {kPiece};
+    piece.Len = c.Length;
+    TMusicPlayer player(piece, clock);
+    player.PlayMusic(kPiece);
+    // Notices as a device sends them for such a piece: one at its end after
+    // every open, about 21 a second for as long as it is reopened.
+    for (int i = 0; i < 21; ++i) {
+      clock.Advance(i == 0 ? c.PlayedMs : 48);
+      piece.Pos = piece.Len;
+      player.MediaPlayerNotify(kPiece);
+      if (!c.Report) clock.Advance(kShortestMusicMs);
+    }
+    const auto opens = std::count(piece.Log.begin(), piece.Log.end(), "open /pkg/music.mid notify");
+    if (c.Report) {
+      EXPECT_EQ(opens, 1);
+      EXPECT_FALSE(piece.IsOpen());
+      EXPECT_TRUE(player.Off());
+      EXPECT_EQ(reports.Lines(), std::vector<std::string>{c.Report});
+    } else {
+      EXPECT_EQ(opens, 22);
+      EXPECT_TRUE(piece.IsOpen());
+      EXPECT_EQ(reports.Lines(), std::vector<std::string>{});
+    }
+  }
 }
 
-TEST(Music, ANoticeAfterTheCloseDoesNothing) {
-  TFakeMusicDevice device;
-  device.Playable = {kPiece};
-  TMusicPlayer music(device);
+TEST_F(MusicTest, ANoticeAfterTheCloseDoesNothing) {
   music.PlayMusic(kPiece);
   music.Close();
-  device.Pos = device.Len;
+  EndAfter(30000);
   music.MediaPlayerNotify(kPiece);
   EXPECT_EQ(device.Log, (TCallLog{"open /pkg/music.mid notify", "play notify", "close"}));
 }

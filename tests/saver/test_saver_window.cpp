@@ -230,7 +230,8 @@ TEST_F(SaverWindowTest, WindowEventsReachTheHandlersUntilTheClose) {
     spec.Music = true;
     auto& w = Start(WriteScene(spec));
     TWindowEvents& events = w;
-    // The music's notice at the end of the piece starts it again.
+    // The music's notice at the end of the piece, played for its length, starts it again.
+    P.FakeClock.Tick += 30000;
     P.FakeMusic.Pos = P.FakeMusic.Len;
     P.Log.clear();
     events.MusicNotice();

@@ -1,6 +1,7 @@
 // The WAV reader: well-formed files with chunks in any order and chunks to
 // step over, then a table of malformed files that each fail with a message
-// naming the fault, and reading from disk.
+// naming the fault, the sample formats both players play and those they do
+// not, and reading from disk.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -157,6 +158,66 @@ TEST(WaveFile, RefusesWhatNoBufferCanBeMadeFrom) {
   }
 }
 
+// Both players play PCM of 8 or 16 bits in one or two channels; the edges of
+// the rate range are taken.
+TEST(WaveFile, PlaysEightAndSixteenBitPcm) {
+  const struct {
+    uint16_t Channels;
+    uint32_t Rate;
+    uint16_t Bits;
+    size_t Bytes;
+  } cases[] = {{1, 8000, 8, 1}, {2, 44100, 16, 400}, {1, 100, 16, 6}, {2, 100000, 8, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Channels) + " channels, " + std::to_string(c.Bits) + " bits");
+    const TWaveData w = ParsePlayableWave(WaveOfFormat(1, c.Channels, c.Rate, c.Bits, c.Bytes));
+    EXPECT_EQ(w.Samples.size(), c.Bytes);
+  }
+}
+
+// Sounds neither player can play are refused by the rule the players and the
+// packer share, each with its reason; the plain reader still reads them.
+TEST(WaveFile, RefusesWhatThePlayersCannotPlay) {
+  auto badBlock = WaveOfFormat(1, 2, 22050, 16, 8);
+  badBlock[32] = 2;  // block align 2 for stereo 16-bit, which needs 4
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> File;
+    const char* Message;  // a part of the message
+    bool Readable;        // ParseWave reads it
+  } cases[] = {
+      {"Ogg", OggStart(), "Not a WAV file: it is an Ogg file", false},
+      {"FLAC", FlacStart(), "Not a WAV file: it is a FLAC file", false},
+      {"MP3", {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0, 0}, "it is an MP3 file", false},
+      {"64-bit float", WaveOfFormat(3, 1, 44100, 64, 64), "WAV samples are 64-bit floating point", true},
+      {"32-bit float", WaveOfFormat(3, 2, 44100, 32, 64), "WAV samples are 32-bit floating point", true},
+      {"GSM", GsmWave(), "WAV samples are in GSM 6.10 (format 0x0031)", true},
+      {"IMA ADPCM", WaveOfFormat(0x11, 2, 22050, 4, 256), "in IMA ADPCM (format 0x0011)", true},
+      {"extensible", WaveOfFormat(0xFFFE, 2, 44100, 16, 64), "the extensible format record (format 0xFFFE)", true},
+      {"24-bit PCM", WaveOfFormat(1, 2, 48000, 24, 60), "WAV samples are 24-bit PCM", true},
+      {"six channels", WaveOfFormat(1, 6, 48000, 16, 120), "has 6 channels", true},
+      {"block align", badBlock, "block align 2 does not match 2 channel(s) of 16 bits (4)", true},
+      {"rate too low", WaveOfFormat(1, 1, 99, 8, 64), "sample rate 99 Hz is outside 100 to 100000 Hz", true},
+      {"rate too high", WaveOfFormat(1, 1, 192000, 16, 64), "sample rate 192000 Hz", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Readable, [&] {
+      try {
+        ParseWave(c.File);
+        return true;
+      } catch (const EWaveFile&) {
+        return false;
+      }
+    }());
+    try {
+      ParsePlayableWave(c.File);
+      ADD_FAILURE() << "accepted";
+    } catch (const EWaveFile& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(WaveFile, ReadsAFileAndNamesThePathOnFailure) {
   const std::string stem = ::testing::TempDir() + "veldra-wave-" + std::to_string(::getpid());
   const std::string good = stem + "-good.wav";
@@ -164,9 +225,14 @@ TEST(WaveFile, ReadsAFileAndNamesThePathOnFailure) {
   const auto bytes = PcmWave(5);
   std::ofstream(good, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
   std::ofstream(bad, std::ios::binary) << "RIFF....WAVE";
+  const std::string floating = stem + "-float.wav";
+  const auto floatBytes = WaveOfFormat(3, 1, 44100, 32, 64);
+  std::ofstream(floating, std::ios::binary)
+      .write(reinterpret_cast<const char*>(floatBytes.data()), std::ssize(floatBytes));
   // Five samples of 16 bits: 10 bytes.
   EXPECT_EQ(ReadWaveFile(good).Samples.size(), 10u);
-  for (const std::string& path : {bad, stem + "-missing.wav"}) {
+  // The players read through the same rule as the packer.
+  for (const std::string& path : {bad, floating, stem + "-missing.wav"}) {
     try {
       ReadWaveFile(path);
       ADD_FAILURE() << path << " accepted";
@@ -176,6 +242,7 @@ TEST(WaveFile, ReadsAFileAndNamesThePathOnFailure) {
   }
   std::remove(good.c_str());
   std::remove(bad.c_str());
+  std::remove(floating.c_str());
 }
 
 }  // namespace

@@ -181,13 +181,15 @@ TEST(Png, MalformedFilesAreRefusedWithTheirNameAndTheProblem) {
     std::vector<uint8_t> Bytes;
     const char* Message;
   } cases[] = {
-      {"empty.png", {}, "is not a PNG file"},
-      {"text.png", {'h', 'e', 'l', 'l', 'o', ' ', 'p', 'n', 'g'}, "is not a PNG file"},
-      {"cut.png", std::vector<uint8_t>(good.begin(), good.end() - 20), "PNG error"},
-      {"crc.png", badCrc, "PNG error"},
-      {"wide.png", WithSize(good, 40000, 1), "bad dimensions (40000x1)"},
-      {"huge.png", WithSize(good, 30000, 30000), "bad dimensions (30000x30000)"},
-      {"zero.png", WithSize(good, 0, 2), "PNG"},
+      {"empty.png", {}, "not a PNG picture"},
+      {"text.png", {'h', 'e', 'l', 'l', 'o', ' ', 'p', 'n', 'g'}, "not a PNG picture"},
+      {"cut.png", std::vector<uint8_t>(good.begin(), good.end() - 20), "damaged PNG"},
+      {"crc.png", badCrc, "damaged PNG"},
+      // Over the caps: the size and the limit, as every picture reader says them.
+      {"wide.png", WithSize(good, 40000, 1), "picture of 40000x1 pixels is over the limit of 32768 pixels a side"},
+      {"huge.png", WithSize(good, 30000, 30000),
+       "picture of 30000x30000 pixels (900000000 in all) is over the limit of 67108864 pixels"},
+      {"zero.png", WithSize(good, 0, 2), "damaged PNG"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "core/uBitmap32.h"
+#include "core/uJpegCodec.h"
 #include "objects/object_fixtures.h"
 #include "package/uProjectExtractor.h"
+#include "package/uProjectWriter.h"
 #include "package/uQVProject.h"
 #include "tools/tool_runner.h"
 #include "uPng.h"
@@ -188,6 +190,47 @@ TEST_F(TObjectRenderTest, WanderingObjectsAreReproducibleWithASeed) {
   const TBitmap32 c = RenderObjects("--frames 40 --seed 6", "c.png");
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);  // the wanderer took another course
+}
+
+// Packages the packer would refuse, written straight through the package
+// writer: the render names what keeps the scene from showing, as `info`
+// does, instead of failing later on an empty frame.
+TEST_F(TRenderTest, ASceneThatDoesNotLoadOrStartIsNamed) {
+  TBitmap32 picture(8, 8);
+  picture.Clear(0xFF808080);
+  TProjectFileData data;
+  data.PictureJpeg = data.ThumbnailJpeg = EncodeJpeg(picture, 90);
+  data.AreaMapData = {8, 8};
+  data.ObjectsText = "[Obj0]\r\nObjType=GIF\r\nFilename=fish.gif\r\n\r\n";
+  TGifSpec fish;
+  fish.Width = fish.Height = 8;
+  fish.Palette = {0x000000, 0xFFFFFF};
+  fish.Frames = {{0, 0, 8, 8, std::vector<uint8_t>(64, 1)}};
+  WriteGif(Path("fish.gif"), fish);
+  std::vector<uint8_t> cutGif = ReadWholeFile(Path("fish.gif"), 1 << 20).value();
+  cutGif.resize(30);  // inside the first frame's header
+  const struct {
+    const char* Name;
+    std::vector<TPackageEntry> Entries;
+    std::string Message;
+  } cases[] = {
+      {"project.scn",
+       {{"QVTemp.qvp", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'o', 'j', 'e', 'c', 't'}}},
+       "project.scn: the scene did not load (the player would show an empty scene)"},
+      {"gif.scn",
+       {{"QVTemp.qvp", WriteProjectFile(data)}, {"obj0.gif", cutGif}},
+       "gif.scn: the scene does not start: object [Obj0], picture obj0.gif: GIF data ends before the first "
+       "complete frame"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFile(Path(c.Name), WritePackage(c.Entries, false, "", false));
+    const TRun r = RunTool("render " + Path(c.Name) + " --out " + Path("o.png"));
+    EXPECT_EQ(r.ExitCode, 1) << r.Out;
+    EXPECT_NE(r.Out.find(Path(c.Message)), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("empty picture"), std::string::npos) << r.Out;
+    EXPECT_FALSE(std::filesystem::exists(Path("o.png")));
+  }
 }
 
 TEST_F(TRenderTest, DemoRenderMatchesTheReviewedFrame) {

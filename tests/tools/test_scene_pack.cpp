@@ -1,7 +1,10 @@
 // Packing scene folders: each test writes a tiny scene folder, packs it, and
 // reads the package back through the player's own unpacking and loading, so
-// a value counts as stored only when the player sees it.
+// a value counts as stored only when the player sees it. Inputs the players
+// would mishandle (sounds they cannot play, damaged or oversized pictures)
+// are refused with a message that names the file; photos are turned upright.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,12 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "core/uExif.h"
 #include "core/uIniText.h"
 #include "core/uJpegCodec.h"
 #include "objects/object_fixtures.h"
+#include "objects/uPictureDecoder.h"
 #include "package/uFileIO.h"
 #include "package/uProjectExtractor.h"
 #include "package/uQVProject.h"
+#include "saver/fake_audio.h"
+#include "tools/tool_runner.h"
+#include "uAudioWriter.h"
 #include "uPng.h"
 #include "uScenePack.h"
 
@@ -34,6 +42,12 @@ TBitmap32 Solid(int32_t w, int32_t h, uint32_t colour) {
   TBitmap32 b(w, h);
   b.Clear(colour);
   return b;
+}
+
+// A short 16-bit mono sound whose samples tell one file from another.
+std::vector<uint8_t> Tone(int16_t level) {
+  const std::vector<int16_t> samples(16, level);
+  return EncodeWave16(samples, 1, 22050);
 }
 
 // A scene folder in a fresh temporary folder, removed with the test.
@@ -96,7 +110,7 @@ constexpr char kFullScene[] =
     "Period=180\nJitter=3\nReflection=1\n"
     "[Weather]\nKind=rain\nCount=250\nSpeed=12\nAngle=15\nLength=30\nOpacity=7\n"
     "[Sound0]\nFile=drip.wav\nPlayMode=1\nInterval=3\nMaxInterval=9\n"
-    "[Sound1]\nFile=Wind.OGG\n"
+    "[Sound1]\nFile=Wind.WAV\n"
     "[Music]\nFile=theme.mid\n"
     "[Obj0]\nObjType=IMG\nFile=bird.bmp\nX=5\nCaption=Caf\xC3\xA9\n"
     "[Obj1]\nObjType=GIF\nFilename=C:\\Pictures\\fish.gif\nFile=fish.gif\nY=7\n"
@@ -114,8 +128,8 @@ class FullScene : public ::testing::Test {
     const uint32_t colours[] = {0xFF0000, 0xFF00FF, 0x000000, 0x0000FF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFE0000};
     for (int i = 0; i < 8; ++i) areas.SetPixel(i % 4, i / 4, colours[i]);
     dir.Picture("areas.png", areas);
-    dir.Write("drip.wav", "RIFF-drip");
-    dir.Write("Wind.OGG", "OggS-wind");
+    dir.Write("drip.wav", Tone(100));
+    dir.Write("Wind.WAV", Tone(200));
     dir.Write("theme.mid", "MThd-theme");
     WriteBmp32(dir.File("bird.bmp"), Solid(3, 2, 0xFF102030));
     TGifSpec fish;
@@ -178,7 +192,7 @@ TEST_F(FullScene, ValuesArriveInTheProject) {
 
   ASSERT_EQ(project.SoundCount(), 2);
   EXPECT_EQ(project.Sounds[0], (TSoundEntry{result.PackageFolder + "sound0.wav", 1, 3, 9}));
-  EXPECT_EQ(project.Sounds[1], (TSoundEntry{result.PackageFolder + "sound1.OGG", 0, 0, 0}));
+  EXPECT_EQ(project.Sounds[1], (TSoundEntry{result.PackageFolder + "sound1.WAV", 0, 0, 0}));
 
   ASSERT_EQ(project.Objects->Count(), 2);
   EXPECT_EQ(project.Objects->ObjectClassName(0), "TImgObject");
@@ -199,11 +213,11 @@ TEST_F(FullScene, ValuesArriveInTheProject) {
 
 TEST_F(FullScene, ResourcesArriveUnderTheNamesThePlayerDerives) {
   EXPECT_EQ(EntryNames(result), (std::vector<std::string>{"QVHeader.dat", "QVTemp.qvp", "obj0.bmp", "obj1.gif",
-                                                          "sound0.wav", "sound1.OGG", "music.mid"}));
+                                                          "sound0.wav", "sound1.WAV", "music.mid"}));
   const std::map<std::string, std::string> copies = {{"obj0.bmp", "bird.bmp"},
                                                      {"obj1.gif", "fish.gif"},
                                                      {"sound0.wav", "drip.wav"},
-                                                     {"sound1.OGG", "Wind.OGG"},
+                                                     {"sound1.WAV", "Wind.WAV"},
                                                      {"music.mid", "theme.mid"}};
   for (const auto& [entry, source] : copies)
     EXPECT_EQ(ReadBytes(result.PackageFolder + entry), ReadBytes(dir.File(source))) << entry;
@@ -228,7 +242,7 @@ TEST_F(FullScene, StoredTextsAreWhatTheAuthoringLayoutCarries) {
             "[BuildExe],Filename=Lake.exe,MusicFile=theme.mid,");
   // Sound entries store the names as given; only the unpacking points them at the copies.
   EXPECT_EQ(loader.Sounds[0].FileName, "drip.wav");
-  EXPECT_EQ(loader.Sounds[1].FileName, "Wind.OGG");
+  EXPECT_EQ(loader.Sounds[1].FileName, "Wind.WAV");
   EXPECT_EQ(loader.Sounds[2].FileName, "");
 }
 
@@ -302,8 +316,8 @@ TEST(ScenePack, TheSingleSoundIsPackedForTheEntryThePlayerGivesIt) {
     TSceneDir dir;
     dir.Write("scene.ini", c.Ini);
     dir.Picture("pic.png", Solid(2, 2, 0xFF000000));
-    dir.Write("rain.wav", "RIFF-rain");
-    dir.Write("drip.wav", "RIFF-drip");
+    dir.Write("rain.wav", Tone(300));
+    dir.Write("drip.wav", Tone(400));
     TProject project;
     const TExtractResult r = dir.PackAndExtract(project);
     ASSERT_TRUE(r.ProjectLoaded);
@@ -311,7 +325,7 @@ TEST(ScenePack, TheSingleSoundIsPackedForTheEntryThePlayerGivesIt) {
     ASSERT_GE(slot, 0);
     EXPECT_EQ(project.Sounds[static_cast<size_t>(slot)].FileName, r.PackageFolder + c.Expected);
     EXPECT_EQ(project.Sounds[static_cast<size_t>(slot)].PlayMode, 0);
-    EXPECT_EQ(ReadBytes(r.PackageFolder + c.Expected), Bytes("RIFF-rain"));
+    EXPECT_EQ(ReadBytes(r.PackageFolder + c.Expected), Tone(300));
     EXPECT_EQ(Header(r).ReadInteger("Header", "Sound", -1), 1);
   }
 }
@@ -375,6 +389,238 @@ TEST(ScenePack, AQuotedMusicFileNameIsFoundByThePlayer) {
   }
 }
 
+// The message of a pack that must fail, or "packed" when it does not.
+std::string Refusal(const TSceneDir& dir) {
+  try {
+    PackSceneFolder(dir.Scene());
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "packed";
+}
+
+// Sounds neither player plays are refused, as a sound entry and as the single
+// sound, naming the file and the reason; music is any format the device plays.
+TEST(ScenePack, SoundsThePlayersCannotPlayAreRefusedAndMusicIsNot) {
+  const struct {
+    const char* File;
+    std::vector<uint8_t> Bytes;
+    const char* Reason;
+  } cases[] = {
+      {"wind.ogg", OggStart(), "not a WAV file: it is an Ogg file"},
+      {"wind.flac", FlacStart(), "not a WAV file: it is a FLAC file"},
+      {"wind.wav", WaveOfFormat(3, 2, 44100, 64, 64), "WAV samples are 64-bit floating point"},
+      {"wind.wav", GsmWave(), "WAV samples are in GSM 6.10 (format 0x0031)"},
+      {"wind.wav", WaveOfFormat(1, 2, 48000, 24, 60), "WAV samples are 24-bit PCM"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string key : {"[Sound0] File", "[Scene] SingleSound"}) {
+      SCOPED_TRACE(std::string(c.Reason) + " as " + key);
+      TSceneDir dir;
+      dir.Picture("pic.png", Solid(2, 2, 0xFF000000));
+      dir.Write(c.File, c.Bytes);
+      dir.Write("scene.ini", key == "[Sound0] File"
+                                 ? "[Scene]\nPicture=pic.png\n[Sound0]\nFile=" + std::string(c.File) + "\n"
+                                 : "[Scene]\nPicture=pic.png\nSingleSound=" + std::string(c.File) + "\n");
+      const std::string message = Refusal(dir);
+      EXPECT_NE(message.find("scene.ini " + key + ": " + c.File + " cannot be a sound effect: " + c.Reason),
+                std::string::npos)
+          << message;
+      EXPECT_NE(message.find("[Music] takes any format the music device plays"), std::string::npos) << message;
+    }
+  }
+  TSceneDir dir;
+  dir.Picture("pic.png", Solid(2, 2, 0xFF000000));
+  dir.Write("theme.ogg", OggStart());
+  dir.Write("scene.ini", "[Scene]\nPicture=pic.png\n[Music]\nFile=theme.ogg\n");
+  TProject project;
+  EXPECT_EQ(ReadBytes(dir.PackAndExtract(project).MusicPath), OggStart());
+}
+
+// A JPEG cut short: the players' lenient decoding shows its lower rows grey,
+// so the packer's strict decoding refuses it wherever a JPEG is taken.
+TEST(ScenePack, ACutShortJpegIsRefusedAsPictureThumbnailAndObject) {
+  TBitmap32 gradient(64, 64);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) gradient.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(x * 4) << 16 | y);
+  const std::vector<uint8_t> good = EncodeJpeg(gradient, 90);
+  const std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() * 3 / 4));
+  TBitmap32 lenient;
+  DecodeJpeg(cut, lenient);  // the players take it
+  ASSERT_EQ(lenient.Height(), 64);
+  const struct {
+    const char* Ini;
+    const char* Where;
+  } cases[] = {
+      {"[Scene]\nPicture=cut.jpg\n", "scene.ini [Scene] Picture: cut.jpg is not a readable picture: "},
+      {"[Scene]\nPicture=good.jpg\nThumbnail=cut.jpg\n", "scene.ini [Scene] Thumbnail: cut.jpg is not a readable "},
+      {"[Scene]\nPicture=good.jpg\n[Obj0]\nObjType=IMG\nFile=cut.jpg\n", "scene.ini [Obj0] File: cut.jpg: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Ini);
+    TSceneDir dir;
+    dir.Write("good.jpg", good);
+    dir.Write("cut.jpg", cut);
+    dir.Write("scene.ini", c.Ini);
+    const std::string message = Refusal(dir);
+    EXPECT_NE(message.find(c.Where), std::string::npos) << message;
+    EXPECT_NE(message.find("damaged data (Premature end of JPEG file)"), std::string::npos) << message;
+  }
+}
+
+// A JPEG whose frame header claims another size.
+std::vector<uint8_t> JpegClaiming(uint16_t width, uint16_t height) {
+  std::vector<uint8_t> b = EncodeJpeg(Solid(2, 2, 0xFF808080), 90);
+  size_t sof = 2;  // the frame header: 0xFF 0xC0, length, precision, height, width
+  while (sof + 9 < b.size() && !(b[sof] == 0xFF && b[sof + 1] == 0xC0)) ++sof;
+  b.at(sof + 5) = static_cast<uint8_t>(height >> 8);
+  b.at(sof + 6) = static_cast<uint8_t>(height);
+  b.at(sof + 7) = static_cast<uint8_t>(width >> 8);
+  b.at(sof + 8) = static_cast<uint8_t>(width);
+  return b;
+}
+
+// A PNG whose header claims another size, its checksum made good.
+std::vector<uint8_t> PngClaiming(const TSceneDir& dir, uint32_t width, uint32_t height) {
+  WritePng(dir.File("small.png"), Solid(2, 2, 0xFF808080));
+  std::vector<uint8_t> b = ReadBytes(dir.File("small.png"));
+  auto put = [&](size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) b.at(at + i) = static_cast<uint8_t>(v >> (24 - 8 * i));
+  };
+  put(16, width);  // the header's data follows the signature, its length and "IHDR"
+  put(20, height);
+  put(29, static_cast<uint32_t>(crc32(0, b.data() + 12, 17)));  // over "IHDR" and its 13 bytes
+  return b;
+}
+
+TEST(ScenePack, APictureOverThePixelLimitNamesItsSizeAndTheLimit) {
+  const struct {
+    const char* Ini;
+    const char* Message;
+  } cases[] = {
+      {"[Scene]\nPicture=wide.png\n",
+       "scene.ini [Scene] Picture: wide.png is not a readable picture: PNG picture of 40000x2 pixels is over the "
+       "limit of 32768 pixels a side"},
+      {"[Scene]\nPicture=big.jpg\n",
+       "scene.ini [Scene] Picture: big.jpg is not a readable picture: JPEG picture of 10000x9000 pixels "
+       "(90000000 in all) is over the limit of 67108864 pixels"},
+      {"[Scene]\nPicture=pic.png\n[Obj0]\nObjType=IMG\nFile=big.jpg\n",
+       "scene.ini [Obj0] File: big.jpg: JPEG picture of 10000x9000 pixels (90000000 in all) is over the limit"},
+  };
+  for (const auto& c : cases) {
+    TSceneDir dir;
+    dir.Picture("pic.png", Solid(2, 2, 0xFF000000));
+    dir.Write("big.jpg", JpegClaiming(10000, 9000));
+    dir.Write("wide.png", PngClaiming(dir, 40000, 2));
+    dir.Write("scene.ini", c.Ini);
+    const std::string message = Refusal(dir);
+    EXPECT_NE(message.find(c.Message), std::string::npos) << message;
+  }
+}
+
+// A JPEG with an EXIF block saying how the camera was turned: the APP1
+// segment (marker, length, "Exif", two zero bytes), a little-endian TIFF
+// header, and IFD0 holding the orientation alone, put after the start marker.
+std::vector<uint8_t> PhotoTurned(const TBitmap32& stored, uint16_t orientation) {
+  const std::vector<uint8_t> jpeg = EncodeJpeg(stored, 95);
+  const std::vector<uint8_t> tiff = {'I',
+                                     'I',
+                                     42,
+                                     0,
+                                     8,
+                                     0,
+                                     0,
+                                     0,  // byte order, 42, IFD0 at 8
+                                     1,
+                                     0,  // one entry
+                                     0x12,
+                                     0x01,
+                                     3,
+                                     0,
+                                     1,
+                                     0,
+                                     0,
+                                     0,  // orientation, SHORT, count 1
+                                     static_cast<uint8_t>(orientation),
+                                     0,
+                                     0,
+                                     0,  // the value
+                                     0,
+                                     0,
+                                     0,
+                                     0};  // no next IFD
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+  const size_t length = 2 + 6 + tiff.size();
+  out.insert(out.end(), {0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+  out.insert(out.end(), {'E', 'x', 'i', 'f', 0, 0});
+  out.insert(out.end(), tiff.begin(), tiff.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+bool Reddish(uint32_t p) { return ((p >> 16) & 0xFF) > 200 && (p & 0xFF) < 60; }
+bool Bluish(uint32_t p) { return (p & 0xFF) > 200 && ((p >> 16) & 0xFF) < 60; }
+
+// The players show JPEG rows as stored, so a photo taken turned is packed
+// upright, encoded anew, and `veldra pack` says so; an upright one travels as
+// it is. The area map is painted on the upright picture.
+TEST(ScenePack, PhotosAreTurnedUprightByTheirExifOrientation) {
+  // Stored 32 x 16: the left half red, the right half blue.
+  TBitmap32 stored(32, 16);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 32; ++x) stored.SetPixel(x, y, x < 16 ? 0xFFFF0000u : 0xFF0000FFu);
+  TSceneDir dir;
+  dir.Write("photo.jpg", PhotoTurned(stored, 6));  // a quarter clockwise: the left half goes to the top
+  dir.Write("flip.jpg", PhotoTurned(stored, 3));   // half round: the red half goes to the right
+  dir.Write("plain.jpg", PhotoTurned(stored, 1));
+  dir.Picture("areas.png", Solid(16, 32, 0xFFFF0000));
+  dir.Write("scene.ini",
+            "[Scene]\nPicture=photo.jpg\nAreaMap=areas.png\n"
+            "[Obj0]\nObjType=IMG\nFile=flip.jpg\n[Obj1]\nObjType=IMG\nFile=plain.jpg\n");
+  std::vector<std::string> notes;
+  PackSceneFolder(dir.Scene(), &notes);
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "scene.ini [Scene] Picture: photo.jpg turned a quarter clockwise by its EXIF orientation 6 "
+                       "and encoded anew (16x32)",
+                       "scene.ini [Obj0] File: flip.jpg turned half round by its EXIF orientation 3 and encoded "
+                       "anew (32x16)"}));
+
+  TProject project;
+  const TExtractResult r = dir.PackAndExtract(project);
+  ASSERT_TRUE(r.ProjectLoaded);
+  const TBitmap32& picture = *project.Picture;
+  ASSERT_EQ(picture.Width(), 16);
+  ASSERT_EQ(picture.Height(), 32);
+  EXPECT_TRUE(Reddish(picture.Pixel(8, 4))) << std::hex << picture.Pixel(8, 4);
+  EXPECT_TRUE(Bluish(picture.Pixel(8, 28))) << std::hex << picture.Pixel(8, 28);
+  EXPECT_EQ(project.Thumbnail->Width(), 16);
+  EXPECT_EQ(project.Thumbnail->Height(), 32);
+
+  const TBitmap32 object = DecodePictureFile(r.PackageFolder + "obj0.jpg");
+  ASSERT_EQ(object.Width(), 32);
+  EXPECT_TRUE(Bluish(object.Pixel(4, 8))) << std::hex << object.Pixel(4, 8);
+  EXPECT_TRUE(Reddish(object.Pixel(28, 8))) << std::hex << object.Pixel(28, 8);
+  EXPECT_EQ(ReadBytes(r.PackageFolder + "obj1.jpg"), ReadBytes(dir.File("plain.jpg")));
+
+  // The command line prints each note on its own line.
+  const TRun run = RunTool("pack " + dir.Scene() + " -o " + dir.Scene() + "/out.scn");
+  EXPECT_EQ(run.ExitCode, 0) << run.Out;
+  EXPECT_NE(run.Out.find(notes[0] + "\n"), std::string::npos) << run.Out;
+}
+
+// A metafile cannot be decoded here; it is packed with a note saying so.
+TEST(ScenePack, AMetafileIsPackedUncheckedWithANote) {
+  TSceneDir dir;
+  dir.Picture("pic.png", Solid(2, 2, 0xFF000000));
+  dir.Write("logo.wmf", "a metafile");
+  dir.Write("scene.ini", "[Scene]\nPicture=pic.png\n[Obj0]\nObjType=IMG\nFile=logo.wmf\n");
+  std::vector<std::string> notes;
+  PackSceneFolder(dir.Scene(), &notes);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].rfind("scene.ini [Obj0] File: logo.wmf is a metafile, which only the Windows player draws", 0), 0u)
+      << notes[0];
+}
+
 struct TBadScene {
   const char* Name;
   const char* Ini;  // nullptr: no scene.ini at all
@@ -393,11 +639,17 @@ TEST_P(BadScene, IsRefusedWithAMessageNamingTheFault) {
   dir.Picture("pic.png", Solid(4, 2, 0xFF000000));
   dir.Picture("map5x2.png", Solid(5, 2, 0xFFFF0000));
   dir.Write("junk.png", "not a picture");
-  dir.Write("a.wav", "RIFF-a");
-  dir.Write("b.wav", "RIFF-b");
+  dir.Write("a.wav", Tone(1));
+  dir.Write("b.wav", Tone(2));
   dir.Write("obj.png", "picture");
   dir.Write("junk.bmp", "BM but not a picture");
   WriteBmp32(dir.File("real.bmp"), Solid(2, 2, 0xFF000000));
+  TGifSpec gif;
+  gif.Width = gif.Height = 8;
+  gif.Palette = {0x000000, 0xFFFFFF};
+  gif.Frames = {{0, 0, 8, 8, std::vector<uint8_t>(64, 1)}};
+  WriteGif(dir.File("cut.gif"), gif);
+  std::filesystem::resize_file(dir.File("cut.gif"), 30);  // inside the first frame's header
   std::filesystem::create_directory(dir.File("sub"));
   dir.Write("sub/a.wav", "RIFF-sub");
   dir.Write("huge.wav", "");
@@ -435,6 +687,10 @@ INSTANTIATE_TEST_SUITE_P(
         TBadScene{"ObjectPictureNoDecoderTakes", SCENE "[Obj0]\nObjType=IMG\nFile=pic.png\n",
                   "'pic.png' cannot be shown; still pictures must be"},
         TBadScene{"UndecodableObjectPicture", SCENE "[Obj0]\nObjType=IMG\nFile=junk.bmp\n", "junk.bmp"},
+        TBadScene{"DamagedGifObject", SCENE "[Obj0]\nObjType=GIF\nFile=cut.gif\n",
+                  "scene.ini [Obj0] File: cut.gif does not decode: "},
+        TBadScene{"DamagedGifAsAStillPicture", SCENE "[Obj0]\nObjType=IMG\nFile=cut.gif\n",
+                  "scene.ini [Obj0] File: cut.gif: "},
         TBadScene{"GifObjectOfAnotherType", SCENE "[Obj0]\nObjType=GIF\nFile=real.bmp\n",
                   "must be a .gif file for a GIF object"},
         TBadScene{"SectionTheFormDrops", SCENE "Form=after-sounds\n[Obj0]\nObjType=IMG\n",
