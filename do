@@ -9,7 +9,11 @@ PACKAGES=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
           libjpeg-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev
           libsdl2-dev libsdl2-mixer-dev libx11-dev timgm6mb-soundfont
-          xvfb xdotool imagemagick x11-utils)
+          xvfb xdotool imagemagick x11-utils
+          libgtk-3-dev desktop-file-utils libxml2-utils)
+
+# What `./do package` and the package test need besides.
+PACKAGE_PACKAGES=(lintian dpkg-dev)
 
 WIN_PACKAGES=(g++-mingw-w64-x86-64-posix nasm dpkg-dev wine wine64)
 
