@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The developer entry point: ./do run | check | test | bench | fuzz | win | clean
+# The developer entry point: ./do run | check | test | bench | fuzz | win | package | clean
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -95,7 +95,7 @@ case "$cmd" in
     TMPDIR=$ROOT/build/check/tmp ctest -j "$JOBS" --output-on-failure
     ;;
   test)
-    deps "${WIN_PACKAGES[@]}"
+    deps "${WIN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
     build_release
     build_win
     build_tsan
@@ -127,11 +127,23 @@ case "$cmd" in
     build_win
     WINEDEBUG=-all WINEPREFIX=$ROOT/build/win/wineprefix /usr/lib/wine/wine64 "$WINCHECK"
     ;;
+  package)
+    # The Debian package of the optimised build, checked by lintian.
+    deps "${PACKAGE_PACKAGES[@]}"
+    build_release
+    deb=$(packaging/build-deb.sh build/release)
+    lintian --tag-display-limit 0 "$deb" || true
+    if lintian "$deb" 2>/dev/null | grep -q '^E:'; then
+      echo "lintian reports errors in $deb" >&2
+      exit 1
+    fi
+    echo "Package: $ROOT/$deb"
+    ;;
   clean)
     rm -rf build
     ;;
   *)
-    echo "usage: ./do run | check | test | bench | fuzz | win | clean" >&2
+    echo "usage: ./do run | check | test | bench | fuzz | win | package | clean" >&2
     exit 2
     ;;
 esac
