@@ -21,6 +21,9 @@
 #include "platform/uFileSys.h"
 #include "uPng.h"
 
+// Last: Xlib's macros would clash with the names above.
+#include <X11/Xlib.h>
+
 namespace veldra {
 namespace {
 
@@ -65,6 +68,28 @@ std::string ReadText(const std::string& path) {
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
+// What a window manager sends when the caption's close button is clicked.
+void SendDeleteWindow(const std::string& window) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = std::stoul(window);
+  e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, e.xclient.window, False, NoEventMask, &e);
+  XCloseDisplay(display);
+}
+
+// Channels within the JPEG coding's error of each other.
+bool Near(uint32_t a, uint32_t b) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 4) return false;
+  return true;
+}
+
 class TSettingsDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -78,8 +103,8 @@ class TSettingsDialogTest : public ::testing::Test {
     ::setenv("TMPDIR", (Dir + "/tmp").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (Dir + "/config").c_str(), 1);
     ::setenv("HOME", (Dir + "/home").c_str(), 1);
-    ::setenv("NO_AT_BRIDGE", "1", 1);           // no accessibility bus to look for
-    ::setenv("GSETTINGS_BACKEND", "memory", 1);  // nor a settings daemon
+    ::setenv("NO_AT_BRIDGE", "1", 1);               // no accessibility bus to look for
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);     // nor a settings daemon
     ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // GTK keeps its blocks to the end
     StartXvfb();
     // A scene of one colour, packed by the tool.
@@ -114,8 +139,8 @@ class TSettingsDialogTest : public ::testing::Test {
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 1);
       ::dup2(null, 2);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(), "-screen", "0", "800x600x24",
-               "-nolisten", "tcp", nullptr);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(), "-screen", "0", "800x600x24", "-nolisten",
+               "tcp", nullptr);
       ::_exit(127);
     }
     ::close(fds[1]);
@@ -149,9 +174,8 @@ class TSettingsDialogTest : public ::testing::Test {
 
   // A click at (x, y) of the dialog's client area.
   void Click(int x, int y) {
-    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--window", Window, std::to_string(x), std::to_string(y), "click",
-                        "1"}),
-              0);
+    ASSERT_EQ(
+        RunToEnd({"xdotool", "mousemove", "--window", Window, std::to_string(x), std::to_string(y), "click", "1"}), 0);
     std::this_thread::sleep_for(300ms);  // the dialog takes the click in its own time
   }
 
@@ -173,6 +197,8 @@ class TSettingsDialogTest : public ::testing::Test {
     std::string found;
     for (const std::string& path : {Dir + "/" + stem + ".ini", Dir + "/config/veldra/" + stem + ".ini"})
       if (fs::exists(path)) found += ReadText(path);
+    // Written with Windows line ends, as the system's profile functions write it.
+    std::erase(found, '\r');
     return found;
   }
 
@@ -214,8 +240,12 @@ TEST_F(TSettingsDialogTest, LayoutShowsTheDesignsColoursAtTheirPlaces) {
       {"separator, end", 382, 177, line},
       {"under the separator", 382, 178, 0xFFFFFF},
   };
+  // The scene's picture is stored as JPEG, so its colour may be a little off.
   for (const TPoint& p : points)
-    EXPECT_EQ(shot.Pixel(p.X, p.Y) & 0xFFFFFF, p.Colour) << p.What << " at (" << p.X << ", " << p.Y << ")";
+    if (p.Colour == scene)
+      EXPECT_TRUE(Near(shot.Pixel(p.X, p.Y), p.Colour)) << p.What << ": " << std::hex << shot.Pixel(p.X, p.Y);
+    else
+      EXPECT_EQ(shot.Pixel(p.X, p.Y) & 0xFFFFFF, p.Colour) << p.What << " at (" << p.X << ", " << p.Y << ")";
   // The title is drawn in its box: dark pixels on the first text row's line.
   int dark = 0;
   for (int x = 20; x < 120; ++x)
@@ -242,7 +272,7 @@ TEST_F(TSettingsDialogTest, CancelAndTheCloseButtonWriteNothing) {
   ExpectEnded();
   Open(Dir + "/Blue.scn");
   Click(300, 144);
-  ASSERT_EQ(RunToEnd({"xdotool", "windowclose", Window}), 0);  // as the caption's close button does
+  SendDeleteWindow(Window);
   ExpectEnded();
   EXPECT_EQ(SettingsText("Blue"), "");
 }

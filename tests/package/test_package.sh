@@ -13,8 +13,8 @@ work=$(mktemp -d)
 xvfb=
 saver=
 cleanup() {
-  [ -n "$saver" ] && kill -KILL "$saver" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill -KILL "$xvfb" 2>/dev/null || true
+  { [ -n "$saver" ] && kill -KILL "$saver" && wait "$saver"; } 2>/dev/null || true
+  { [ -n "$xvfb" ] && kill -KILL "$xvfb" && wait "$xvfb"; } 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -130,11 +130,11 @@ TGtkConfigForm::TGtkConfigForm() {
     const char* Text;
     int Y;
   };
-  const TBoxPlace boxes[kFormBoxCount] = {{"Stretch", 80}, {"Proportional", 98}, {"Sound", 117}, {"Music", 135},
-                                          {"Auto Preview", 166}};
+  const TBoxPlace boxes[kFormBoxCount] = {
+      {"Stretch", 80}, {"Proportional", 98}, {"Sound", 117}, {"Music", 135}, {"Auto Preview", 166}};
   for (int i = 0; i < kFormBoxCount; ++i) {
-    FBoxes[i] = Place(fixed, gtk_check_button_new_with_label(boxes[i].Text), kPanel3X + 7, kPanel3Y + boxes[i].Y, 85,
-                      17);
+    FBoxes[i] =
+        Place(fixed, gtk_check_button_new_with_label(boxes[i].Text), kPanel3X + 7, kPanel3Y + boxes[i].Y, 85, 17);
     g_signal_connect(FBoxes[i], "toggled", G_CALLBACK(OnToggled), this);
   }
 
@@ -183,9 +183,7 @@ void TGtkConfigForm::SetDescription(const std::string& text) {
   QueueTextRedraw();
 }
 
-void TGtkConfigForm::QueueTextRedraw() {
-  gtk_widget_queue_draw_area(FCanvas, kPanel1X + 8, kPanel1Y + 210, 259, 86);
-}
+void TGtkConfigForm::QueueTextRedraw() { gtk_widget_queue_draw_area(FCanvas, kPanel1X + 8, kPanel1Y + 210, 259, 86); }
 
 void TGtkConfigForm::ShowPreview(const TBitmap32& bitmap) {
   if (bitmap.Width() != kFormPreviewWidth || bitmap.Height() != kFormPreviewHeight) return;
@@ -211,8 +209,8 @@ void TGtkConfigForm::SetTimerEnabled(bool enabled, uint32_t intervalMs) {
     return;
   }
   // Below input and painting, so a timer that is always due never starves them.
-  FTimerId = g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, intervalMs, reinterpret_cast<GSourceFunc>(OnTimer), this,
-                                nullptr);
+  FTimerId =
+      g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, intervalMs, reinterpret_cast<GSourceFunc>(OnTimer), this, nullptr);
 }
 
 void TGtkConfigForm::ShowError(const std::string& text) {

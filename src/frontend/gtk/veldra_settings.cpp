@@ -20,11 +20,16 @@ namespace {
 
 TFormBox FormBox(TConfigCheckBox box) {
   switch (box) {
-    case TConfigCheckBox::Stretch: return TFormBox::Stretch;
-    case TConfigCheckBox::Proportional: return TFormBox::Proportional;
-    case TConfigCheckBox::Sound: return TFormBox::Sound;
-    case TConfigCheckBox::Music: return TFormBox::Music;
-    case TConfigCheckBox::AutoPreview: break;
+    case TConfigCheckBox::Stretch:
+      return TFormBox::Stretch;
+    case TConfigCheckBox::Proportional:
+      return TFormBox::Proportional;
+    case TConfigCheckBox::Sound:
+      return TFormBox::Sound;
+    case TConfigCheckBox::Music:
+      return TFormBox::Music;
+    case TConfigCheckBox::AutoPreview:
+      break;
   }
   return TFormBox::AutoPreview;
 }
@@ -65,10 +70,16 @@ class TFormWiring : public TConfigFormEvents {
   void FormBoxClicked(TFormBox box) override {
     switch (box) {
       case TFormBox::Stretch:
-      case TFormBox::Proportional: FDialog.cbStretchClick(); break;
+      case TFormBox::Proportional:
+        FDialog.cbStretchClick();
+        break;
       case TFormBox::Sound:
-      case TFormBox::Music: FDialog.cbSoundClick(); break;
-      case TFormBox::AutoPreview: FDialog.CheckBox1Click(); break;
+      case TFormBox::Music:
+        FDialog.cbSoundClick();
+        break;
+      case TFormBox::AutoPreview:
+        FDialog.CheckBox1Click();
+        break;
     }
   }
   void FormSliderChanged() override { FDialog.tbSpeedChange(); }
