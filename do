@@ -132,12 +132,12 @@ case "$cmd" in
     deps "${PACKAGE_PACKAGES[@]}"
     build_release
     deb=$(packaging/build-deb.sh build/release)
-    lintian --tag-display-limit 0 "$deb" || true
-    if lintian "$deb" 2>/dev/null | grep -q '^E:'; then
+    lintian --tag-display-limit 0 "$deb" 2>&1 | tee build/release/lintian.txt
+    if grep -q '^E:' build/release/lintian.txt; then
       echo "lintian reports errors in $deb" >&2
       exit 1
     fi
-    echo "Package: $ROOT/$deb"
+    echo "Package: $deb"
     ;;
   clean)
     rm -rf build
