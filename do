@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The developer entry point: ./do run | check | test | bench | fuzz | win | clean
+# The developer entry point: ./do run | check | test | bench | fuzz | win | package | clean
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -9,7 +9,11 @@ PACKAGES=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
           libjpeg-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev
           libsdl2-dev libsdl2-mixer-dev libx11-dev timgm6mb-soundfont
-          xvfb xdotool imagemagick x11-utils)
+          xvfb xdotool imagemagick x11-utils
+          libgtk-3-dev desktop-file-utils libxml2-utils)
+
+# What `./do package` and the package test need besides.
+PACKAGE_PACKAGES=(lintian dpkg-dev)
 
 WIN_PACKAGES=(g++-mingw-w64-x86-64-posix nasm dpkg-dev wine wine64 xserver-xephyr)
 
@@ -113,7 +117,7 @@ case "$cmd" in
     TMPDIR=$ROOT/build/check/tmp ctest -j "$JOBS" --output-on-failure
     ;;
   test)
-    deps "${WIN_PACKAGES[@]}"
+    deps "${WIN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
     build_release
     build_win
     wine_prefix
@@ -150,11 +154,23 @@ case "$cmd" in
     WINEPREFIX=$WINE_PREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
     echo "Windows screen saver: $ROOT/build/win/VeldraPlayer.scr; the demo scene as one: $ROOT/build/win/Lake.scr"
     ;;
+  package)
+    # The Debian package of the optimised build, checked by lintian.
+    deps "${PACKAGE_PACKAGES[@]}"
+    build_release
+    deb=$(packaging/build-deb.sh build/release)
+    lintian --tag-display-limit 0 "$deb" 2>&1 | tee build/release/lintian.txt
+    if grep -q '^E:' build/release/lintian.txt; then
+      echo "lintian reports errors in $deb" >&2
+      exit 1
+    fi
+    echo "Package: $deb"
+    ;;
   clean)
     rm -rf build
     ;;
   *)
-    echo "usage: ./do run | check | test | bench | fuzz | win | clean" >&2
+    echo "usage: ./do run | check | test | bench | fuzz | win | package | clean" >&2
     exit 2
     ;;
 esac

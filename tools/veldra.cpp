@@ -1,5 +1,6 @@
 // The `veldra` command-line tool: describe, unpack and build scene packages,
-// always through the player's own package and project code.
+// always through the player's own package and project code, and install a
+// scene as a screen saver for the desktop's daemons.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "package/uProjectExtractor.h"
 #include "platform/uFileSys.h"
 #include "uGifWriter.h"
+#include "uInstall.h"
 #include "uPng.h"
 #include "uSceneInfo.h"
 #include "uScenePack.h"
@@ -34,6 +37,8 @@ constexpr char kUsage[] =
     "  extract SCENE DIR                   write every entry of a scene package into DIR\n"
     "  pack SCENEDIR -o OUT [--player F]   build a scene package from a scene folder\n"
     "  render SCENE --out FILE.png [...]   render frames of a scene exactly as the saver shows them\n"
+    "  install SCENE [--name NAME] [...]   install a scene as a screen saver for the desktop's daemons\n"
+    "  uninstall NAME [--system]           remove a saver that install made\n"
     "\n"
     "SCENE is a built screen saver (a player with a package appended) or a bare package.\n"
     "Run 'veldra COMMAND --help' for the options of a command.\n";
@@ -82,6 +87,36 @@ constexpr char kRenderUsage[] =
     "\n"
     "At least one of --out, --out-dir and --gif is needed. Renders that take more than a\n"
     "second show a progress bar on a terminal.\n";
+
+constexpr char kInstallUsage[] =
+    "Usage: veldra install SCENE [--name NAME] [--system] [--player FILE] [--dest DIR]\n"
+    "\n"
+    "Makes SCENE a screen saver: the player with the scene appended, named NAME (by\n"
+    "default the scene's file name in lower case), with what XScreenSaver and MATE's\n"
+    "screen saver need to list, describe and configure it:\n"
+    "\n"
+    "  for you (the default): the program in ~/.local/share/veldra/savers/, a line in\n"
+    "    the programs: list of ~/.xscreensaver (every other line kept), MATE's\n"
+    "    NAME.desktop in ~/.local/share/applications/screensavers/ and the manual page\n"
+    "    NAME.6x in ~/.local/share/man/man6/ ($XDG_DATA_HOME stands for ~/.local/share);\n"
+    "  --system (as root): the program in /usr/libexec/xscreensaver/, its settings\n"
+    "    description in /usr/share/xscreensaver/config/NAME.xml, NAME.desktop in\n"
+    "    /usr/share/applications/screensavers/ and NAME.6x in /usr/share/man/man6/.\n"
+    "\n"
+    "  --name NAME    letters, digits, '-', '_', '.' and '+', starting with a letter or digit\n"
+    "  --player FILE  the player to build the saver from (default: veldra-player beside\n"
+    "                 this tool, else /usr/bin/veldra-player)\n"
+    "  --dest DIR     place everything under DIR instead of / (default: $VELDRA_INSTALL_ROOT)\n"
+    "\n"
+    "A saver of the same name installed before is replaced; a file that install did\n"
+    "not make is never overwritten. 'veldra uninstall NAME' removes what was made.\n";
+
+constexpr char kUninstallUsage[] =
+    "Usage: veldra uninstall NAME [--system] [--dest DIR]\n"
+    "\n"
+    "Removes the saver NAME that 'veldra install' made (with --system: the one made\n"
+    "for the system) and takes its line out of ~/.xscreensaver, which goes back to\n"
+    "the very bytes it had when nothing else changed it since.\n";
 
 bool WantsHelp(const std::vector<std::string>& args) {
   for (const auto& a : args)
@@ -280,6 +315,84 @@ int RunRender(const std::vector<std::string>& args) {
   return 0;
 }
 
+// The install target from --system, --dest and the environment.
+TInstallTarget InstallTarget(bool system, const std::optional<std::string>& dest) {
+  auto env = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+  };
+  TInstallTarget target;
+  target.System = system;
+  target.Dest = dest ? *dest : env("VELDRA_INSTALL_ROOT");
+  target.Home = env("HOME");
+  target.XdgDataHome = env("XDG_DATA_HOME");
+  return target;
+}
+
+int RunInstall(const std::vector<std::string>& args) {
+  if (WantsHelp(args)) return std::fputs(kInstallUsage, stdout), 0;
+  TInstallRequest request;
+  std::optional<std::string> dest;
+  bool system = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--name" || a == "--player" || a == "--dest") {
+      if (i + 1 >= args.size()) return UsageError(kInstallUsage, a + " needs a value");
+      const std::string& value = args[++i];
+      if (a == "--name") request.Name = value;
+      if (a == "--player") request.Player = value;
+      if (a == "--dest") dest = value;
+    } else if (a == "--system") {
+      system = true;
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError(kInstallUsage, "unknown option " + a);
+    } else if (request.Scene.empty()) {
+      request.Scene = a;
+    } else {
+      return UsageError(kInstallUsage, "too many arguments");
+    }
+  }
+  if (request.Scene.empty()) return UsageError(kInstallUsage, "no scene given");
+  if (!request.Name.empty() && !IsSafeSaverName(request.Name))
+    return UsageError(kInstallUsage, "--name '" + request.Name + "' is not a safe saver name");
+  if (!FileExists(request.Scene)) return std::fprintf(stderr, "veldra: %s: no such file\n", request.Scene.c_str()), 1;
+  if (request.Player.empty()) {
+    const auto player = FindPlayer();
+    if (!player)
+      return std::fprintf(stderr, "veldra: no veldra-player beside this tool or installed; give --player FILE\n"), 1;
+    request.Player = *player;
+  }
+  request.Target = InstallTarget(system, dest);
+  for (const auto& path : InstallSaver(request)) std::printf("%s\n", path.c_str());
+  return 0;
+}
+
+int RunUninstall(const std::vector<std::string>& args) {
+  if (WantsHelp(args)) return std::fputs(kUninstallUsage, stdout), 0;
+  std::string name;
+  std::optional<std::string> dest;
+  bool system = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--dest") {
+      if (i + 1 >= args.size()) return UsageError(kUninstallUsage, "--dest needs a value");
+      dest = args[++i];
+    } else if (a == "--system") {
+      system = true;
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError(kUninstallUsage, "unknown option " + a);
+    } else if (name.empty()) {
+      name = a;
+    } else {
+      return UsageError(kUninstallUsage, "too many arguments");
+    }
+  }
+  if (name.empty()) return UsageError(kUninstallUsage, "no saver name given");
+  if (!IsSafeSaverName(name)) return UsageError(kUninstallUsage, "'" + name + "' is not a safe saver name");
+  for (const auto& path : UninstallSaver(name, InstallTarget(system, dest))) std::printf("%s\n", path.c_str());
+  return 0;
+}
+
 int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return UsageError(kUsage, "no command given");
@@ -291,6 +404,8 @@ int Main(int argc, char** argv) {
   if (cmd == "extract") return RunExtract(args);
   if (cmd == "pack") return RunPack(args);
   if (cmd == "render") return RunRender(args);
+  if (cmd == "install") return RunInstall(args);
+  if (cmd == "uninstall") return RunUninstall(args);
   return UsageError(kUsage, "unknown command " + cmd);
 }
 

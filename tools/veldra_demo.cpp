@@ -186,14 +186,43 @@ uint32_t ToPixel(TRgb c, int x, int y) {
 }
 
 // --- Object pictures ----------------------------------------------------------
-// Drawn with hard edges: the player leaves out pixels equal to the key colour
-// exactly, so a blended edge pixel would show as a fringe.
+// The player leaves out pixels equal to the key colour exactly, and tests the
+// key on the resampled colour: where a picture is drawn larger than it is,
+// every edge pixel is blended with its key-coloured neighbours, and those
+// blends are drawn. So each picture is ringed by a one-pixel outline, and its
+// key is the outline colour one step away in blue: a blend of the two is the
+// outline colour again (or the key, and left out), never a fringe. The
+// outline colours are dark, as the boat's shadow and the shore are.
 
-constexpr uint32_t kKeyMagenta = 0xFFFF00FFu;
+constexpr uint32_t kBoatOutline = 0xFF1C1418u;  // a dark, warm shadow
+constexpr uint32_t kBoatKey = kBoatOutline + 1;
+constexpr uint32_t kGlowOutline = 0xFF1A1614u;  // the shore's dark earth
+constexpr uint32_t kGlowKey = kGlowOutline + 1;
+// Marks the background while a picture is painted; no painted colour has alpha 0.
+constexpr uint32_t kUnpainted = 0x00000000u;
 
 uint32_t Opaque(TRgb c) {
   auto channel = [](double v) { return static_cast<uint32_t>(std::clamp(v * 255 + 0.5, 0.0, 255.0)); };
   return 0xFF000000u | channel(c.R) << 16 | channel(c.G) << 8 | channel(c.B);
+}
+
+// Every painted pixel next to the background (the eight neighbours) or on the
+// picture's border becomes the outline colour; then the background becomes the key.
+void OutlineAndKey(TBitmap32& b, uint32_t outline, uint32_t key) {
+  const TBitmap32 painted = b;
+  const auto background = [&](int32_t x, int32_t y) {
+    return x < 0 || y < 0 || x >= b.Width() || y >= b.Height() || painted.Pixel(x, y) == kUnpainted;
+  };
+  for (int32_t y = 0; y < b.Height(); ++y)
+    for (int32_t x = 0; x < b.Width(); ++x) {
+      if (painted.Pixel(x, y) == kUnpainted) {
+        b.SetPixel(x, y, key);
+        continue;
+      }
+      for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+          if (background(x + dx, y + dy)) b.SetPixel(x, y, outline);
+    }
 }
 
 // Distance from point (px, py) to the segment (ax, ay)-(bx, by).
@@ -204,11 +233,11 @@ double SegmentDistance(double px, double py, double ax, double ay, double bx, do
 }
 
 // A rowing boat seen from the side, bow to the right, with its rower and the
-// near oar, on the key colour. The bottom-left pixel is the key.
+// near oar, outlined on its key colour. The bottom-left pixel is the key.
 TBitmap32 PaintBoat() {
   constexpr int w = 64, h = 40;
   TBitmap32 b(w, h);
-  b.Clear(kKeyMagenta);
+  b.Clear(kUnpainted);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const double px = x + 0.5, py = y + 0.5;
@@ -223,7 +252,7 @@ TBitmap32 PaintBoat() {
         const double bottom = 24 + 8 * std::sqrt(1 - u * u);
         if (py >= top && py <= bottom) {
           TRgb wood{0.40, 0.24, 0.13};
-          if (py < top + 1.5)
+          if (py < top + 2.5)
             wood = TRgb{0.78, 0.52, 0.32};  // the gunwale catches the low sun
           else if (static_cast<int>(py - top) % 3 == 0)
             wood = wood * 0.75;                    // plank seams
@@ -231,23 +260,31 @@ TBitmap32 PaintBoat() {
           b.SetPixel(x, y, Opaque(wood));
         }
       }
-      // The near oar from the rower's hands down into the water, its blade at the end.
-      if (SegmentDistance(px, py, 33, 15, 50, 31) < 0.8 || std::hypot((px - 51.5) / 3.2, (py - 32.5) / 1.6) < 1)
+      // The near oar from the rower's hands down into the water, its blade at
+      // the end; thick enough that wood shows inside its outline.
+      if (SegmentDistance(px, py, 33, 15, 50, 31) < 1.6 || std::hypot((px - 51.5) / 3.6, (py - 32.5) / 2.0) < 1)
         b.SetPixel(x, y, Opaque({0.62, 0.46, 0.28}));
     }
+  OutlineAndKey(b, kBoatOutline, kBoatKey);
   return b;
 }
 
-// A small warm lantern glow: a bright core fading to amber, on the key colour.
+// A small warm lantern glow: a bright core fading through amber into the dark
+// of the shore it stands on, outlined in that dark on its key colour.
 TBitmap32 PaintGlow() {
   constexpr int size = 16;
   TBitmap32 b(size, size);
-  b.Clear(kKeyMagenta);
+  b.Clear(kUnpainted);
+  const TRgb earth{((kGlowOutline >> 16) & 0xFF) / 255.0, ((kGlowOutline >> 8) & 0xFF) / 255.0,
+                   (kGlowOutline & 0xFF) / 255.0};
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
-      const double d = std::hypot(x + 0.5 - 8, y + 0.5 - 8) / 6.6;
-      if (d < 1) b.SetPixel(x, y, Opaque(Mix(TRgb{1.0, 0.96, 0.74}, TRgb{0.92, 0.50, 0.14}, SmoothStep(0, 1, d))));
+      const double d = std::hypot(x + 0.5 - 8, y + 0.5 - 8) / 7.2;
+      if (d >= 1) continue;
+      const TRgb warm = Mix(TRgb{1.0, 0.96, 0.74}, TRgb{0.92, 0.50, 0.14}, SmoothStep(0, 0.7, d));
+      b.SetPixel(x, y, Opaque(Mix(warm, earth, SmoothStep(0.55, 1.0, d))));
     }
+  OutlineAndKey(b, kGlowOutline, kGlowKey);
   return b;
 }
 

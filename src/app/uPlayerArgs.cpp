@@ -96,6 +96,10 @@ TPlayerCommand ParsePlayerArgs(const std::vector<std::string>& args, const std::
         if (i + 1 >= args.size()) return Failed("--window-id needs a window id");
         windowId = ParseWindowId(args[++i]);
         if (!windowId) return Failed("--window-id: '" + args[i] + "' is not a window id");
+      } else if (name == "config") {
+        // The settings dialog, as the screen-saver word /c asks for it.
+        if (!words.empty()) return Failed("only one screen-saver word may be given: " + arg);
+        words.push_back("/c");
       } else if (name == "fps") {
         fps = true;
       } else if (name == "verbose") {
@@ -184,7 +188,8 @@ std::string PlayerUsage() {
          "  --window-id ID    draw into the window ID until killed or the window is gone\n"
          "  --fps             show the frame rate in the top-left corner\n"
          "  --verbose         print on standard error each failure the player goes on from\n"
-         "  /p ID, /c, /a     the screen-saver words (preview into window ID, settings, password)\n";
+         "  /p ID, /c, /a     the screen-saver words (preview into window ID, settings, password)\n"
+         "  --config          the settings dialog, as /c\n";
 }
 
 }  // namespace veldra

@@ -4,8 +4,11 @@
 // into a window a screen-saver manager lends it. This file is the Linux
 // player's composition root: the one place that knows both the SDL back end
 // and the controllers, and wires the window's events to the saver window.
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include "app/uPlayerArgs.h"
 #include "app/uPreview.h"
 #include "config/uSettings.h"
+#include "core/uPaths.h"
 #include "core/uReport.h"
 #include "core/uVersion.h"
 #include "frontend/sdl/uSdlPlatform.h"
@@ -28,6 +32,10 @@
 
 namespace veldra {
 namespace {
+
+// The settings dialog's program: beside the player, or where the package puts it.
+constexpr char kSettingsDialogName[] = "veldra-settings";
+constexpr char kInstalledSettingsDialog[] = "/usr/libexec/veldra/veldra-settings";
 
 struct TRunSettings {
   std::string ProgramPath;
@@ -135,12 +143,27 @@ int RunEntryModes(TSdlPlatform& platform, const TPlayerCommand& command) {
     RunPreviewMode(windowArg, command.ProgramPath, TempFolder(), host);
   };
   actions.RunConfig = [&] {
-    // There is no settings dialog on Linux yet: say where the settings live.
+    // The dialog is a program of its own, so a saver's start never loads its
+    // toolkit. It is looked for at fixed places only: beside this player,
+    // then where the package installs it.
+    const std::string self = ProgramFilePath();
+    for (const std::string& dialog : {self.empty() ? std::string() : ExtractFilePath(self) + kSettingsDialogName,
+                                      std::string(kInstalledSettingsDialog)}) {
+      if (dialog.empty() || ::access(dialog.c_str(), X_OK) != 0) continue;
+      std::vector<char*> argv = {const_cast<char*>(dialog.c_str()), const_cast<char*>(command.ProgramPath.c_str()),
+                                 nullptr};
+      pid_t pid = 0;
+      if (::posix_spawn(&pid, dialog.c_str(), nullptr, nullptr, argv.data(), environ) != 0) continue;
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return;
+    }
     std::printf(
-        "veldra-player has no settings dialog on this system yet.\n"
+        "The settings dialog (%s) is not installed.\n"
         "The settings of %s are read from:\n  %s\n"
         "Keys in its [%s] section: Speed (percent), Stretch, Proportional, Sound, Music (0 or 1).\n",
-        command.ProgramPath.c_str(), SettingsPath(command.ProgramPath).c_str(), kSettingsSection);
+        kSettingsDialogName, command.ProgramPath.c_str(), SettingsPath(command.ProgramPath).c_str(), kSettingsSection);
   };
   return RunEntry(command.EntryArgs, command.ProgramPath, platform.System(), actions);
 }

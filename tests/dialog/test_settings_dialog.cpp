@@ -1,0 +1,318 @@
+// The settings dialog on GTK, end to end on a private Xvfb screen, opened as
+// a user does (`veldra-player SCENE /c`): the painted layout read back at the
+// design's places and colours, the live preview, OK writing the five keys in
+// order, Cancel and the close button writing nothing, no unpacked file left,
+// and the player's fallback when the dialog is not installed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/uBitmap32.h"
+#include "platform/uFileSys.h"
+#include "uPng.h"
+
+// Last: Xlib's macros would clash with the names above.
+#include <X11/Xlib.h>
+
+namespace veldra {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The scene's picture: one colour, so the preview's every pixel is known.
+constexpr uint32_t kSceneColour = 0xFF2080C0u;
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& output = "/dev/null") {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (std::chrono::steady_clock::now() > end) return std::nullopt;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+int RunToEnd(const std::vector<std::string>& argv, const std::string& output = "/dev/null") {
+  return WaitExit(Spawn(argv, output), 60s).value_or(-1);
+}
+
+std::string ReadText(const std::string& path) {
+  auto bytes = ReadWholeFile(path, 1 << 20);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+// What a window manager sends when the caption's close button is clicked.
+void SendDeleteWindow(const std::string& window) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = std::stoul(window);
+  e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, e.xclient.window, False, NoEventMask, &e);
+  XCloseDisplay(display);
+}
+
+// Channels within the JPEG coding's error of each other.
+bool Near(uint32_t a, uint32_t b) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 4) return false;
+  return true;
+}
+
+class TSettingsDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "import", "xdotool"})
+      if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << tool << " is not installed";
+    char tmpl[] = "/tmp/veldra-dialog-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    Dir = tmpl;
+    for (const char* sub : {"/tmp", "/config", "/home"}) fs::create_directories(Dir + sub);
+    ::setenv("TMPDIR", (Dir + "/tmp").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (Dir + "/config").c_str(), 1);
+    ::setenv("HOME", (Dir + "/home").c_str(), 1);
+    ::setenv("NO_AT_BRIDGE", "1", 1);               // no accessibility bus to look for
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);     // nor a settings daemon
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // GTK keeps its blocks to the end
+    StartXvfb();
+    // A scene of one colour, packed by the tool.
+    const std::string scene = Dir + "/scene";
+    fs::create_directories(scene);
+    TBitmap32 picture(64, 48);
+    picture.Clear(kSceneColour);
+    WritePng(scene + "/pic.png", picture);
+    std::FILE* ini = std::fopen((scene + "/scene.ini").c_str(), "w");
+    std::fputs("[Scene]\nPicture=pic.png\nTitle=Blue Hour\nDescription=Nothing moves.\n", ini);
+    std::fclose(ini);
+    ASSERT_EQ(RunToEnd({VELDRA_TOOL_PATH, "pack", scene, "-o", Dir + "/Blue.scn"}), 0);
+  }
+
+  void TearDown() override {
+    if (Dialog > 0) {
+      ::kill(Dialog, SIGKILL);
+      ::waitpid(Dialog, nullptr, 0);
+    }
+    if (Xvfb > 0) {
+      ::kill(Xvfb, SIGKILL);
+      ::waitpid(Xvfb, nullptr, 0);
+    }
+    if (!Dir.empty() && !HasFailure()) fs::remove_all(Dir);
+  }
+
+  void StartXvfb() {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    Xvfb = ::fork();
+    if (Xvfb == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(), "-screen", "0", "800x600x24", "-nolisten",
+               "tcp", nullptr);
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char ch;
+    while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number.push_back(ch);
+    ::close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+  }
+
+  // Opens the dialog as a user does and waits for its window.
+  void Open(const std::string& scene, const std::string& how = "/c") {
+    Dialog = Spawn({VELDRA_PLAYER_PATH, scene, how}, Dir + "/dialog.log");
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < end) {
+      RunToEnd({"sh", "-c", "xdotool search --onlyvisible --name '^Configuration$' | head -1"}, Dir + "/window");
+      Window = ReadText(Dir + "/window");
+      while (!Window.empty() && Window.back() == '\n') Window.pop_back();
+      if (!Window.empty()) return;
+      std::this_thread::sleep_for(100ms);
+    }
+    FAIL() << "no dialog window appeared: " << ReadText(Dir + "/dialog.log");
+  }
+
+  TBitmap32 Shot(const std::string& name = "shot.png") {
+    const std::string path = Dir + "/" + name;
+    if (RunToEnd({"import", "-window", Window, path}) != 0) return {};
+    return ReadPng(path);
+  }
+
+  // A click at (x, y) of the dialog's client area.
+  void Click(int x, int y) {
+    ASSERT_EQ(
+        RunToEnd({"xdotool", "mousemove", "--window", Window, std::to_string(x), std::to_string(y), "click", "1"}), 0);
+    std::this_thread::sleep_for(300ms);  // the dialog takes the click in its own time
+  }
+
+  // The dialog ends after OK, Cancel or its close button.
+  void ExpectEnded() {
+    const auto status = WaitExit(Dialog, 20s);
+    ASSERT_TRUE(status.has_value()) << "the dialog is still open";
+    EXPECT_EQ(*status, 0) << ReadText(Dir + "/dialog.log");
+    Dialog = -1;
+    // Nothing the dialog unpacked is left.
+    for (const auto& entry : fs::recursive_directory_iterator(Dir + "/tmp"))
+      EXPECT_FALSE(entry.is_directory() && entry.path().filename().string().find(".scn") != std::string::npos)
+          << entry.path();
+  }
+
+  // The settings file wherever the player keeps it: beside the program, or
+  // in the user's configuration folder. Empty when there is none.
+  std::string SettingsText(const std::string& stem) {
+    std::string found;
+    for (const std::string& path : {Dir + "/" + stem + ".ini", Dir + "/config/veldra/" + stem + ".ini"})
+      if (fs::exists(path)) found += ReadText(path);
+    // Written with Windows line ends, as the system's profile functions write it.
+    std::erase(found, '\r');
+    return found;
+  }
+
+  std::string Dir;
+  pid_t Xvfb = -1;
+  pid_t Dialog = -1;
+  std::string Window;
+};
+
+TEST_F(TSettingsDialogTest, LayoutShowsTheDesignsColoursAtTheirPlaces) {
+  Open(Dir + "/Blue.scn");
+  const TBitmap32 shot = Shot();
+  ASSERT_EQ(shot.Width(), 397);
+  ASSERT_EQ(shot.Height(), 322);
+  struct TPoint {
+    const char* What;
+    int X, Y;
+    uint32_t Colour;
+  };
+  const uint32_t form = 0xF0F0F0, line = 0xD0D0D0, scene = kSceneColour & 0xFFFFFF;
+  const TPoint points[] = {
+      {"form", 3, 3, form},
+      {"form, lower right", 392, 316, form},
+      {"outer preview shadow border", 277, 118, 0xE0E0E0},
+      {"inner preview shadow border", 276, 118, line},
+      {"inner preview shadow, bottom", 150, 213, line},
+      {"Panel4's silver border", 17, 100, 0xC0C0C0},
+      {"Panel4", 21, 100, 0xF8F8F8},
+      {"preview, top left", 25, 26, scene},
+      {"preview, middle", 146, 116, scene},
+      {"preview, bottom right", 267, 205, scene},
+      {"title box border", 150, 221, line},
+      {"description box border", 150, 242, line},
+      {"description box, bottom", 150, 306, line},
+      {"Panel3's border, left", 289, 100, line},
+      {"Panel3's border, right", 387, 100, line},
+      {"Panel3", 384, 40, 0xFFFFFF},
+      {"separator", 296, 177, line},
+      {"separator, end", 382, 177, line},
+      {"under the separator", 382, 178, 0xFFFFFF},
+  };
+  // The scene's picture is stored as JPEG, so its colour may be a little off.
+  for (const TPoint& p : points)
+    if (p.Colour == scene)
+      EXPECT_TRUE(Near(shot.Pixel(p.X, p.Y), p.Colour)) << p.What << ": " << std::hex << shot.Pixel(p.X, p.Y);
+    else
+      EXPECT_EQ(shot.Pixel(p.X, p.Y) & 0xFFFFFF, p.Colour) << p.What << " at (" << p.X << ", " << p.Y << ")";
+  // The title is drawn in its box: dark pixels on the first text row's line.
+  int dark = 0;
+  for (int x = 20; x < 120; ++x)
+    for (int y = 223; y < 236; ++y) dark += (shot.Pixel(x, y) & 0xFF) < 0x60;
+  EXPECT_GT(dark, 20);
+  Click(337, 292);  // Cancel
+  ExpectEnded();
+}
+
+TEST_F(TSettingsDialogTest, OkWritesTheFiveKeysInOrder) {
+  Open(Dir + "/Blue.scn", "--config");
+  Click(300, 107);  // Stretch off
+  Click(300, 144);  // Sound off
+  Click(337, 262);  // OK
+  ExpectEnded();
+  EXPECT_EQ(SettingsText("Blue"), "[Config]\nSpeed=100\nStretch=0\nProportional=0\nSound=0\nMusic=1\n");
+}
+
+TEST_F(TSettingsDialogTest, CancelAndTheCloseButtonWriteNothing) {
+  Open(Dir + "/Blue.scn");
+  Click(300, 107);
+  Click(300, 162);
+  Click(337, 292);  // Cancel
+  ExpectEnded();
+  Open(Dir + "/Blue.scn");
+  Click(300, 144);
+  SendDeleteWindow(Window);
+  ExpectEnded();
+  EXPECT_EQ(SettingsText("Blue"), "");
+}
+
+TEST_F(TSettingsDialogTest, AutoPreviewRunsTheSceneInThePreview) {
+  fs::copy_file(VELDRA_DEMO_SCENE, Dir + "/Lake.scn");
+  Open(Dir + "/Lake.scn");
+  Click(302, 193);  // Auto Preview
+  std::this_thread::sleep_for(1s);
+  const TBitmap32 a = Shot("a.png");
+  std::this_thread::sleep_for(500ms);
+  const TBitmap32 b = Shot("b.png");
+  auto previewDiffers = [](const TBitmap32& x, const TBitmap32& y) {
+    int64_t n = 0;
+    for (int py = 26; py < 206; ++py)
+      for (int px = 25; px < 268; ++px) n += (x.Pixel(px, py) & 0xFFFFFF) != (y.Pixel(px, py) & 0xFFFFFF);
+    return n;
+  };
+  ASSERT_FALSE(b.Empty());
+  EXPECT_GT(previewDiffers(a, b), 500);  // waves, snow and the boat move
+  // Outside the preview nothing moves.
+  int64_t outside = 0;
+  for (int y = 0; y < 322; ++y)
+    for (int x = 280; x < 397; ++x) outside += (a.Pixel(x, y) & 0xFFFFFF) != (b.Pixel(x, y) & 0xFFFFFF);
+  EXPECT_EQ(outside, 0);
+  Click(337, 292);
+  ExpectEnded();
+}
+
+TEST_F(TSettingsDialogTest, APlayerWithoutTheDialogSaysWhereItsSettingsAre) {
+  // The player alone in a folder: nothing beside it to run.
+  const std::string alone = Dir + "/alone/veldra-player";
+  fs::create_directories(Dir + "/alone");
+  fs::copy_file(VELDRA_PLAYER_PATH, alone);
+  if (fs::exists("/usr/libexec/veldra/veldra-settings")) GTEST_SKIP() << "the dialog is installed on this machine";
+  ASSERT_EQ(RunToEnd({alone, Dir + "/Blue.scn", "/c"}, Dir + "/out.txt"), 0);
+  const std::string out = ReadText(Dir + "/out.txt");
+  EXPECT_NE(out.find("is not installed"), std::string::npos) << out;
+  EXPECT_NE(out.find("Blue"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace veldra

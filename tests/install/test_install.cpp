@@ -1,0 +1,285 @@
+// `veldra install` and `veldra uninstall` end to end into temporary folders:
+// the files each daemon reads appear with the scene's words, ~/.xscreensaver
+// keeps every other line and comes back byte for byte, names that could reach
+// outside their folders are refused, and a file install did not make is never
+// touched. Then the programs: list edits on their own, as a table.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/uBitmap32.h"
+#include "tools/tool_runner.h"
+#include "uInstall.h"
+#include "uPng.h"
+
+namespace veldra {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  auto bytes = ReadWholeFile(path, size_t{1} << 26);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<missing>");
+}
+
+// Every file and link under root with its bytes, for comparing trees.
+std::map<std::string, std::string> Tree(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  if (!fs::exists(root)) return tree;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    tree[fs::relative(e.path(), root).string()] = e.is_regular_file() ? ReadAll(e.path().string()) : "<folder>";
+  return tree;
+}
+
+// A user's list as the daemon's settings window writes it: other resources
+// around a programs: list of two entries, the second one disabled.
+constexpr char kUserFile[] =
+    "# XScreenSaver Preferences File\n"
+    "timeout:\t0:10:00\n"
+    "programs:\t\t\t\t\t\t\t\t      \\\n"
+    "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+    "-\t\t\t\tqix --root\t\t\t\t    \\n\n"
+    "\n"
+    "pointerPollTime:\t0:00:05\n";
+
+class TInstallTest : public TToolTest {
+ protected:
+  void SetUp() override {
+    TToolTest::SetUp();
+    Home = Path("home");
+    fs::create_directories(Home);
+    // A stand-in for the player: the saver is its bytes with the package after them.
+    PlayerBytes =
+        "\x7f"
+        "ELF stand-in player\n";
+    WriteFile(Path("player"), std::vector<uint8_t>(PlayerBytes.begin(), PlayerBytes.end()));
+    // A small scene whose words need escaping in every file format.
+    const std::string dir = Path("scene");
+    fs::create_directories(dir);
+    WritePng(dir + "/pic.png", TBitmap32(8, 6));
+    const std::string ini =
+        "[Scene]\nPicture=pic.png\nTitle=Caf\xC3\xA9 \"Noir\" & <Co>\n"
+        "Description=First line.\\n.Second line, with a back\\\\slash.\n";
+    WriteFile(dir + "/scene.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
+    const TRun pack = RunTool("pack " + dir + " -o '" + Path("Night Cafe.scn") + "'");
+    ASSERT_EQ(pack.ExitCode, 0) << pack.Out;
+  }
+
+  TRun Veldra(const std::string& args) {
+    return RunTool(args, "HOME=" + Home + " XDG_DATA_HOME= VELDRA_INSTALL_ROOT=");
+  }
+  TRun Install(const std::string& options = "") {
+    return Veldra("install '" + Path("Night Cafe.scn") + "' --player " + Path("player") + " " + options);
+  }
+
+  std::string Home;
+  std::string PlayerBytes;
+};
+
+TEST_F(TInstallTest, ForTheUserTheDaemonsFilesAppearAndUninstallRestoresEverything) {
+  WriteFile(Home + "/.xscreensaver", std::vector<uint8_t>(kUserFile, kUserFile + sizeof kUserFile - 1));
+  const auto before = Tree(Home);
+
+  const TRun r = Install();
+  ASSERT_EQ(r.ExitCode, 0) << r.Out;
+  const std::string data = Home + "/.local/share";
+  const std::string program = data + "/veldra/savers/night-cafe";  // named for the scene file
+
+  // The program: the player's bytes, then the scene, runnable.
+  const std::string saver = ReadAll(program);
+  EXPECT_EQ(saver.substr(0, PlayerBytes.size()), PlayerBytes);
+  struct stat st {};
+  ASSERT_EQ(::stat(program.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  const TRun info = RunTool("info " + program + " --json");
+  EXPECT_NE(info.Out.find("\"title\":\"Caf\xC3\xA9 \\\"Noir\\\" & <Co>\""), std::string::npos) << info.Out;
+
+  // XScreenSaver: the labelled line heads the list, every other line is kept.
+  const std::string rc = ReadAll(Home + "/.xscreensaver");
+  const std::string entry = "\t\t\"Caf\xC3\xA9 Noir & <Co>\" " + program + " --root\t\t\t    \\n\\\n";
+  std::string expected = kUserFile;
+  const std::string header = "programs:\t\t\t\t\t\t\t\t      \\\n";
+  expected.insert(expected.find(header) + header.size(), entry);
+  EXPECT_EQ(rc, expected);
+
+  // MATE: the desktop entry runs the program by its full path (a user's
+  // folders are on no daemon's path).
+  const std::string desktop = ReadAll(data + "/applications/screensavers/night-cafe.desktop");
+  for (const std::string& line : std::vector<std::string>{"[Desktop Entry]\n", "\nName=Caf\xC3\xA9 \"Noir\" & <Co>\n",
+                                                          "\nComment=First line.\n", "\nExec=" + program + " --root\n",
+                                                          "\nTryExec=" + program + "\n", "\nCategories=Screensaver;\n"})
+    EXPECT_NE(desktop.find(line), std::string::npos) << line << "\n" << desktop;
+
+  // The manual page: a leading dot and a backslash of the scene's text stay text.
+  const std::string man = ReadAll(data + "/man/man6/night-cafe.6x");
+  EXPECT_EQ(man.rfind(".TH night-cafe 6x", 0), 0u) << man;
+  EXPECT_NE(man.find("\n\\&.Second line, with a back\\eslash."), std::string::npos) << man;
+
+  const TRun u = Veldra("uninstall night-cafe");
+  ASSERT_EQ(u.ExitCode, 0) << u.Out;
+  EXPECT_EQ(Tree(Home), before);  // ~/.xscreensaver byte for byte, nothing else left
+
+  const TRun again = Veldra("uninstall night-cafe");
+  EXPECT_EQ(again.ExitCode, 1);
+  EXPECT_NE(again.Out.find("no saver named night-cafe"), std::string::npos) << again.Out;
+}
+
+TEST_F(TInstallTest, ForTheSystemEverythingGoesWhereTheDaemonsLookUnderTheDestination) {
+  const std::string root = Path("root");
+  const TRun r = Install("--system --name veldra-night --dest " + root);
+  ASSERT_EQ(r.ExitCode, 0) << r.Out;
+  EXPECT_EQ(ReadAll(root + "/usr/libexec/xscreensaver/veldra-night").substr(0, PlayerBytes.size()), PlayerBytes);
+
+  const std::string xml = ReadAll(root + "/usr/share/xscreensaver/config/veldra-night.xml");
+  for (const std::string part :
+       {"<screensaver name=\"veldra-night\" _label=\"Caf\xC3\xA9 &quot;Noir&quot; &amp; &lt;Co&gt;\">",
+        "<command arg=\"--root\"/>", "type=\"slider\" arg=\"--speed %\"", "default=\"100\"",
+        "arg-set=\"--fit stretch\"", "arg-set=\"--fit proportional\"", "arg-set=\"--fit center\"",
+        "arg-unset=\"--no-sound\"", "arg-unset=\"--no-music\"", "arg-set=\"--fps\"", "<_description>"})
+    EXPECT_NE(xml.find(part), std::string::npos) << part << "\n" << xml;
+
+  // The daemon finds the program by name on its own path.
+  const std::string desktop = ReadAll(root + "/usr/share/applications/screensavers/veldra-night.desktop");
+  EXPECT_NE(desktop.find("\nExec=veldra-night --root\n"), std::string::npos) << desktop;
+  EXPECT_NE(desktop.find("\nTryExec=/usr/libexec/xscreensaver/veldra-night\n"), std::string::npos) << desktop;
+  EXPECT_TRUE(fs::exists(root + "/usr/share/man/man6/veldra-night.6x"));
+  EXPECT_FALSE(fs::exists(Home + "/.xscreensaver"));  // a user's list is the user's own
+
+  // The formats as the desktop's own checkers read them, where installed.
+  if (fs::exists("/usr/bin/desktop-file-validate")) {
+    const int status =
+        std::system(("desktop-file-validate '" + root +
+                     "/usr/share/applications/screensavers/veldra-night.desktop' > " + Path("validate.txt") + " 2>&1")
+                        .c_str());
+    EXPECT_EQ(status, 0) << ReadAll(Path("validate.txt"));
+  }
+  if (fs::exists("/usr/bin/xmllint")) {
+    const int status = std::system(("xmllint --noout '" + root + "/usr/share/xscreensaver/config/veldra-night.xml' > " +
+                                    Path("xmllint.txt") + " 2>&1")
+                                       .c_str());
+    EXPECT_EQ(status, 0) << ReadAll(Path("xmllint.txt"));
+  }
+
+  ASSERT_EQ(Veldra("uninstall veldra-night").ExitCode, 1);  // not the user's
+  const TRun u = Veldra("uninstall veldra-night --system --dest " + root);
+  ASSERT_EQ(u.ExitCode, 0) << u.Out;
+  EXPECT_TRUE(Tree(root).empty()) << "left: " << Tree(root).begin()->first;
+}
+
+TEST_F(TInstallTest, AFirstListStartsFromTheSystemsAndGoesAgainOnUninstall) {
+  // No ~/.xscreensaver yet: the user's new list keeps the system's display modes.
+  const std::string root = Path("root");
+  const std::string appDefaults =
+      "*timeout: 0:10:00\n*programs:\t\\\n\t\tmaze --root\t\\n\\\n- GL:\t\tsproingies --root\t\\n\n\n*dpmsEnabled: "
+      "False\n";
+  fs::create_directories(root + "/etc/X11/app-defaults");
+  WriteFile(root + "/etc/X11/app-defaults/XScreenSaver", std::vector<uint8_t>(appDefaults.begin(), appDefaults.end()));
+  ASSERT_EQ(Install("--dest " + root).ExitCode, 0);
+  const std::string rc = ReadAll(root + Home + "/.xscreensaver");
+  EXPECT_EQ(rc, "programs:\t\t\t\t\t\t\t\t      \\\n\t\t\"Caf\xC3\xA9 Noir & <Co>\" " + Home +
+                    "/.local/share/veldra/savers/night-cafe --root\t\t\t    \\n\\\n"
+                    "\t\tmaze --root\t\\n\\\n- GL:\t\tsproingies --root\t\\n\n");
+  ASSERT_EQ(Veldra("uninstall night-cafe --dest " + root).ExitCode, 0);
+  EXPECT_EQ(Tree(root).count("home"), 0u);  // the made folders went too
+  EXPECT_FALSE(fs::exists(root + Home + "/.xscreensaver"));
+}
+
+TEST_F(TInstallTest, ReinstallReplacesAndALaterEditSurvivesUninstall) {
+  WriteFile(Home + "/.xscreensaver", std::vector<uint8_t>(kUserFile, kUserFile + sizeof kUserFile - 1));
+  ASSERT_EQ(Install().ExitCode, 0);
+  ASSERT_EQ(Install().ExitCode, 0);  // the same name again: one line, not two
+  std::string rc = ReadAll(Home + "/.xscreensaver");
+  EXPECT_EQ(std::count(rc.begin(), rc.end(), '"'), 2) << rc;
+
+  // The user changes another setting after installing: uninstall takes out
+  // only the saver's line.
+  rc.replace(rc.find("0:10:00"), 7, "0:05:00");
+  WriteFile(Home + "/.xscreensaver", std::vector<uint8_t>(rc.begin(), rc.end()));
+  ASSERT_EQ(Veldra("uninstall night-cafe").ExitCode, 0);
+  std::string expected = kUserFile;
+  expected.replace(expected.find("0:10:00"), 7, "0:05:00");
+  EXPECT_EQ(ReadAll(Home + "/.xscreensaver"), expected);
+}
+
+TEST_F(TInstallTest, UnsafeNamesAndFilesItDidNotMakeAreRefused) {
+  for (const std::string& name : std::vector<std::string>{"../evil", "a/b", ".hidden", "-x", "a b", "x;rm",
+                                                          "caf\xC3\xA9", std::string(65, 'a')}) {
+    const TRun r = Install("--name '" + name + "'");
+    EXPECT_EQ(r.ExitCode, 2) << name << "\n" << r.Out;
+    const TRun u = Veldra("uninstall '" + name + "'");
+    EXPECT_EQ(u.ExitCode, 2) << name << "\n" << u.Out;
+  }
+  EXPECT_TRUE(Tree(Home).empty());
+
+  // Someone else's desktop entry of that name stays, and nothing is left half made.
+  const std::string theirs = Home + "/.local/share/applications/screensavers/night-cafe.desktop";
+  fs::create_directories(fs::path(theirs).parent_path());
+  WriteFile(theirs, {'x'});
+  const auto before = Tree(Home);
+  const TRun r = Install();
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Out.find("was not made by veldra install"), std::string::npos) << r.Out;
+  EXPECT_EQ(Tree(Home), before);
+
+  // A player that already carries a scene would hide the new one.
+  ASSERT_EQ(Install().ExitCode, 1);
+  const TRun twice =
+      Veldra("install '" + Path("Night Cafe.scn") + "' --name other --player '" + Path("Night Cafe.scn") + "'");
+  EXPECT_EQ(twice.ExitCode, 1);
+  EXPECT_NE(twice.Out.find("already carries a scene package"), std::string::npos) << twice.Out;
+}
+
+// The programs: list edits alone: where the entry goes for each shape of
+// file, and that removing it gives the file back.
+TEST(ProgramsListTest, EntryGoesFirstAndComesOutAgain) {
+  const std::string entry = "\t\t\"S\" /s --root\t\t\t    \\n\\\n";
+  const std::string header = "programs:\t\t\t\t\t\t\t\t      \\\n";
+  const std::string lastEntry = "\t\t\"S\" /s --root\t\t\t    \\n\n";
+  struct TCase {
+    const char* Name;
+    std::optional<std::string> File;
+    std::string Added;
+    bool RoundTrip;  // removing the entry gives the file back exactly
+  };
+  const TCase cases[] = {
+      {"list", std::string("a: 1\nprograms: \\\n  maze --root \\n\\\n  qix --root \\n\nb: 2\n"),
+       "a: 1\nprograms: \\\n" + entry + "  maze --root \\n\\\n  qix --root \\n\nb: 2\n", true},
+      {"no list", std::string("a: 1"), "a: 1\n" + header + lastEntry, false},
+      {"empty list", std::string("programs:\nb: 2\n"), "programs:" + header.substr(9) + lastEntry + "b: 2\n", false},
+      {"one entry on the header line", std::string("programs: maze --root\n"), header + entry + "\t\tmaze --root\n",
+       false},
+      {"no file", std::nullopt, header + lastEntry, false},
+  };
+  for (const TCase& c : cases) {
+    const std::string added = AddProgramsEntry(c.File, entry, {});
+    EXPECT_EQ(added, c.Added) << c.Name;
+    const std::string removed = RemoveProgramsEntry(added, "/s");
+    EXPECT_EQ(removed.find("/s --root"), std::string::npos) << c.Name;
+    if (c.RoundTrip) {
+      EXPECT_EQ(removed, *c.File) << c.Name;
+    }
+  }
+  // The list's last entry removed: the one before it now ends the list.
+  EXPECT_EQ(RemoveProgramsEntry("programs: \\\n  maze --root \\n\\\n  \"S\" /s --root \\n\nb: 2\n", "/s"),
+            "programs: \\\n  maze --root \\n\nb: 2\n");
+  // Disabled and GL entries are found by their command too; others stay.
+  EXPECT_EQ(RemoveProgramsEntry("programs: \\\n- GL: \"S\" /s --root \\n\\\n  /s2 --root \\n\n", "/s"),
+            "programs: \\\n  /s2 --root \\n\n");
+}
+
+TEST(SaverNameTest, SceneFileNamesGiveSafeNames) {
+  EXPECT_EQ(SaverNameFromScene("/x/Lake at Dusk.scn"), "lake-at-dusk");
+  EXPECT_EQ(SaverNameFromScene("/x/My.Lake.scr"), "my-lake");
+  EXPECT_EQ(SaverNameFromScene("/x/..scn"), "");
+  EXPECT_EQ(SaverNameFromScene("/x/\xC3\xA9t\xC3\xA9"), "t");
+  for (const char* name : {"veldra-lake", "a", "Lake_2.0+x"}) EXPECT_TRUE(IsSafeSaverName(name)) << name;
+}
+
+}  // namespace
+}  // namespace veldra
