@@ -62,6 +62,24 @@ void BM_RenderFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderFrame)->Apply(Sizes);
 
+// The same frames composed into rows lent by the caller, as a front end's
+// window image: the frame the player shows, with no copy after it.
+void BM_RenderFrameTo(benchmark::State& state) {
+  const int32_t w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
+  auto scene = std::make_unique<TBenchScene>();
+  MakeSceneProject(*scene, w, h);
+  scene->Engine = std::make_unique<TAnimEngine>(scene->Clock, [] { RandSeed(5); });
+  scene->Engine->SetFrameOutput(TFrameOutput::LentTarget);
+  scene->Engine->StartScene(scene->Project);
+  TBitmap32 image(w, h);
+  for (auto _ : state) {
+    scene->Clock.Advance(32);
+    scene->Engine->RenderFrameTo(image, 1);
+    benchmark::DoNotOptimize(image.Bits());
+  }
+}
+BENCHMARK(BM_RenderFrameTo)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
 // Start-up work: the tables, spans, reflection and jitter built by Prepare.
 void BM_Prepare(benchmark::State& state) {
   auto scene = MakeScene(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
@@ -173,9 +191,17 @@ int main(int argc, char** argv) {
     pairs.emplace_back(std::string("BM_WavePass/") + size, base);
     pairs.emplace_back(std::string("BM_RenderFrame/") + size, base);
   }
+  pairs.emplace_back("BM_RenderFrameTo/1920/1080", "BM_MemcpyFrame/1920/1080");
+  pairs.emplace_back("BM_RenderFrameTo/3840/2160", "BM_MemcpyFrame/3840/2160");
   pairs.emplace_back("BM_ReferenceWavePass/1920/1080", "BM_MemcpyFrame/1920/1080");
   pairs.emplace_back("BM_Prepare/1920/1080", "BM_MemcpyFrame/1920/1080");
   pairs.emplace_back("BM_ObjectPass/1920/1080", "BM_MemcpyFrame/1920/1080");
   pairs.emplace_back("BM_Prepare/3840/2160", "BM_MemcpyFrame/3840/2160");
-  return RunWithRatios(argc, argv, pairs);
+  const std::vector<TRatioGoal> goals = {
+      {"RenderFrame / memcpy", "1920x1080", "BM_RenderFrame/1920/1080", "BM_MemcpyFrame/1920/1080", 2.0},
+      {"RenderFrame / memcpy", "3840x2160", "BM_RenderFrame/3840/2160", "BM_MemcpyFrame/3840/2160", 1.6},
+      {"Prepare / memcpy", "1920x1080", "BM_Prepare/1920/1080", "BM_MemcpyFrame/1920/1080", 12.0},
+      {"Prepare / memcpy", "3840x2160", "BM_Prepare/3840/2160", "BM_MemcpyFrame/3840/2160", 8.0},
+  };
+  return RunWithRatios(argc, argv, pairs, goals);
 }

@@ -21,9 +21,9 @@ struct TBenchScene {
   std::unique_ptr<TAnimEngine> Engine;
 };
 
-inline std::unique_ptr<TBenchScene> MakeScene(int32_t w, int32_t h) {
-  auto scene = std::make_unique<TBenchScene>();
-  TProject& p = scene->Project;
+// The picture, area map, waves and snow of the scene, w x h pixels.
+inline void MakeSceneProject(TBenchScene& scene, int32_t w, int32_t h) {
+  TProject& p = scene.Project;
   p.Picture->SetSize(w, h);
   p.AreaMap->SetSize(w, h);
   for (int32_t y = 0; y < h; ++y)
@@ -52,6 +52,13 @@ inline std::unique_ptr<TBenchScene> MakeScene(int32_t w, int32_t h) {
   *p.Waves[0] = calm;
   *p.Waves[1] = rough;
   *p.Weather = TWeatherParam{1, 1000, 10, 90, 10, 9};
+}
+
+// The scene started on an engine that composes into its own Composite.
+inline std::unique_ptr<TBenchScene> MakeScene(int32_t w, int32_t h) {
+  auto scene = std::make_unique<TBenchScene>();
+  MakeSceneProject(*scene, w, h);
+  TProject& p = scene->Project;
   scene->Engine = std::make_unique<TAnimEngine>(scene->Clock, [] { RandSeed(5); });
   scene->Engine->SetProject(p);
   scene->Engine->Prepare();

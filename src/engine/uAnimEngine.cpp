@@ -139,7 +139,8 @@ void TAnimEngine::Prepare() {
 }
 
 void TAnimEngine::SizeComposite() {
-  if (Composite.Width() != Width || Composite.Height() != Height) Composite.SetSize(Width, Height);
+  if (Composite.Width() == Width && Composite.Height() == Height) return;
+  Composite.SetSize(Width, Height);
   FOutValid = false;
 }
 
@@ -636,8 +637,10 @@ void TAnimEngine::RenderFrame() {
     RenderInto(nullptr, 0, elapsed);
     return;
   }
-  // A Composite sized for an earlier picture is composed over what both share.
-  if (FOutput == TFrameOutput::LentTarget && Composite.Empty()) SizeComposite();
+  // With lent rows the Composite is sized only when a frame is asked of it. In
+  // the other case, one sized for an earlier picture is composed over what
+  // both share.
+  if (FOutput == TFrameOutput::LentTarget) SizeComposite();
   const TPixelView composite(Composite);
   RenderInto(&composite, 0, elapsed);
 }
