@@ -475,18 +475,21 @@ namespace {
 // The same blend eight columns at a time, on processors that have AVX2; the
 // choice is made once per process.
 __attribute__((target("avx2"))) int64_t SafeRunAvx2(const TAnimEngine::TJitterRow* table, const int32_t* jitter,
-                                                    int64_t rows, uint32_t* dst, int64_t x, int64_t x1, int64_t h) {
-  for (; x + 8 <= x1; x += 8) {
-    const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(jitter + x));
-    for (int32_t j = 0; j < rows; ++j) {
-      const __m256i mask = _mm256_cmpeq_epi32(offsets, _mm256_set1_epi32(j));
-      if (_mm256_movemask_epi8(mask) == 0) continue;
-      __m256i* d = reinterpret_cast<__m256i*>(dst + table[j].D + x);
-      const __m256i* s = reinterpret_cast<const __m256i*>(table[j].Src + x + h);
-      _mm256_storeu_si256(d, _mm256_blendv_epi8(_mm256_loadu_si256(d), _mm256_loadu_si256(s), mask));
+                                                    int64_t rows, uint32_t* dst, int64_t x0, int64_t x1, int64_t h) {
+  const int64_t end = x0 + (x1 - x0) / 8 * 8;
+  for (int32_t j = 0; j < rows; ++j) {
+    const __m256i want = _mm256_set1_epi32(j);
+    uint32_t* d = dst + table[j].D;
+    const uint32_t* s = table[j].Src;  // read at x + h, within the row
+    for (int64_t x = x0; x < end; x += 8) {
+      const __m256i mask = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(jitter + x)), want);
+      __m256i* to = reinterpret_cast<__m256i*>(d + x);
+      _mm256_storeu_si256(to,
+                          _mm256_blendv_epi8(_mm256_loadu_si256(to),
+                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + (x + h))), mask));
     }
   }
-  return x;
+  return end;
 }
 
 #endif
@@ -511,28 +514,31 @@ TVectorLevel VectorLevel() { return gVectorLevel.load(); }
 
 void TAnimEngine::SafeRun(const int32_t* jitter, int64_t rows, uint32_t* dst, int64_t x0, int64_t x1, int64_t h) const {
   int64_t x = x0;
-  // With few offsets, several columns at a time: for each offset the columns
-  // that have it take their source pixels, the others keep what the
-  // destination row holds. Every load and store is contiguous; each offset's
-  // row is read again after the previous one's store, so rows that coincide at
-  // the top edge stay right.
+  // With few offsets, several columns at a time: for each offset in turn, the
+  // columns that have it take their source pixels along the whole run, the
+  // others keep what the destination row holds. Every load and store is
+  // contiguous. Each column has one offset, so the order of the offsets does
+  // not matter; each offset's row is read after the previous one's stores, so
+  // rows that coincide at the top edge stay right.
   const TVectorLevel level = gVectorLevel.load(std::memory_order_relaxed);
   if (rows <= 4 && level != TVectorLevel::Scalar) {
 #if defined(__x86_64__) || defined(__i386__)
     if (level == TVectorLevel::Avx2) x = SafeRunAvx2(FJitterRow.data(), jitter, rows, dst, x, x1, h);
 #endif
 #if defined(__SSE2__)
-    for (; x + 4 <= x1; x += 4) {
-      const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(jitter + x));
-      for (int32_t j = 0; j < rows; ++j) {
-        const __m128i mask = _mm_cmpeq_epi32(offsets, _mm_set1_epi32(j));
-        if (_mm_movemask_epi8(mask) == 0) continue;
-        __m128i* d = reinterpret_cast<__m128i*>(dst + FJitterRow[static_cast<size_t>(j)].D + x);
-        const __m128i* s = reinterpret_cast<const __m128i*>(FJitterRow[static_cast<size_t>(j)].Src + x + h);
-        const __m128i old = _mm_loadu_si128(d);
-        _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(mask, _mm_loadu_si128(s)), _mm_andnot_si128(mask, old)));
+    const int64_t end = x + (x1 - x) / 4 * 4;
+    for (int32_t j = 0; j < rows; ++j) {
+      const __m128i want = _mm_set1_epi32(j);
+      uint32_t* d = dst + FJitterRow[static_cast<size_t>(j)].D;
+      const uint32_t* s = FJitterRow[static_cast<size_t>(j)].Src;
+      for (int64_t k = x; k < end; k += 4) {
+        const __m128i mask = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(jitter + k)), want);
+        __m128i* to = reinterpret_cast<__m128i*>(d + k);
+        const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + (k + h)));
+        _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(mask, from), _mm_andnot_si128(mask, _mm_loadu_si128(to))));
       }
     }
+    x = end;
 #endif
   }
   for (; x < x1; ++x) {
