@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_main.h"
+#include "bench_scene.h"
 #include "core/uClock.h"
 #include "core/uRandom.h"
 #include "engine/uAnimEngine.h"
@@ -24,50 +25,6 @@
 using namespace veldra;
 
 namespace {
-
-struct TBenchScene {
-  TProject Project;
-  TManualClock Clock{0};
-  std::unique_ptr<TAnimEngine> Engine;
-};
-
-std::unique_ptr<TBenchScene> MakeScene(int32_t w, int32_t h) {
-  auto scene = std::make_unique<TBenchScene>();
-  TProject& p = scene->Project;
-  p.Picture->SetSize(w, h);
-  p.AreaMap->SetSize(w, h);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      p.Picture->SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>((x * 7 + y * 13) * 2654435761u >> 8));
-      // Area 1: a band from 40% to 70% of the height with an island in it;
-      // area 2: below it, its upper edge rolling across the picture.
-      const double fy = static_cast<double>(y) / h, fx = static_cast<double>(x) / w;
-      const double edge = 0.70 + 0.02 * std::sin(fx * 40.0);
-      const bool island = (fx - 0.5) * (fx - 0.5) * 16 + (fy - 0.55) * (fy - 0.55) * 400 < 1.0;
-      int code = 0;
-      if (fy >= edge)
-        code = 2;
-      else if (fy >= 0.40 && !island)
-        code = 1;
-      p.AreaMap->SetPixel(x, y, AreaCodePixel(code));
-    }
-  TWaveParam calm = TWaveParam::ReaderDefaults();
-  calm.Perspective = 0;
-  calm.Vertical = 1;
-  calm.Horizontal = 0;
-  calm.Jitter = 0;
-  TWaveParam rough = TWaveParam::ReaderDefaults();
-  rough.Horizontal = rough.Vertical = rough.Perspective = 1;
-  rough.Jitter = 3;
-  *p.Waves[0] = calm;
-  *p.Waves[1] = rough;
-  *p.Weather = TWeatherParam{1, 1000, 10, 90, 10, 9};
-  scene->Engine = std::make_unique<TAnimEngine>(scene->Clock, [] { RandSeed(5); });
-  scene->Engine->SetProject(p);
-  scene->Engine->Prepare();
-  scene->Engine->SetWeather(true);
-  return scene;
-}
 
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({1024, 768})->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
@@ -104,6 +61,24 @@ void BM_RenderFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RenderFrame)->Apply(Sizes);
+
+// The same frames composed into rows lent by the caller, as a front end's
+// window image: the frame the player shows, with no copy after it.
+void BM_RenderFrameTo(benchmark::State& state) {
+  const int32_t w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
+  auto scene = std::make_unique<TBenchScene>();
+  MakeSceneProject(*scene, w, h);
+  scene->Engine = std::make_unique<TAnimEngine>(scene->Clock, [] { RandSeed(5); });
+  scene->Engine->SetFrameOutput(TFrameOutput::LentTarget);
+  scene->Engine->StartScene(scene->Project);
+  TBitmap32 image(w, h);
+  for (auto _ : state) {
+    scene->Clock.Advance(32);
+    scene->Engine->RenderFrameTo(image, 1);
+    benchmark::DoNotOptimize(image.Bits());
+  }
+}
+BENCHMARK(BM_RenderFrameTo)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 
 // Start-up work: the tables, spans, reflection and jitter built by Prepare.
 void BM_Prepare(benchmark::State& state) {
@@ -216,9 +191,17 @@ int main(int argc, char** argv) {
     pairs.emplace_back(std::string("BM_WavePass/") + size, base);
     pairs.emplace_back(std::string("BM_RenderFrame/") + size, base);
   }
+  pairs.emplace_back("BM_RenderFrameTo/1920/1080", "BM_MemcpyFrame/1920/1080");
+  pairs.emplace_back("BM_RenderFrameTo/3840/2160", "BM_MemcpyFrame/3840/2160");
   pairs.emplace_back("BM_ReferenceWavePass/1920/1080", "BM_MemcpyFrame/1920/1080");
   pairs.emplace_back("BM_Prepare/1920/1080", "BM_MemcpyFrame/1920/1080");
   pairs.emplace_back("BM_ObjectPass/1920/1080", "BM_MemcpyFrame/1920/1080");
   pairs.emplace_back("BM_Prepare/3840/2160", "BM_MemcpyFrame/3840/2160");
-  return RunWithRatios(argc, argv, pairs);
+  const std::vector<TRatioGoal> goals = {
+      {"RenderFrame / memcpy", "1920x1080", "BM_RenderFrame/1920/1080", "BM_MemcpyFrame/1920/1080", 2.0},
+      {"RenderFrame / memcpy", "3840x2160", "BM_RenderFrame/3840/2160", "BM_MemcpyFrame/3840/2160", 1.6},
+      {"Prepare / memcpy", "1920x1080", "BM_Prepare/1920/1080", "BM_MemcpyFrame/1920/1080", 12.0},
+      {"Prepare / memcpy", "3840x2160", "BM_Prepare/3840/2160", "BM_MemcpyFrame/3840/2160", 8.0},
+  };
+  return RunWithRatios(argc, argv, pairs, goals);
 }

@@ -88,8 +88,11 @@ void TAnimEngine::Prepare() {
   const bool hasPicture = Picture != nullptr && !Picture->Empty();
   Width = hasPicture ? Picture->Width() : 0;
   Height = hasPicture ? Picture->Height() : 0;
-  WaveFrame.SetSize(Width, Height);
-  if (WeatherKind() > 0 || HasObjects()) Composite.SetSize(Width, Height);
+  // A frame of the same size is not cleared: Prepare ends by overwriting it
+  // with the picture, and the frame rendered in between is never shown.
+  if (WaveFrame.Width() != Width || WaveFrame.Height() != Height) WaveFrame.SetSize(Width, Height);
+  if ((WeatherKind() > 0 || HasObjects()) && FOutput == TFrameOutput::Composite) SizeComposite();
+  FOutValid = false;
 
   if (FReseed)
     FReseed();
@@ -100,14 +103,17 @@ void TAnimEngine::Prepare() {
 
   HasReflection = false;
   for (const TWaveParam* w : Waves) HasReflection = HasReflection || w->Reflection != 0;
-  if (HasReflection) {
-    ReflectionCopy.SetSize(Width, Height);
-    if (hasPicture) std::memcpy(ReflectionCopy.Bits(), Picture->Bits(), Picture->PixelCount() * sizeof(uint32_t));
-    BuildReflection();
-  }
 
   BuildAreaIndex();
+  if (HasReflection) BuildReflection();
+  BuildSourceRows();
   BuildJitterTables();
+
+  // Room for every rectangle a frame can cover: each flake or drop and each
+  // object once, so that recording them never allocates.
+  const size_t objects = Objects != nullptr ? static_cast<size_t>(Objects->SceneObjectCount()) : 0;
+  FDirtyLast.Reset(static_cast<size_t>(kMaxWeatherParticles) + objects + 1, Width, Height);
+  FDirtyNext.Reset(static_cast<size_t>(kMaxWeatherParticles) + objects + 1, Width, Height);
 
   if (Objects != nullptr) {
     for (int i = 0; i < Objects->SceneObjectCount(); ++i) {
@@ -118,63 +124,62 @@ void TAnimEngine::Prepare() {
     }
   }
 
-  RenderFrame();
+  if (FOutput == TFrameOutput::LentTarget) {
+    // No rows are lent yet: the frame is rendered without pixels to compose.
+    const uint32_t elapsed = TicksSince(LastTick, FClock.GetTickCount());
+    LastTick = FClock.GetTickCount();
+    const TPixelView none(nullptr, Width, Width, Height);
+    RenderInto(ComposesFrame() ? &none : nullptr, 0, elapsed);
+  } else {
+    RenderFrame();
+  }
 
   if (hasPicture) std::memcpy(WaveFrame.Bits(), Picture->Bits(), Picture->PixelCount() * sizeof(uint32_t));
+  FOutValid = false;
 }
 
-// The area code of a map pixel; the parts of the picture that a smaller map
-// does not cover lie in no area.
-static int MapAreaAt(const TBitmap32* map, int32_t x, int32_t y) {
-  if (map == nullptr || x >= map->Width() || y >= map->Height()) return 0;
-  return AreaOfColor(map->Pixel(x, y));
+void TAnimEngine::SizeComposite() {
+  if (Composite.Width() == Width && Composite.Height() == Height) return;
+  Composite.SetSize(Width, Height);
+  FOutValid = false;
 }
 
-void TAnimEngine::BuildReflection() {
-  std::array<int32_t, kAreaCodes> topRow;
-  topRow.fill(-1);
-  for (int32_t y = 0; y < Height; ++y) {
-    for (int32_t x = 0; x < Width; ++x) {
-      const int r = MapAreaAt(AreaMap, x, y);
-      if (r == 0 || Waves[r - 1]->Reflection == 0) continue;
-      if (topRow[r - 1] == -1) topRow[r - 1] = y;
-      const int32_t m = 2 * topRow[r - 1] - y - 1;
-      if (m >= 0) ReflectionCopy.SetPixel(x, y, Picture->Pixel(x, m));
-    }
-  }
+void TAnimEngine::SetFrameOutput(TFrameOutput output) {
+  FOutput = output;
+  FOutValid = false;
 }
 
 void TAnimEngine::BuildAreaIndex() {
+  // One scan of the map, run by run: equal words give one area code, so a run
+  // of one word is one stretch of AreaIndex, and an area run is one span. The
+  // parts of the picture that a smaller map does not cover lie in no area.
   FirstRow.fill(kNoFirstRow);
   LastRow.fill(0);
-  AreaIndex.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height), -1);
-  for (int32_t y = 0; y < Height; ++y) {
-    int16_t* row = AreaIndex.data() + static_cast<size_t>(y) * Width;
-    for (int32_t x = 0; x < Width; ++x) {
-      const int r = MapAreaAt(AreaMap, x, y);
-      if (r > 0) {
-        if (y <= FirstRow[r - 1]) FirstRow[r - 1] = y;
-        if (y >= LastRow[r - 1]) LastRow[r - 1] = y;
-      }
-      row[x] = static_cast<int16_t>(r - 1);
-    }
-  }
-  BuildSpans();
-}
-
-void TAnimEngine::BuildSpans() {
+  AreaIndex.resize(static_cast<size_t>(Width) * static_cast<size_t>(Height));
   FSpans.clear();
   FRowSpanStart.assign(static_cast<size_t>(Height) + 1, 0);
+  const int32_t mapW = AreaMap != nullptr ? std::min(AreaMap->Width(), Width) : 0;
+  const int32_t mapH = AreaMap != nullptr ? std::min(AreaMap->Height(), Height) : 0;
   for (int32_t y = 0; y < Height; ++y) {
-    const int16_t* row = AreaIndex.data() + static_cast<size_t>(y) * Width;
+    int8_t* row = AreaIndex.data() + static_cast<size_t>(y) * Width;
     const size_t rowStart = FSpans.size();
-    for (int32_t x = 0; x < Width;) {
-      const int16_t r = row[x];
+    const int32_t covered = y < mapH ? mapW : 0;
+    const uint32_t* map = covered > 0 ? AreaMap->Row(y) : nullptr;
+    for (int32_t x = 0; x < covered;) {
+      const uint32_t word = map[x];
       int32_t end = x + 1;
-      while (end < Width && row[end] == r) ++end;
-      if (r >= 0) FSpans.push_back(TSpan{x, end, r});
+      while (end < covered && map[end] == word) ++end;
+      const int r = AreaOfColor(word);
+      std::memset(row + x, r - 1, static_cast<size_t>(end - x));
+      if (r > 0) {
+        FirstRow[r - 1] = std::min(FirstRow[r - 1], y);
+        LastRow[r - 1] = y;
+        // Each area code has one word, so a run of it is a whole span.
+        FSpans.push_back(TSpan{x, end, r - 1});
+      }
       x = end;
     }
+    if (covered < Width) std::memset(row + covered, -1, static_cast<size_t>(Width - covered));
     // Grouped by record, each group still from left to right.
     std::stable_sort(FSpans.begin() + static_cast<std::ptrdiff_t>(rowStart), FSpans.end(),
                      [](const TSpan& a, const TSpan& b) { return a.Record < b.Record; });
@@ -187,6 +192,57 @@ void TAnimEngine::BuildSpans() {
   FRangeC.assign(static_cast<size_t>(Width) + 2, TRange{0, 0});
 }
 
+void TAnimEngine::BuildReflection() {
+  // Row y of a reflecting area whose first row is t shows picture row
+  // 2t - y - 1 while that row exists: only rows t .. 2t - 1 change, and only
+  // those rows are kept; the rest of the wave source is the picture itself.
+  int64_t top = Height, bottom = -1;
+  for (int r = 0; r < kAreaCodes; ++r) {
+    if (Waves[r]->Reflection == 0 || FirstRow[r] > LastRow[r]) continue;
+    const int64_t last = std::min<int64_t>(LastRow[r], 2 * int64_t{FirstRow[r]} - 1);
+    if (last < FirstRow[r]) continue;
+    top = std::min<int64_t>(top, FirstRow[r]);
+    bottom = std::max(bottom, last);
+  }
+  if (bottom < top) {
+    ReflectionTop = 0;
+    ReflectionCopy.SetSize(0, 0);
+    return;
+  }
+  ReflectionTop = static_cast<int32_t>(top);
+  const int32_t rows = static_cast<int32_t>(bottom - top + 1);
+  if (ReflectionCopy.Width() != Width || ReflectionCopy.Height() != rows) ReflectionCopy.SetSize(Width, rows);
+  std::memcpy(ReflectionCopy.Bits(), Picture->Row(ReflectionTop),
+              static_cast<size_t>(rows) * static_cast<size_t>(Width) * sizeof(uint32_t));
+  for (int32_t y = ReflectionTop; y <= bottom; ++y) {
+    uint32_t* out = ReflectionCopy.Row(y - ReflectionTop);
+    for (const TSpan* sp = FSpans.data() + FRowSpanStart[static_cast<size_t>(y)]; sp != RowSpansEnd(y); ++sp) {
+      if (Waves[sp->Record]->Reflection == 0) continue;
+      const int64_t m = 2 * int64_t{FirstRow[sp->Record]} - y - 1;
+      if (m >= 0)
+        std::memcpy(out + sp->X0, Picture->Row(static_cast<int32_t>(m)) + sp->X0,
+                    static_cast<size_t>(sp->X1 - sp->X0) * sizeof(uint32_t));
+    }
+  }
+}
+
+void TAnimEngine::BuildSourceRows() {
+  FSourceRow.resize(static_cast<size_t>(Height));
+  for (int32_t y = 0; y < Height; ++y) {
+    const bool reflected = HasReflection && y >= ReflectionTop && y - ReflectionTop < ReflectionCopy.Height();
+    FSourceRow[static_cast<size_t>(y)] = reflected ? ReflectionCopy.Row(y - ReflectionTop) : Picture->Row(y);
+  }
+}
+
+TBitmap32 TAnimEngine::WaveSourcePicture() const {
+  TBitmap32 out;
+  if (Width == 0 || Height == 0) return out;
+  out.SetSize(Width, Height);
+  for (int32_t y = 0; y < Height; ++y)
+    std::memcpy(out.Row(y), FSourceRow[static_cast<size_t>(y)], static_cast<size_t>(Width) * sizeof(uint32_t));
+  return out;
+}
+
 void TAnimEngine::BuildJitterTables() {
   for (int i = 0; i < kWaveCount; ++i) {
     // A negative Jitter draws like 0: every column keeps its row.
@@ -195,11 +251,48 @@ void TAnimEngine::BuildJitterTables() {
     for (int32_t x = 0; x < Width; ++x) JitterTable[i][static_cast<size_t>(x)] = Random(jitter);
     CountJitterRows(i);
   }
+  BuildWriteRanges();
 }
 
 void TAnimEngine::SetJitterTable(int record, std::vector<int32_t> offsets) {
   JitterTable[record] = std::move(offsets);
   CountJitterRows(record);
+  BuildWriteRanges();
+  FOutValid = false;
+}
+
+void TAnimEngine::BuildWriteRanges() {
+  // Loop row y of a record writes destination rows y - j for its offsets j,
+  // at columns of the record's spans in row y (the top row also takes what
+  // falls above it). So destination row d can change only within the spans
+  // of rows d .. d + J, J the record's largest offset. Beyond 64 offsets the
+  // record's columns over all its rows stand for each row's.
+  FWriteRange.assign(static_cast<size_t>(Height), TRange{Width, 0});
+  FWriteLag = 0;
+  for (int r = 0; r < kWaveCount; ++r) {
+    if (FirstRow[r] > LastRow[r]) continue;
+    const int64_t lag = std::min<int64_t>(FJitterRows[r] - 1, Height);
+    FWriteLag = std::max(FWriteLag, lag);
+    TRange all{Width, 0};
+    for (int32_t y = FirstRow[r]; y <= LastRow[r]; ++y) {
+      TRange row{Width, 0};
+      for (const TSpan* sp = RecordSpans(y, r); sp != RowSpansEnd(y) && sp->Record == r; ++sp) {
+        row.X0 = std::min<int64_t>(row.X0, sp->X0);
+        row.X1 = std::max<int64_t>(row.X1, sp->X1);
+      }
+      all = TRange{std::min(all.X0, row.X0), std::max(all.X1, row.X1)};
+      if (lag >= 64 || row.X0 >= row.X1) continue;
+      for (int64_t d = std::max<int64_t>(0, y - lag); d <= y; ++d) {
+        TRange& w = FWriteRange[static_cast<size_t>(d)];
+        w = TRange{std::min(w.X0, row.X0), std::max(w.X1, row.X1)};
+      }
+    }
+    if (lag < 64) continue;
+    for (int64_t d = std::max<int64_t>(0, FirstRow[r] - lag); d <= LastRow[r]; ++d) {
+      TRange& w = FWriteRange[static_cast<size_t>(d)];
+      w = TRange{std::min(w.X0, all.X0), std::max(w.X1, all.X1)};
+    }
+  }
 }
 
 void TAnimEngine::CountJitterRows(int record) {
@@ -261,7 +354,7 @@ size_t TAnimEngine::SafeRanges(int32_t y, int32_t record, const TSpan* group, co
   };
   for (int64_t j = 0; j < rows; ++j) {
     const int64_t d = Clamp64(y - j, 0, last), s = Clamp64(y - j + v, 0, last);
-    FJitterRow[static_cast<size_t>(j)] = TJitterRow{d * Width, s * Width};
+    FJitterRow[static_cast<size_t>(j)] = TJitterRow{d * Width, s * Width, FSourceRow[static_cast<size_t>(s)]};
     if (d != y || h != 0) intersectRow(d);
     if (s != d) intersectRow(s);
   }
@@ -269,7 +362,17 @@ size_t TAnimEngine::SafeRanges(int32_t y, int32_t record, const TSpan* group, co
   return n;
 }
 
-void TAnimEngine::WavePass() {
+void TAnimEngine::WavePass() { WavePassRows(nullptr); }
+
+void TAnimEngine::SyncRow(const TPixelView& out, int32_t y) const {
+  if (y >= out.Height) return;
+  const TRange& w = FWriteRange[static_cast<size_t>(y)];
+  const int64_t x1 = std::min<int64_t>(w.X1, out.Width);
+  if (w.X0 < x1)
+    std::memcpy(out.Row(y) + w.X0, WaveFrame.Row(y) + w.X0, static_cast<size_t>(x1 - w.X0) * sizeof(uint32_t));
+}
+
+void TAnimEngine::WavePassRows(const TPixelView* sync) {
   if (Width == 0 || Height == 0) return;
 
   std::array<TWaveState, kWaveCount> state;
@@ -288,10 +391,8 @@ void TAnimEngine::WavePass() {
     }
   }
 
-  const TBitmap32& source = WaveSource();
-  const uint32_t* src = source.Bits();
   uint32_t* dst = WaveFrame.Bits();
-  const int16_t* area = AreaIndex.data();
+  const int8_t* area = AreaIndex.data();
   const size_t stride = static_cast<size_t>(Width);
 
   for (int32_t y = 0; y < Height; ++y) {
@@ -341,7 +442,7 @@ void TAnimEngine::WavePass() {
       const TRange* cur = nullptr;
       const size_t n = SafeRanges(y, record, group, groupEnd, 1, v, h, cur);
       const int64_t sourceRow = FJitterRow[0].S;  // offset of row clamp(y + v)
-      const uint32_t* srcRow = src + sourceRow;
+      const uint32_t* srcRow = FJitterRow[0].Src;
       uint32_t* dstRow = dst + static_cast<size_t>(y) * stride;
       const int64_t lo = std::max<int64_t>(0, -h), hi = std::min<int64_t>(Width, Width - h);
       for (size_t k = 0; k < n; ++k) {
@@ -361,7 +462,11 @@ void TAnimEngine::WavePass() {
       }
       group = groupEnd;
     }
+    // Destination row y - lag is final: no later loop row writes it.
+    if (sync != nullptr && y >= FWriteLag) SyncRow(*sync, static_cast<int32_t>(y - FWriteLag));
   }
+  if (sync != nullptr)
+    for (int64_t d = std::max<int64_t>(0, Height - FWriteLag); d < Height; ++d) SyncRow(*sync, static_cast<int32_t>(d));
 }
 
 namespace {
@@ -370,19 +475,21 @@ namespace {
 // The same blend eight columns at a time, on processors that have AVX2; the
 // choice is made once per process.
 __attribute__((target("avx2"))) int64_t SafeRunAvx2(const TAnimEngine::TJitterRow* table, const int32_t* jitter,
-                                                    int64_t rows, const uint32_t* src, uint32_t* dst, int64_t x,
-                                                    int64_t x1, int64_t h) {
-  for (; x + 8 <= x1; x += 8) {
-    const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(jitter + x));
-    for (int32_t j = 0; j < rows; ++j) {
-      const __m256i mask = _mm256_cmpeq_epi32(offsets, _mm256_set1_epi32(j));
-      if (_mm256_movemask_epi8(mask) == 0) continue;
-      __m256i* d = reinterpret_cast<__m256i*>(dst + table[j].D + x);
-      const __m256i* s = reinterpret_cast<const __m256i*>(src + table[j].S + x + h);
-      _mm256_storeu_si256(d, _mm256_blendv_epi8(_mm256_loadu_si256(d), _mm256_loadu_si256(s), mask));
+                                                    int64_t rows, uint32_t* dst, int64_t x0, int64_t x1, int64_t h) {
+  const int64_t end = x0 + (x1 - x0) / 8 * 8;
+  for (int32_t j = 0; j < rows; ++j) {
+    const __m256i want = _mm256_set1_epi32(j);
+    uint32_t* d = dst + table[j].D;
+    const uint32_t* s = table[j].Src;  // read at x + h, within the row
+    for (int64_t x = x0; x < end; x += 8) {
+      const __m256i mask = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(jitter + x)), want);
+      __m256i* to = reinterpret_cast<__m256i*>(d + x);
+      _mm256_storeu_si256(to,
+                          _mm256_blendv_epi8(_mm256_loadu_si256(to),
+                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + (x + h))), mask));
     }
   }
-  return x;
+  return end;
 }
 
 #endif
@@ -405,45 +512,46 @@ std::atomic<TVectorLevel> gVectorLevel{BestVectorLevel()};
 void SetVectorLevel(TVectorLevel level) { gVectorLevel.store(std::min(level, BestVectorLevel())); }
 TVectorLevel VectorLevel() { return gVectorLevel.load(); }
 
-void TAnimEngine::SafeRun(const int32_t* jitter, int64_t rows, const uint32_t* src, uint32_t* dst, int64_t x0,
-                          int64_t x1, int64_t h) const {
+void TAnimEngine::SafeRun(const int32_t* jitter, int64_t rows, uint32_t* dst, int64_t x0, int64_t x1, int64_t h) const {
   int64_t x = x0;
-  // With few offsets, several columns at a time: for each offset the columns
-  // that have it take their source pixels, the others keep what the
-  // destination row holds. Every load and store is contiguous; each offset's
-  // row is read again after the previous one's store, so rows that coincide at
-  // the top edge stay right.
+  // With few offsets, several columns at a time: for each offset in turn, the
+  // columns that have it take their source pixels along the whole run, the
+  // others keep what the destination row holds. Every load and store is
+  // contiguous. Each column has one offset, so the order of the offsets does
+  // not matter; each offset's row is read after the previous one's stores, so
+  // rows that coincide at the top edge stay right.
   const TVectorLevel level = gVectorLevel.load(std::memory_order_relaxed);
   if (rows <= 4 && level != TVectorLevel::Scalar) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (level == TVectorLevel::Avx2) x = SafeRunAvx2(FJitterRow.data(), jitter, rows, src, dst, x, x1, h);
+    if (level == TVectorLevel::Avx2) x = SafeRunAvx2(FJitterRow.data(), jitter, rows, dst, x, x1, h);
 #endif
 #if defined(__SSE2__)
-    for (; x + 4 <= x1; x += 4) {
-      const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(jitter + x));
-      for (int32_t j = 0; j < rows; ++j) {
-        const __m128i mask = _mm_cmpeq_epi32(offsets, _mm_set1_epi32(j));
-        if (_mm_movemask_epi8(mask) == 0) continue;
-        __m128i* d = reinterpret_cast<__m128i*>(dst + FJitterRow[static_cast<size_t>(j)].D + x);
-        const __m128i* s = reinterpret_cast<const __m128i*>(src + FJitterRow[static_cast<size_t>(j)].S + x + h);
-        const __m128i old = _mm_loadu_si128(d);
-        _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(mask, _mm_loadu_si128(s)), _mm_andnot_si128(mask, old)));
+    const int64_t end = x + (x1 - x) / 4 * 4;
+    for (int32_t j = 0; j < rows; ++j) {
+      const __m128i want = _mm_set1_epi32(j);
+      uint32_t* d = dst + FJitterRow[static_cast<size_t>(j)].D;
+      const uint32_t* s = FJitterRow[static_cast<size_t>(j)].Src;
+      for (int64_t k = x; k < end; k += 4) {
+        const __m128i mask = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(jitter + k)), want);
+        __m128i* to = reinterpret_cast<__m128i*>(d + k);
+        const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + (k + h)));
+        _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(mask, from), _mm_andnot_si128(mask, _mm_loadu_si128(to))));
       }
     }
+    x = end;
 #endif
   }
   for (; x < x1; ++x) {
     const TJitterRow& r = FJitterRow[static_cast<size_t>(jitter[x])];
-    dst[r.D + x] = src[r.S + x + h];
+    dst[r.D + x] = r.Src[x + h];
   }
 }
 
 void TAnimEngine::JitteredPass(int32_t y, int32_t record, const TSpan* group, const TSpan* groupEnd, int64_t v,
                                int64_t h) {
   const int32_t* jitter = JitterTable[record].data();
-  const uint32_t* src = WaveSource().Bits();
   uint32_t* dst = WaveFrame.Bits();
-  const int16_t* area = AreaIndex.data();
+  const int8_t* area = AreaIndex.data();
   const int64_t last = Height - 1;
 
   // The general form: every column its own destination row d and source row s,
@@ -451,9 +559,10 @@ void TAnimEngine::JitteredPass(int32_t y, int32_t record, const TSpan* group, co
   auto pixels = [&](int64_t x0, int64_t x1) {
     for (int64_t x = x0; x < x1; ++x) {
       const int64_t row = y - static_cast<int64_t>(jitter[x]);
-      const int64_t d = Clamp64(row, 0, last) * Width, s = Clamp64(row + v, 0, last) * Width;
+      const int64_t sRow = Clamp64(row + v, 0, last);
+      const int64_t d = Clamp64(row, 0, last) * Width, s = sRow * Width;
       const int64_t c = Clamp64(x + h, 0, Width - 1);
-      if (area[d + c] == record && area[s + c] == record) dst[d + x] = src[s + c];
+      if (area[d + c] == record && area[s + c] == record) dst[d + x] = FSourceRow[static_cast<size_t>(sRow)][c];
     }
   };
   if (FJitterRows[record] > static_cast<int64_t>(FJitterRow.size())) {
@@ -476,7 +585,7 @@ void TAnimEngine::JitteredPass(int32_t y, int32_t record, const TSpan* group, co
       const int64_t x0 = std::max(cur[k].X0, lo), x1 = std::min(cur[k].X1, hi);
       if (x0 >= x1) continue;
       pixels(pos, x0);
-      SafeRun(jitter, rows, src, dst, x0, x1, h);
+      SafeRun(jitter, rows, dst, x0, x1, h);
       pos = x1;
     }
     pixels(pos, sp->X1);
@@ -497,20 +606,31 @@ void TAnimEngine::SetWeather(bool on) {
   // The composite is shown from now on. Prepare sized it only for a weather
   // Kind above 0 or for objects; switched on for any other project it would
   // stay empty and every frame would be blank, so it takes the frame's size.
-  if (Composite.Width() != WaveFrame.Width() || Composite.Height() != WaveFrame.Height()) {
-    Composite.SetSize(WaveFrame.Width(), WaveFrame.Height());
-    CopyToComposite();
+  if (FOutput == TFrameOutput::Composite && (Composite.Width() != Width || Composite.Height() != Height)) {
+    SizeComposite();
+    const TPixelView composite(Composite);
+    for (int32_t y = 0; y < Height; ++y)
+      std::memcpy(composite.Row(y), WaveFrame.Row(y), static_cast<size_t>(Width) * sizeof(uint32_t));
   }
+  // Particles are placed over the frame's size. Lent rows are known only
+  // frame by frame, so until then the particles see a view of that size
+  // without pixels, which nothing is drawn into.
   const int32_t kind = WeatherKind();
   const int32_t count = Project->Weather->Count;
   if (kind == kWeatherSnow) {
     Snow = std::make_unique<TSnow>();
-    Snow->SetTarget(&Composite);
+    if (FOutput == TFrameOutput::Composite)
+      Snow->SetTarget(&Composite);
+    else
+      Snow->SetTarget(TPixelView(nullptr, Width, Width, Height));
     Snow->SetCount(count);
     Snow->Init();
   } else if (kind == kWeatherRain) {
     Rain = std::make_unique<TRain>();
-    Rain->SetTarget(&Composite);
+    if (FOutput == TFrameOutput::Composite)
+      Rain->SetTarget(&Composite);
+    else
+      Rain->SetTarget(TPixelView(nullptr, Width, Width, Height));
     Rain->SetCount(count);
     Rain->Init();
   }
@@ -519,8 +639,32 @@ void TAnimEngine::SetWeather(bool on) {
 void TAnimEngine::RenderFrame() {
   const uint32_t elapsed = TicksSince(LastTick, FClock.GetTickCount());
   LastTick = FClock.GetTickCount();
+  if (!ComposesFrame()) {
+    RenderInto(nullptr, 0, elapsed);
+    return;
+  }
+  // With lent rows the Composite is sized only when a frame is asked of it. In
+  // the other case, one sized for an earlier picture is composed over what
+  // both share.
+  if (FOutput == TFrameOutput::LentTarget) SizeComposite();
+  const TPixelView composite(Composite);
+  RenderInto(&composite, 0, elapsed);
+}
 
-  WavePass();
+void TAnimEngine::RenderFrameTo(const TPixelView& target, uint64_t generation) {
+  const uint32_t elapsed = TicksSince(LastTick, FClock.GetTickCount());
+  LastTick = FClock.GetTickCount();
+  RenderInto(&target, generation, elapsed);
+}
+
+void TAnimEngine::RenderInto(const TPixelView* out, uint64_t generation, uint32_t elapsed) {
+  // out still holds the last frame composed into it unless anything else
+  // changed it or WaveFrame since: then only the rows the wave pass may
+  // change and what objects and particles covered need composing again.
+  const bool inSync = out != nullptr && !out->Empty() && FOutValid && *out == FOutView && generation == FOutGeneration;
+  FOutValid = false;
+
+  WavePassRows(inSync ? out : nullptr);
 
   for (int i = 0; i < kWaveCount; ++i) {
     const TWaveParam& w = *Waves[i];
@@ -532,40 +676,77 @@ void TAnimEngine::RenderFrame() {
                                                      : phase - static_cast<uint32_t>(step));
   }
 
-  if (WeatherOn || HasObjects()) {
-    CopyToComposite();
-    DrawObjects();
-  }
-  if (WeatherOn) StepWeather(elapsed);
-}
-
-void TAnimEngine::CopyToComposite() {
-  // An opaque copy at (0, 0), clipped to the smaller of the two sizes (a
+  if (out == nullptr) return;  // WaveFrame is the frame
+  // An opaque copy at (0, 0), clipped to what out and WaveFrame share (a
   // Prepare for a new picture may follow a SetWeather of an old one).
-  const int32_t w = std::min(Composite.Width(), WaveFrame.Width());
-  const int32_t h = std::min(Composite.Height(), WaveFrame.Height());
-  for (int32_t y = 0; y < h; ++y)
-    std::memcpy(Composite.Row(y), WaveFrame.Row(y), static_cast<size_t>(w) * sizeof(uint32_t));
+  const TRect all{0, 0, std::min(out->Width, Width), std::min(out->Height, Height)};
+  if (out->Empty()) {
+    // Rows without pixels (the frame inside Prepare, for lent rows): the
+    // objects are still asked and the particles still move.
+  } else if (!inSync || FDirtyLast.All()) {
+    CopyRect(*out, all);
+  } else {
+    for (const TRect& r : FDirtyLast) CopyRect(*out, r);
+  }
+  FDirtyNext.Clear();
+  DrawObjects(*out);
+  if (WeatherOn) StepWeather(elapsed, *out);
+  std::swap(FDirtyLast, FDirtyNext);
+  FOutView = *out;
+  FOutGeneration = generation;
+  FOutValid = true;
 }
 
-void TAnimEngine::DrawObjects() {
+void TAnimEngine::CopyRect(const TPixelView& out, const TRect& r) const {
+  const int32_t right = std::min({r.Right, out.Width, Width}), bottom = std::min({r.Bottom, out.Height, Height});
+  if (r.Left >= right) return;
+  const size_t n = static_cast<size_t>(right - r.Left);
+  for (int32_t y = r.Top; y < bottom; ++y) {
+    const uint32_t* from = WaveFrame.Row(y) + r.Left;
+    uint32_t* to = out.Row(y) + r.Left;
+    // Flakes and drops are a few pixels wide: a plain loop beats a call.
+    if (n <= 8)
+      for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    else
+      std::memcpy(to, from, n * sizeof(uint32_t));
+  }
+}
+
+void TAnimEngine::DrawObjects(const TPixelView& out) {
   if (Objects == nullptr) return;
   for (int i = 0; i < Objects->SceneObjectCount(); ++i) {
     Objects->SceneObject(i).GetDrawState(FDrawState);
-    if (FDrawState.Visible) DrawSceneObject(Composite, FDrawState);
+    if (FDrawState.Visible && !out.Empty()) {
+      DrawSceneObject(out, FDrawState);
+      const TRect& r = FDrawState.FrameRect;
+      FDirtyNext.Add(r.Left, r.Top, r.Right, r.Bottom);
+    }
     FDrawState.Picture.reset();
   }
 }
 
-void TAnimEngine::StepWeather(uint32_t elapsed) {
+void TAnimEngine::StepWeather(uint32_t elapsed, const TPixelView& out) {
   const TWeatherParam& weather = *Project->Weather;
   const int32_t ms = static_cast<int32_t>(std::min<uint32_t>(elapsed, INT32_MAX));
+  // Particles keep the Composite as their target; rows lent by the caller are
+  // theirs for this step only, and then only the frame's size stays.
+  const bool lent = out.Pixels == nullptr || out.Pixels != Composite.Bits();
+  auto step = [&](auto& particles) {
+    particles.Dirty = &FDirtyNext;
+    if (lent) particles.SetTarget(out);
+    particles.Step();
+    if (lent && FOutput == TFrameOutput::Composite)
+      particles.SetTarget(&Composite);
+    else if (lent)
+      particles.SetTarget(TPixelView(nullptr, Width, Width, Height));
+    particles.Dirty = nullptr;
+  };
   if (weather.Kind == kWeatherSnow && Snow) {
     Snow->Elapsed = ms;
     Snow->SpeedPercent = SpeedPercent;
     Snow->SpeedIndex = weather.Speed;
     Snow->Opacity = weather.Opacity;
-    Snow->Step();
+    step(*Snow);
   } else if (weather.Kind == kWeatherRain && Rain) {
     Rain->Elapsed = ms;
     Rain->SpeedPercent = SpeedPercent;
@@ -574,10 +755,10 @@ void TAnimEngine::StepWeather(uint32_t elapsed) {
     Rain->Opacity = weather.Opacity;
     // Only the cosine of the angle is used, so the angle is kept within a turn.
     Rain->DropAngle = static_cast<int32_t>((180 - static_cast<int64_t>(weather.Angle)) % 360);
-    Rain->Step();
+    step(*Rain);
   }
 }
 
-TBitmap32& TAnimEngine::OutputBitmap() { return WeatherOn || HasObjects() ? Composite : WaveFrame; }
+TBitmap32& TAnimEngine::OutputBitmap() { return ComposesFrame() ? Composite : WaveFrame; }
 
 }  // namespace veldra

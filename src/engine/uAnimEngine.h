@@ -11,6 +11,8 @@
 
 #include "core/uBitmap32.h"
 #include "core/uClock.h"
+#include "core/uPixelView.h"
+#include "engine/uDirtyRects.h"
 #include "engine/uSceneObjects.h"
 #include "package/uCommonConst.h"
 
@@ -33,6 +35,10 @@ int AreaOfColor(uint32_t pixel);
 // Whether a scene starts with its snow or rain: as the project says (the
 // players), or forced on or off (the render tool's --weather).
 enum class TWeatherChoice { AsScene, On, Off };
+
+// Where finished frames go: the engine's own Composite, or rows the caller
+// lends for each frame (a front end's window image, through RenderFrameTo).
+enum class TFrameOutput { Composite, LentTarget };
 
 class TAnimEngine {
  public:
@@ -61,17 +67,32 @@ class TAnimEngine {
   // Composite when the weather is on or objects exist, else WaveFrame.
   TBitmap32& OutputBitmap();
 
+  // With LentTarget, set before Prepare, Prepare sizes no Composite: the
+  // frames go to the caller's rows through RenderFrameTo. A RenderFrame in
+  // between still works; it sizes the Composite then.
+  void SetFrameOutput(TFrameOutput output);
+  // RenderFrame, with the finished frame (what OutputBitmap would show)
+  // composed into target, which is Width x Height. While generation and the
+  // rows stay those of the previous call, the target is taken to hold the
+  // frame composed into it then, and only what changed since is rewritten;
+  // a new generation or other rows are composed whole.
+  void RenderFrameTo(const TPixelView& target, uint64_t generation);
+
   // State, public for the tests and the tools to read; only the engine writes it.
   int32_t Height = 0;
   int32_t Width = 0;
   std::array<int32_t, kWaveCount> Phase{};
   const TBitmap32* Picture = nullptr;
+  // The rows ReflectionTop .. ReflectionTop + height - 1 of the wave source
+  // where it differs from the picture: the rows of the reflecting areas down
+  // to twice their distance from the top. Other rows are read from Picture.
   TBitmap32 ReflectionCopy;
+  int32_t ReflectionTop = 0;
   const TBitmap32* AreaMap = nullptr;
   TBitmap32 WaveFrame;
   TBitmap32 Composite;
   int32_t SpeedPercent = 100;
-  std::vector<int16_t> AreaIndex;  // Height rows of Width values, -1 outside every area
+  std::vector<int8_t> AreaIndex;  // Height rows of Width values, -1 outside every area
   std::array<std::vector<int32_t>, kWaveCount> JitterTable;
   std::array<const TWaveParam*, kWaveCount> Waves{};
   std::array<int32_t, kWaveCount> FirstRow{};
@@ -85,9 +106,10 @@ class TAnimEngine {
   uint32_t LastTick = 0;
   std::array<double, 361> CosTable{};
 
-  int16_t AreaAt(int32_t x, int32_t y) const { return AreaIndex[static_cast<size_t>(y) * Width + x]; }
-  // The bitmap the wave pass reads: ReflectionCopy when a reflection is used.
-  const TBitmap32& WaveSource() const { return HasReflection ? ReflectionCopy : *Picture; }
+  int AreaAt(int32_t x, int32_t y) const { return AreaIndex[static_cast<size_t>(y) * Width + x]; }
+  // The whole picture the wave pass reads, as one bitmap: Picture with the
+  // reflection painted in. Built on request, for the tests and the tools.
+  TBitmap32 WaveSourcePicture() const;
 
   // The steps of Prepare and RenderFrame, callable one by one by the tests.
   void BuildReflection();
@@ -99,10 +121,12 @@ class TAnimEngine {
   void SetJitterTable(int record, std::vector<int32_t> offsets);
 
  public:
-  // Row offsets (row * Width) of destination and source for one jitter offset.
+  // Row offsets (row * Width) of destination and source for one jitter
+  // offset, and the source row's pixels.
   struct TJitterRow {
     int64_t D;
     int64_t S;
+    const uint32_t* Src;
   };
   // A half-open range of columns, in the wide type the shifted ranges need.
   struct TRange {
@@ -123,18 +147,43 @@ class TAnimEngine {
     int64_t H;
   };
 
-  void BuildSpans();
   bool HasObjects() const;
   int32_t WeatherKind() const;
-  void DrawObjects();
-  void StepWeather(uint32_t elapsed);
-  void CopyToComposite();
+  // Composite is shown (and so composed) rather than WaveFrame.
+  bool ComposesFrame() const { return WeatherOn || HasObjects(); }
+  void BuildSourceRows();
+  void BuildWriteRanges();
+  // The frame's work after the clock is read: the pass, the phases, and the
+  // frame composed into out (none: WaveFrame is the frame).
+  void RenderInto(const TPixelView* out, uint64_t generation, uint32_t elapsed);
+  // The wave pass; with sync, every row of out the pass may have changed is
+  // brought up to WaveFrame as soon as no later row of the pass can write it.
+  void WavePassRows(const TPixelView* sync);
+  void SyncRow(const TPixelView& out, int32_t y) const;
+  void CopyRect(const TPixelView& out, const TRect& r) const;
+  void DrawObjects(const TPixelView& out);
+  void StepWeather(uint32_t elapsed, const TPixelView& out);
+  void SizeComposite();
   // The first span of record in row y (or the row's end), and the row's end.
   const TSpan* RecordSpans(int32_t y, int32_t record) const;
   const TSpan* RowSpansEnd(int32_t y) const { return FSpans.data() + FRowSpanStart[static_cast<size_t>(y) + 1]; }
 
   TTickClock& FClock;
   std::function<void()> FReseed;
+  TFrameOutput FOutput = TFrameOutput::Composite;
+  // The rows the last frame was composed into, and whether they still hold
+  // it (anything that changes WaveFrame or the rows otherwise clears FOutValid).
+  TPixelView FOutView;
+  uint64_t FOutGeneration = 0;
+  bool FOutValid = false;
+  // What objects and particles covered in the last frame, and in this one.
+  TDirtyRects FDirtyLast;
+  TDirtyRects FDirtyNext;
+  // Per row, the columns X0..X1-1 the wave pass may write (empty: none).
+  std::vector<TRange> FWriteRange;
+  int64_t FWriteLag = 0;  // rows a destination row trails the last loop row that writes it
+  // Per row, the pixels the wave pass reads: Picture's row or ReflectionCopy's.
+  std::vector<const uint32_t*> FSourceRow;
   std::vector<TSpan> FSpans;
   std::vector<int32_t> FRowSpanStart;  // Height + 1 offsets into FSpans
   std::vector<TRange> FRangeA;         // intersection buffers, sized by Prepare
@@ -143,8 +192,7 @@ class TAnimEngine {
   TObjectDrawState FDrawState;  // reused every frame, so drawing allocates nothing
   // Copies the columns x0..x1-1 of a run that passes the same-area test for
   // every offset, each from its offset's rows.
-  void SafeRun(const int32_t* jitter, int64_t rows, const uint32_t* src, uint32_t* dst, int64_t x0, int64_t x1,
-               int64_t h) const;
+  void SafeRun(const int32_t* jitter, int64_t rows, uint32_t* dst, int64_t x0, int64_t x1, int64_t h) const;
   // The columns of a group that pass the same-area test for each of the first
   // `rows` jitter offsets, as sorted ranges; also fills FJitterRow for them.
   size_t SafeRanges(int32_t y, int32_t record, const TSpan* group, const TSpan* groupEnd, int64_t rows, int64_t v,

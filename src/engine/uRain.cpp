@@ -9,6 +9,7 @@
 #include "core/uBlend.h"
 #include "core/uMath.h"
 #include "core/uRandom.h"
+#include "engine/uDirtyRects.h"
 #include "engine/uSnow.h"  // kMaxWeatherParticles
 
 namespace veldra {
@@ -32,7 +33,7 @@ uint32_t LowByte(int64_t value) { return static_cast<uint32_t>(static_cast<uint6
 // target are walked, starting from the first of them with the error term
 // computed directly: a streak far outside costs nothing and one that crosses
 // the target costs about the target's size, however long it is.
-void BlendLineClipped(TBitmap32& target, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t color,
+void BlendLineClipped(const TPixelView& target, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t color,
                       uint32_t alpha) {
   const int64_t dx = x1 - x0, dy = y1 - y0;
   const uint64_t adx = static_cast<uint64_t>(dx < 0 ? -dx : dx), ady = static_cast<uint64_t>(dy < 0 ? -dy : dy);
@@ -43,8 +44,8 @@ void BlendLineClipped(TBitmap32& target, int64_t x0, int64_t y0, int64_t x1, int
   const int64_t a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0;
   const int64_t aStep = (xMajor ? dx : dy) < 0 ? -1 : 1, bStep = (xMajor ? dy : dx) < 0 ? -1 : 1;
   const uint64_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
-  const int64_t aSize = xMajor ? target.Width() : target.Height();
-  const int64_t bSize = xMajor ? target.Height() : target.Width();
+  const int64_t aSize = xMajor ? target.Width : target.Height;
+  const int64_t bSize = xMajor ? target.Height : target.Width;
 
   // Steps whose major coordinate lies inside the target.
   int64_t first = aStep > 0 ? -a0 : a0 - (aSize - 1);
@@ -100,8 +101,8 @@ void BlendLineClipped(TBitmap32& target, int64_t x0, int64_t y0, int64_t x1, int
 }
 
 // One streak whose upper end is (x0, y0), with the drop angle's cosine given.
-void DrawStreak(TBitmap32& target, int64_t x0, int64_t y0, int32_t size, int32_t lengthFactor, int32_t length,
-                int32_t opacity, double cosine) {
+void DrawStreak(const TPixelView& target, int64_t x0, int64_t y0, int32_t size, int32_t lengthFactor, int32_t length,
+                int32_t opacity, double cosine, TDirtyRects* dirty) {
   // Size and length factor come from Init and stay in 2..4 and 1..4; values
   // set from outside are limited to those ranges (size 5 would divide by 0).
   const int64_t s = std::clamp(size, 2, 4), n = std::clamp(lengthFactor, 1, 4);
@@ -123,6 +124,9 @@ void DrawStreak(TBitmap32& target, int64_t x0, int64_t y0, int32_t size, int32_t
 
   BlendLineClipped(target, x0, y0, xm, ym, color, tailAlpha);
   BlendLineClipped(target, xm, ym, x1, y1, color, headAlpha);
+  // Both lines lie within the box of their three points.
+  if (dirty != nullptr && (x1 != x0 || y1 != y0))
+    dirty->Add(std::min({x0, xm, x1}), std::min({y0, ym, y1}), std::max({x0, xm, x1}) + 1, std::max({y0, ym, y1}) + 1);
 }
 
 }  // namespace
@@ -132,8 +136,8 @@ void TRain::SetCount(int32_t n) { Count = std::clamp(n, 0, kMaxWeatherParticles)
 void TRain::Init() {
   // Count is a public field, so it is bounded again before it sizes the array.
   Drops.assign(static_cast<size_t>(std::clamp(Count, 0, kMaxWeatherParticles)), TDrop{});
-  const int32_t width = FTarget != nullptr ? FTarget->Width() : 0;
-  const int32_t height = FTarget != nullptr ? FTarget->Height() : 0;
+  const TPixelView target = Target();
+  const int32_t width = target.Width, height = target.Height;
   for (TDrop& drop : Drops) {
     drop.X = Random(width);
     drop.Y = Random(height);
@@ -145,8 +149,8 @@ void TRain::Init() {
 void TRain::Step() {
   // Without a target the drops still move, over a size of 0 by 0, and nothing
   // is drawn. A speed index outside the table takes its nearest end.
-  const int32_t width = FTarget != nullptr ? FTarget->Width() : 0;
-  const int32_t height = FTarget != nullptr ? FTarget->Height() : 0;
+  const TPixelView target = Target();
+  const int32_t width = target.Width, height = target.Height;
   const double v = static_cast<double>(Elapsed) / 50 * SpeedTableValue(SpeedIndex) / 100 * SpeedPercent / 100;
   const double cosine = CosDegrees(DropAngle);
 
@@ -160,18 +164,18 @@ void TRain::Step() {
     if (drop.Y > height + 20) drop.Y = -Random(100);
   }
 
-  if (FTarget == nullptr || FTarget->Empty()) return;
+  if (target.Empty()) return;
   for (const TDrop& drop : Drops)
-    DrawStreak(*FTarget, RoundHalfEven(drop.X), RoundHalfEven(drop.Y), drop.Size, drop.LengthFactor, Length, Opacity,
-               cosine);
+    DrawStreak(target, RoundHalfEven(drop.X), RoundHalfEven(drop.Y), drop.Size, drop.LengthFactor, Length, Opacity,
+               cosine, Dirty);
 }
 
-void TRain::DrawDrop(TBitmap32& target, int32_t x0, int32_t y0, int32_t size, int32_t lengthFactor, int32_t length,
-                     int32_t opacity, int32_t dropAngle) {
-  DrawStreak(target, x0, y0, size, lengthFactor, length, opacity, CosDegrees(dropAngle));
+void TRain::DrawDrop(const TPixelView& target, int32_t x0, int32_t y0, int32_t size, int32_t lengthFactor,
+                     int32_t length, int32_t opacity, int32_t dropAngle) {
+  DrawStreak(target, x0, y0, size, lengthFactor, length, opacity, CosDegrees(dropAngle), nullptr);
 }
 
-void TRain::BlendLine(TBitmap32& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color,
+void TRain::BlendLine(const TPixelView& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color,
                       uint32_t alpha) {
   BlendLineClipped(target, x0, y0, x1, y1, color, alpha);
 }

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
+#include "core/uPixelView.h"
 
 namespace veldra {
+
+class TDirtyRects;
 
 class TRain {
  public:
@@ -20,7 +23,16 @@ class TRain {
 
   TRain() = default;
 
-  void SetTarget(TBitmap32* target) { FTarget = target; }
+  // The bitmap the drops fall over, borrowed; its size is read at every Init
+  // and Step. Or rows lent for the next Step (a front end's window image).
+  void SetTarget(TBitmap32* target) {
+    FTarget = target;
+    FView = {};
+  }
+  void SetTarget(const TPixelView& view) {
+    FTarget = nullptr;
+    FView = view;
+  }
   // Count = n, at most 1000 (a negative n gives no drops).
   void SetCount(int32_t n);
   // Places Count drops at random over the target's current size.
@@ -35,20 +47,25 @@ class TRain {
   int32_t SpeedPercent = 100;
   int32_t Length = 0;   // streak length factor in tenths
   int32_t Opacity = 0;  // in tenths
+  // When set, Step adds the rectangle of every streak it draws.
+  TDirtyRects* Dirty = nullptr;
 
   int32_t Count = 0;
   std::vector<TDrop> Drops;
 
   // Draws one streak whose upper end is (x0, y0), clipped to the target.
-  static void DrawDrop(TBitmap32& target, int32_t x0, int32_t y0, int32_t size, int32_t lengthFactor, int32_t length,
-                       int32_t opacity, int32_t dropAngle);
+  static void DrawDrop(const TPixelView& target, int32_t x0, int32_t y0, int32_t size, int32_t lengthFactor,
+                       int32_t length, int32_t opacity, int32_t dropAngle);
   // A one-pixel Bresenham line from (x0, y0) up to but not including (x1, y1),
   // every pixel blended over the target; nothing when the points coincide.
-  static void BlendLine(TBitmap32& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color,
+  static void BlendLine(const TPixelView& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color,
                         uint32_t alpha);
 
  private:
+  TPixelView Target() const { return FTarget != nullptr ? TPixelView(*FTarget) : FView; }
+
   TBitmap32* FTarget = nullptr;
+  TPixelView FView;
 };
 
 }  // namespace veldra

@@ -82,7 +82,7 @@ void BuildTaps(int64_t first, int64_t last, int64_t size, int64_t drawn, std::ve
   }
 }
 
-void DrawUnscaledOrNearest(TBitmap32& frame, const TBitmap32& picture, const TPlacement& p, const TPut& put) {
+void DrawUnscaledOrNearest(const TPixelView& frame, const TBitmap32& picture, const TPlacement& p, const TPut& put) {
   const int64_t picW = picture.Width(), picH = picture.Height();
   const bool sameSize = p.DrawnW == picW && p.DrawnH == picH;
   for (int64_t y = p.Y0; y < p.Y1; ++y) {
@@ -97,7 +97,7 @@ void DrawUnscaledOrNearest(TBitmap32& frame, const TBitmap32& picture, const TPl
   }
 }
 
-void DrawBlockAverage(TBitmap32& frame, const TBitmap32& picture, const TPlacement& p, const TPut& put) {
+void DrawBlockAverage(const TPixelView& frame, const TBitmap32& picture, const TPlacement& p, const TPut& put) {
   TScratch& s = tScratch;
   BuildSpans(p.X0 - p.Left, p.X1 - p.Left, picture.Width(), p.DrawnW, s.ColSpans);
   BuildSpans(p.Y0 - p.Top, p.Y1 - p.Top, picture.Height(), p.DrawnH, s.RowSpans);
@@ -147,7 +147,7 @@ inline uint32_t Bilinear(uint32_t c00, uint32_t c01, uint32_t c10, uint32_t c11,
   return out;
 }
 
-void DrawBilinear(TBitmap32& frame, const TBitmap32& picture, const TPlacement& p, const TPut& put) {
+void DrawBilinear(const TPixelView& frame, const TBitmap32& picture, const TPlacement& p, const TPut& put) {
   TScratch& s = tScratch;
   BuildTaps(p.X0 - p.Left, p.X1 - p.Left, picture.Width(), p.DrawnW, s.ColTaps);
   BuildTaps(p.Y0 - p.Top, p.Y1 - p.Top, picture.Height(), p.DrawnH, s.RowTaps);
@@ -166,7 +166,7 @@ void DrawBilinear(TBitmap32& frame, const TBitmap32& picture, const TPlacement& 
 
 }  // namespace
 
-void DrawSceneObject(TBitmap32& frame, const TObjectDrawState& state) {
+void DrawSceneObject(const TPixelView& frame, const TObjectDrawState& state) {
   const TBitmap32* picture = state.Picture.get();
   if (picture == nullptr || picture->Empty()) return;
   TPlacement p;
@@ -178,9 +178,9 @@ void DrawSceneObject(TBitmap32& frame, const TObjectDrawState& state) {
 
   // Clip once; then walk frame rows and columns inside the frame only.
   p.X0 = std::max<int64_t>(p.Left, 0);
-  p.X1 = std::min<int64_t>(p.Left + p.DrawnW, frame.Width());
+  p.X1 = std::min<int64_t>(p.Left + p.DrawnW, frame.Width);
   p.Y0 = std::max<int64_t>(p.Top, 0);
-  p.Y1 = std::min<int64_t>(p.Top + p.DrawnH, frame.Height());
+  p.Y1 = std::min<int64_t>(p.Top + p.DrawnH, frame.Height);
   if (p.X0 >= p.X1 || p.Y0 >= p.Y1) return;
 
   const TPut put{state.KeyApplies, state.KeyColor, state.MasterAlpha & 0xFFu};

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/uBitmap32.h"
+#include "core/uPixelView.h"
 
 namespace veldra {
 
@@ -73,6 +74,6 @@ class TSceneObjects {
 // (sum of the four colour * weightX * weightY + 32768) >> 16. The weights sum
 // to 65536, so four equal neighbours give exactly their colour, and a picture
 // one pixel wide or high is interpolated along the other axis only.
-void DrawSceneObject(TBitmap32& frame, const TObjectDrawState& state);
+void DrawSceneObject(const TPixelView& frame, const TObjectDrawState& state);
 
 }  // namespace veldra

@@ -7,6 +7,7 @@
 #include "core/uBlend.h"
 #include "core/uMath.h"
 #include "core/uRandom.h"
+#include "engine/uDirtyRects.h"
 
 namespace veldra {
 namespace {
@@ -19,8 +20,8 @@ constexpr uint32_t kWhite = 0xFFFFFFu;
 uint32_t FlakeAlpha(int32_t opacity, uint32_t multiple) { return (static_cast<uint32_t>(opacity) * multiple) & 0xFFu; }
 
 // Blends one white pixel over the target; a pixel outside it is skipped.
-void BlendWhite(TBitmap32& target, int64_t x, int64_t y, uint32_t alpha) {
-  if (x < 0 || y < 0 || x >= target.Width() || y >= target.Height()) return;
+void BlendWhite(const TPixelView& target, int64_t x, int64_t y, uint32_t alpha) {
+  if (x < 0 || y < 0 || x >= target.Width || y >= target.Height) return;
   uint32_t* pixel = target.Row(static_cast<int32_t>(y)) + x;
   *pixel = BlendOver(kWhite, alpha, *pixel);
 }
@@ -32,8 +33,8 @@ void TSnow::SetCount(int32_t n) { Count = std::clamp(n, 0, kMaxWeatherParticles)
 void TSnow::Init() {
   // Count is a public field, so it is bounded again before it sizes the array.
   Flakes.assign(static_cast<size_t>(std::clamp(Count, 0, kMaxWeatherParticles)), TFlake{});
-  const int32_t width = FTarget != nullptr ? FTarget->Width() : 0;
-  const int32_t height = FTarget != nullptr ? FTarget->Height() : 0;
+  const TPixelView target = Target();
+  const int32_t width = target.Width, height = target.Height;
   for (TFlake& flake : Flakes) {
     flake.X = Random(width);
     flake.Y = Random(height);
@@ -45,8 +46,8 @@ void TSnow::Init() {
 void TSnow::Step() {
   // Without a target the flakes still move, over a size of 0 by 0, and nothing
   // is drawn. A speed index outside the table takes its nearest end.
-  const int32_t width = FTarget != nullptr ? FTarget->Width() : 0;
-  const int32_t height = FTarget != nullptr ? FTarget->Height() : 0;
+  const TPixelView target = Target();
+  const int32_t width = target.Width, height = target.Height;
   const double v = static_cast<double>(Elapsed) / 70 * SpeedTableValue(SpeedIndex) / 100 * SpeedPercent / 100;
 
   for (TFlake& flake : Flakes) {
@@ -64,15 +65,17 @@ void TSnow::Step() {
     if (flake.Y > height - 1) flake.Y = -Random(100);
   }
 
-  if (FTarget == nullptr || FTarget->Empty()) return;
+  if (target.Empty()) return;
   // A flake reaches at most two pixels from its centre, so a centre limited to
   // the 32-bit range is clipped exactly as the true one would be.
-  for (const TFlake& flake : Flakes)
-    DrawFlake(*FTarget, ClampToInt32(RoundHalfEven(flake.X)), ClampToInt32(RoundHalfEven(flake.Y)), flake.Size,
-              Opacity);
+  for (const TFlake& flake : Flakes) {
+    const int32_t x = ClampToInt32(RoundHalfEven(flake.X)), y = ClampToInt32(RoundHalfEven(flake.Y));
+    DrawFlake(target, x, y, flake.Size, Opacity);
+    if (Dirty != nullptr) Dirty->Add(int64_t{x} - 1, int64_t{y} - 1, int64_t{x} + 3, int64_t{y} + 3);
+  }
 }
 
-void TSnow::DrawFlake(TBitmap32& target, int32_t x, int32_t y, int32_t s, int32_t k) {
+void TSnow::DrawFlake(const TPixelView& target, int32_t x, int32_t y, int32_t s, int32_t k) {
   // Neighbours are addressed in 64 bits so a centre at the end of the 32-bit
   // range cannot overflow. A size outside 2..4 draws nothing.
   const int64_t cx = x, cy = y;

@@ -13,6 +13,7 @@
 
 #include "core/uBitmap32.h"
 #include "core/uClock.h"
+#include "core/uPixelView.h"
 
 namespace veldra {
 
@@ -110,6 +111,16 @@ class TMessagePump {
 
 enum class TWindowStyle { Borderless, Normal };
 
+// A window's own image (X shared memory, a DIB section), lent for one frame
+// so that the frame is composed straight into it instead of being copied.
+struct TFrameTarget {
+  TPixelView Pixels;  // the whole client area
+  // Changes whenever the image may no longer hold what was last drawn into it
+  // (a new or resized image, anything else drawn over it); the next frame is
+  // then composed whole. A new generation starts black.
+  uint64_t Generation = 0;
+};
+
 // The saver's window. Sizes are pixels; coordinates are the screen's for the
 // window and the client area's for painting.
 class TSaverWindow : public TMessagePump {
@@ -137,6 +148,18 @@ class TSaverWindow : public TMessagePump {
   // area; what the frame does not cover stays black, and what falls outside
   // the client area is cut off.
   virtual void PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) = 0;
+  // A window that can lend its own image says so here; the default keeps
+  // PaintFrame. Pixels the frame does not cover stay black.
+  virtual bool OffersFrameTarget() { return false; }
+  // The image for the next frame, which the window neither shows nor reads
+  // until PresentFrameTarget; false when it cannot be had this time (the
+  // frame is then painted with PaintFrame).
+  virtual bool FrameTarget(TFrameTarget& target) {
+    (void)target;
+    return false;
+  }
+  // Shows what was drawn into the image of the last FrameTarget.
+  virtual void PresentFrameTarget() {}
   virtual TWindowHandle Handle() = 0;
 };
 

@@ -81,6 +81,16 @@ void TfmStndAlneScr::FormShow() {
     if (FProject->Picture && !FProject->Picture->Empty()) {
       if (FStretchOn) FitPicture(FProportionalOn, *FProject, window.ClientWidth(), window.ClientHeight());
       FProject->SetSpeed(settings.Speed);
+      // Full screen, a window that lends its image takes the frame unscaled
+      // straight into it, when the whole frame fits; the engine then keeps
+      // no frame bitmap of its own for the window to copy from.
+      if (!ExeMode() && window.OffersFrameTarget()) {
+        int32_t x = 0, y = 0;
+        FrameOffset(x, y);
+        FUseFrameTarget = x >= 0 && y >= 0 && int64_t{x} + FProject->Picture->Width() <= window.ClientWidth() &&
+                          int64_t{y} + FProject->Picture->Height() <= window.ClientHeight();
+      }
+      if (FUseFrameTarget) FEngine->SetFrameOutput(TFrameOutput::LentTarget);
       FEngine->StartScene(*FProject);
     }
 
@@ -161,7 +171,7 @@ void TfmStndAlneScr::IdleTurn(bool& done) {
   // The step running, so that a report says which one failed.
   const char* step = "saver frame";
   try {
-    if (EngineRunning()) FEngine->RenderFrame();
+    RenderFrame();
     if (FProject && FSoundEffect)
       FSchedule.TickSounds(*FProject, *FSoundEffect, FPlatform.Clock(), [this] { return AfterSoundPlay(); });
     // Closed inside the tick: engine, project and player are gone.
@@ -178,9 +188,41 @@ void TfmStndAlneScr::IdleTurn(bool& done) {
   }
 }
 
+void TfmStndAlneScr::RenderFrame() {
+  FFrameLent = false;
+  if (!EngineRunning()) return;
+  TFrameTarget target;
+  if (FUseFrameTarget && FPlatform.Window().FrameTarget(target)) {
+    const TPixelView& image = target.Pixels;
+    const int32_t w = FEngine->Width, h = FEngine->Height;
+    int32_t x = 0, y = 0;
+    FrameOffset(x, y);
+    if (x >= 0 && y >= 0 && int64_t{x} + w <= image.Width && int64_t{y} + h <= image.Height) {
+      FEngine->RenderFrameTo(TPixelView(image.Row(y) + x, image.Pitch, w, h), target.Generation);
+      FFrameLent = true;
+      return;
+    }
+  }
+  FEngine->RenderFrame();
+}
+
+void TfmStndAlneScr::FrameOffset(int32_t& x, int32_t& y) {
+  TSaverWindow& window = FPlatform.Window();
+  x = 0;
+  y = 0;
+  if (!FStretchOn || FProportionalOn) {
+    x = static_cast<int32_t>((int64_t{window.ScreenWidth()} - FProject->Picture->Width()) / 2);
+    y = static_cast<int32_t>((int64_t{window.ScreenHeight()} - FProject->Picture->Height()) / 2);
+  }
+}
+
 void TfmStndAlneScr::PaintFrame() {
   if (!EngineRunning()) return;
   TSaverWindow& window = FPlatform.Window();
+  if (FFrameLent) {
+    window.PresentFrameTarget();
+    return;
+  }
   const TBitmap32& frame = FEngine->OutputBitmap();
   if (ExeMode()) {
     if (!FFrameBuffer || FFrameBuffer->Empty()) return;
@@ -190,10 +232,7 @@ void TfmStndAlneScr::PaintFrame() {
   }
   int32_t x = 0;
   int32_t y = 0;
-  if (!FStretchOn || FProportionalOn) {
-    x = static_cast<int32_t>((int64_t{window.ScreenWidth()} - FEngine->Picture->Width()) / 2);
-    y = static_cast<int32_t>((int64_t{window.ScreenHeight()} - FEngine->Picture->Height()) / 2);
-  }
+  FrameOffset(x, y);
   window.PaintFrame(frame, x, y);
 }
 

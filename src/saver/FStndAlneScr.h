@@ -100,7 +100,12 @@ class TfmStndAlneScr : public TWindowEvents {
   TProject* Project() const { return FProject.get(); }
 
  private:
+  // Renders the turn's frame: into the window's own image when it lends one
+  // and the frame fits in it, else into the engine's bitmap for PaintFrame.
+  void RenderFrame();
   void PaintFrame();
+  // Where the centred frame's top-left corner lies in the client area.
+  void FrameOffset(int32_t& x, int32_t& y);
   // The engine runs once a scene with a picture was started on it.
   bool EngineRunning() const { return FEngine && FEngine->Picture != nullptr; }
   void PlaceWindow();
@@ -120,6 +125,8 @@ class TfmStndAlneScr : public TWindowEvents {
   bool FMusicOn = false;
   bool FClosed = false;
   bool FDestroyed = false;
+  bool FUseFrameTarget = false;  // the window lends its image and the frame fits in it
+  bool FFrameLent = false;       // this turn's frame went into the lent image
   TNearestScaler FScaler;
 
   std::unique_ptr<TSoundEffect> FSoundEffect;

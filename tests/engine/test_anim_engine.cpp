@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/uBlend.h"
+#include "core/uMath.h"
 #include "engine/engine_check_scene.h"
 #include "engine/engine_fixtures.h"
 #include "engine/uRain.h"
@@ -471,6 +472,155 @@ TEST(AnimEngine, TwoEnginesDoNotDisturbEachOther) {
   }
   EXPECT_EQ(ra.Engine.OutputBitmap(), alone(2));
   EXPECT_EQ(rb.Engine.OutputBitmap(), alone(5));
+}
+
+// --- Frames composed only where they change, and into lent rows -------------
+
+// A scene of waves (one area jittered, both shifts on), three fake objects and
+// the weather given, 40 x 30 pixels.
+struct TComposeScene {
+  explicit TComposeScene(int32_t weatherKind) : Project([] { return std::make_unique<TFakeObjects>(); }) {
+    Project.Picture->SetSize(40, 30);
+    for (int32_t y = 0; y < 30; ++y)
+      for (int32_t x = 0; x < 40; ++x) Project.Picture->SetPixel(x, y, Px(x, y));
+    Project.AreaMap->SetSize(40, 30);
+    Project.PictureWidth = 40;
+    Project.PictureHeight = 30;
+    PaintArea(Project, 1, 0, 12, 40, 30);
+    PaintArea(Project, 2, 25, 3, 38, 10);
+    for (int i = 0; i < kWaveCount; ++i) Project.WaveParam(i) = QuietWave();
+    TWaveParam& w = Project.WaveParam(0);
+    w.Amplitude = 3;
+    w.WaveCount = 4;
+    w.Speed = 15;
+    w.Direction = 1;
+    w.Horizontal = w.Vertical = w.Perspective = 1;
+    w.Jitter = 3;
+    Project.WaveParam(1) = w;
+    Project.WaveParam(1).Jitter = 0;
+    Project.WaveParam(1).Perspective = 0;
+    *Project.Weather = TWeatherParam{weatherKind, 60, 10, 60, 30, 9};
+    for (int i = 0; i < 3; ++i) Fakes().Items.push_back(std::make_unique<TFakeObject>());
+  }
+  TFakeObjects& Fakes() { return dynamic_cast<TFakeObjects&>(*Project.Objects); }
+  // Moves the objects for frame k: one half transparent (drawn twice over the
+  // same place it would show), one blinking, one leaving the frame.
+  void Move(int k) {
+    Fakes().Items[0]->State = {true, {2 + k, 8 + k / 2, 8 + k, 13 + k / 2}, Picture(6, 5, 0x00402000u), false, 0, 128};
+    Fakes().Items[1]->State = {k % 3 != 0, {20, 14, 29, 20}, Picture(3, 2, 0x00104000u), true, 0x00104001u, 255};
+    Fakes().Items[2]->State = {true, {30 + 2 * k, 20, 36 + 2 * k, 26}, Picture(6, 6, 0x00600000u), false, 0, 200};
+  }
+  TProject Project;
+};
+
+// The frame as the rules give it, drawn afresh: WaveFrame, every visible
+// object in order, then every particle where it now is.
+TBitmap32 FreshFrame(TAnimEngine& engine, TFakeObjects& objects) {
+  TBitmap32 out = engine.WaveFrame;
+  for (const auto& o : objects.Items)
+    if (o->State.Visible) DrawSceneObject(out, o->State);
+  if (engine.Snow)
+    for (const TSnow::TFlake& f : engine.Snow->Flakes)
+      TSnow::DrawFlake(out, ClampToInt32(RoundHalfEven(f.X)), ClampToInt32(RoundHalfEven(f.Y)), f.Size,
+                       engine.Snow->Opacity);
+  if (engine.Rain)
+    for (const TRain::TDrop& d : engine.Rain->Drops)
+      TRain::DrawDrop(out, ClampToInt32(RoundHalfEven(d.X)), ClampToInt32(RoundHalfEven(d.Y)), d.Size, d.LengthFactor,
+                      engine.Rain->Length, engine.Rain->Opacity, engine.Rain->DropAngle);
+  return out;
+}
+
+TBitmap32 ViewPixels(const TPixelView& v) {
+  TBitmap32 out(v.Width, v.Height);
+  for (int32_t y = 0; y < v.Height; ++y)
+    for (int32_t x = 0; x < v.Width; ++x) out.SetPixel(x, y, v.Row(y)[x]);
+  return out;
+}
+
+TEST(Compose, EveryFrameEqualsOneDrawnAfresh) {
+  // Only what objects and particles covered last frame and what the waves can
+  // change is composed again; the frame must still be the whole rule's.
+  for (int32_t kind : {0, 1, 2}) {
+    TComposeScene scene(kind);
+    TEngineRig rig(scene.Project);
+    scene.Move(0);
+    rig.Engine.Prepare();
+    rig.Engine.SetWeather(kind > 0);
+    for (int k = 1; k <= 12; ++k) {
+      scene.Move(k);
+      rig.Clock.Advance(32);
+      rig.Engine.RenderFrame();
+      ASSERT_EQ(rig.Engine.OutputBitmap(), FreshFrame(rig.Engine, scene.Fakes())) << "kind " << kind << " frame " << k;
+    }
+  }
+}
+
+TEST(Compose, LentRowsShowTheFramesOfTheComposite) {
+  // The same scene rendered into the engine's composite, and into rows lent
+  // inside a larger image at (3, 2): kept from frame to frame, handed out
+  // afresh (scribbled over) at every frame, or afresh every fourth frame.
+  enum class TLend { Kept, Fresh, Sometimes };
+  for (int32_t kind : {0, 1, 2}) {
+    std::vector<TBitmap32> shown;
+    {
+      TComposeScene scene(kind);
+      TEngineRig rig(scene.Project);
+      scene.Move(0);
+      rig.Engine.StartScene(scene.Project);
+      for (int k = 1; k <= 10; ++k) {
+        scene.Move(k);
+        rig.Clock.Advance(32);
+        rig.Engine.RenderFrame();
+        shown.push_back(rig.Engine.OutputBitmap());
+      }
+    }
+    for (TLend lend : {TLend::Kept, TLend::Fresh, TLend::Sometimes}) {
+      TComposeScene scene(kind);
+      TEngineRig rig(scene.Project);
+      rig.Engine.SetFrameOutput(TFrameOutput::LentTarget);
+      scene.Move(0);
+      rig.Engine.StartScene(scene.Project);
+      EXPECT_TRUE(rig.Engine.Composite.Empty());
+      const uint32_t outside = 0x12345678u;
+      TBitmap32 image(45, 34);
+      image.Clear(outside);
+      const TPixelView view(image.Row(2) + 3, image.Width(), 40, 30);
+      uint64_t generation = 7;
+      for (int k = 1; k <= 10; ++k) {
+        scene.Move(k);
+        if (lend == TLend::Fresh || (lend == TLend::Sometimes && k % 4 == 0)) {
+          ++generation;
+          for (int32_t y = 0; y < view.Height; ++y) std::fill(view.Row(y), view.Row(y) + view.Width, 0xFFFFFFFFu);
+        }
+        rig.Clock.Advance(32);
+        rig.Engine.RenderFrameTo(view, generation);
+        ASSERT_EQ(ViewPixels(view), shown[static_cast<size_t>(k - 1)])
+            << "kind " << kind << " lend " << static_cast<int>(lend) << " frame " << k;
+      }
+      EXPECT_TRUE(rig.Engine.Composite.Empty());
+      for (int32_t y = 0; y < image.Height(); ++y)
+        for (int32_t x = 0; x < image.Width(); ++x)
+          if (x < 3 || x >= 43 || y < 2 || y >= 32) {
+            ASSERT_EQ(image.Pixel(x, y), outside) << x << "," << y;
+          }
+    }
+  }
+}
+
+TEST(Compose, AFrameIntoLentRowsAllocatesNothing) {
+  TComposeScene scene(1);
+  TEngineRig rig(scene.Project);
+  rig.Engine.SetFrameOutput(TFrameOutput::LentTarget);
+  scene.Move(0);
+  rig.Engine.StartScene(scene.Project);
+  TBitmap32 image(40, 30);
+  rig.Engine.RenderFrameTo(image, 1);
+  const long before = gAllocations.load();
+  for (int k = 0; k < 10; ++k) {
+    rig.Clock.Advance(32);
+    rig.Engine.RenderFrameTo(image, 1);
+  }
+  EXPECT_EQ(gAllocations.load(), before);
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ TEST(WavePass, OnlyTheSixAreaWordsMove) {
   }
   TEngineRig rig(*project);
   rig.Engine.Prepare();
-  EXPECT_EQ(rig.Engine.AreaIndex, std::vector<int16_t>(6, -1));
+  EXPECT_EQ(rig.Engine.AreaIndex, std::vector<int8_t>(6, -1));
   EXPECT_EQ(rig.Engine.FirstRow[0], 50000);
   EXPECT_EQ(rig.Engine.LastRow[0], 0);
   rig.Engine.RenderFrame();
@@ -223,12 +223,15 @@ TEST(Reflection, MirrorsTheRowsAboveTheAreasFirstRow) {
   TEngineRig rig(*project);
   rig.Engine.Prepare();
   ASSERT_TRUE(rig.Engine.HasReflection);
-  EXPECT_EQ(Column(rig.Engine.ReflectionCopy, 0),
+  EXPECT_EQ(Column(rig.Engine.WaveSourcePicture(), 0),
             (std::vector<uint32_t>{Px(0, 0), Px(0, 1), Px(0, 1), Px(0, 0), Px(0, 4), Px(0, 5)}));
+  // Only rows 2 and 3 differ from the picture, and only they are kept.
+  EXPECT_EQ(rig.Engine.ReflectionTop, 2);
+  EXPECT_EQ(rig.Engine.ReflectionCopy.Height(), 2);
   // Prepare leaves the plain picture; the next frame shows the mirror.
   EXPECT_EQ(rig.Engine.WaveFrame, *project->Picture);
   rig.Engine.RenderFrame();
-  EXPECT_EQ(rig.Engine.WaveFrame, rig.Engine.ReflectionCopy);
+  EXPECT_EQ(rig.Engine.WaveFrame, rig.Engine.WaveSourcePicture());
 }
 
 TEST(Reflection, AnAreaStartingOnTheTopRowShowsNone) {
@@ -238,7 +241,8 @@ TEST(Reflection, AnAreaStartingOnTheTopRowShowsNone) {
   project->WaveParam(2).Reflection = 1;
   TEngineRig rig(*project);
   rig.Engine.Prepare();
-  EXPECT_EQ(rig.Engine.ReflectionCopy, *project->Picture);
+  EXPECT_EQ(rig.Engine.WaveSourcePicture(), *project->Picture);
+  EXPECT_TRUE(rig.Engine.ReflectionCopy.Empty());
 }
 
 TEST(Reflection, OtherAreasReadTheReflectionCopyUnchanged) {
@@ -359,7 +363,7 @@ void CompareWithReference(uint32_t scenes) {
     const TBitmap32 source =
         rig.Engine.HasReflection ? ReferenceReflection(*project->Picture, *project->AreaMap, waves) : *project->Picture;
     if (rig.Engine.HasReflection) {
-      ASSERT_EQ(rig.Engine.ReflectionCopy, source) << "seed " << seed;
+      ASSERT_EQ(rig.Engine.WaveSourcePicture(), source) << "seed " << seed;
     }
     TBitmap32 expected = rig.Engine.WaveFrame;
     std::mt19937 rng(seed);

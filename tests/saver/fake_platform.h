@@ -4,6 +4,7 @@
 // reports its resizes to its TWindowEvents, as a back end does.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -75,7 +76,9 @@ class TFakeSystem : public TSystemServices, public TWindowsSaverServices {
   TCallLog& FLog;
 };
 
-// A window without a frame: its outer size is its client size.
+// A window without a frame: its outer size is its client size. Screen is its
+// client area as shown, whichever way frames reach it: painted (black, with
+// the frame copied in) or, with OfferTarget, composed in place as its image.
 class TFakeWindow : public TSaverWindow {
  public:
   explicit TFakeWindow(TCallLog& log) : FLog(log) {}
@@ -115,6 +118,27 @@ class TFakeWindow : public TSaverWindow {
     LastFrame = frame;
     LastX = x;
     LastY = y;
+    Screen.SetSize(ClientW, ClientH);
+    ++Generation;  // the image no longer holds what was composed into it
+    for (int32_t row = std::max(0, -y); row < frame.Height() && int64_t{row} + y < ClientH; ++row)
+      for (int32_t col = std::max(0, -x); col < frame.Width() && int64_t{col} + x < ClientW; ++col)
+        Screen.SetPixel(col + x, row + y, frame.Pixel(col, row));
+  }
+  bool OffersFrameTarget() override { return OfferTarget; }
+  bool FrameTarget(TFrameTarget& target) override {
+    if (!OfferTarget) return false;
+    if (Screen.Width() != ClientW || Screen.Height() != ClientH) {
+      Screen.SetSize(ClientW, ClientH);  // a new image, black
+      ++Generation;
+    }
+    target.Pixels = TPixelView(Screen);
+    target.Generation = Generation;
+    return true;
+  }
+  void PresentFrameTarget() override {
+    if (PaintFails) throw std::runtime_error("the window cannot be drawn in");
+    ++Paints;
+    ++Presents;
   }
   TWindowHandle Handle() override { return 4711; }
 
@@ -124,7 +148,11 @@ class TFakeWindow : public TSaverWindow {
   TWindowEvents* Events = nullptr;
   bool PaintFails = false;
   int CursorCount = 0;
-  int Paints = 0;
+  int Paints = 0;  // frames shown either way
+  bool OfferTarget = false;
+  TBitmap32 Screen;
+  uint64_t Generation = 0;
+  int Presents = 0;
   TBitmap32 LastFrame;
   int32_t LastX = 0, LastY = 0;
 

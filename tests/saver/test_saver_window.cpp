@@ -8,6 +8,7 @@
 
 #include "config/uSettings.h"
 #include "core/report_log.h"
+#include "core/uJpegCodec.h"
 #include "engine/uAnimEngine.h"
 #include "package/fixtures.h"
 #include "package/uProjectExtractor.h"
@@ -31,6 +32,10 @@ struct TSceneSpec {
   bool Music = false;
   std::string MusicFile = "C:\\Music\\theme.mid";
   bool WithProject = true;
+  // A picture with detail and a wave area over its lower half that sways and
+  // ripples without jitter, so that frames repeat from run to run.
+  bool Waves = false;
+  int32_t WeatherKind = 0;
 };
 
 // Each test's scene has its own file name, so parallel tests never share a package folder.
@@ -61,6 +66,23 @@ class SaverWindowTest : public ::testing::Test {
         entries.push_back({"sound" + std::to_string(i) + ".wav",
                            static_cast<int>(i) == spec.BrokenSound ? test::Bytes("no WAV") : PcmWave(32)});
     }
+    if (spec.Waves) {
+      TBitmap32 picture(spec.Width, spec.Height);
+      for (int32_t y = 0; y < spec.Height; ++y)
+        for (int32_t x = 0; x < spec.Width; ++x)
+          picture.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>((x * 7 + y * 13) % 64 * 4) << 8 | (x * 3 % 256));
+      d.PictureJpeg = EncodeJpeg(picture, 95);
+      std::vector<uint8_t> codes(static_cast<size_t>(spec.Width) * spec.Height, 0);
+      std::fill(codes.begin() + static_cast<std::ptrdiff_t>(codes.size() / 2), codes.end(), 1);
+      d.AreaMapData = EncodeAreaMap(spec.Width, spec.Height, codes);
+      TWaveParam& w = d.Waves[0];
+      w.Amplitude = 2;
+      w.WaveCount = 3;
+      w.Horizontal = w.Vertical = 1;
+      w.Perspective = 0;
+      w.Jitter = 0;
+    }
+    d.Weather.Kind = spec.WeatherKind;
     if (spec.WithProject) entries[0].Data = WriteProjectFile(d);
     if (spec.Music) entries.push_back({"music.mid", test::Bytes("MThd")});
     const std::string path = FPlayerDir / (SceneName() + extension);
@@ -205,6 +227,53 @@ TEST_F(SaverWindowTest, ScreenSaverPaintingOffsetsAndCropping) {
     EXPECT_EQ(P.FakeWindow.LastFrame.Height(), c.FrameH) << c.Settings;
     w.Close();
     w.FormDestroy();
+  }
+}
+
+TEST_F(SaverWindowTest, FramesComposedInTheWindowImageEqualThePaintedOnes) {
+  // The same scene shown by painting and by composing into the window's own
+  // image leaves the same client area frame after frame: centred with black
+  // borders, fitted with bars, filling the screen, with the engine's frame
+  // alone (Kind 0) or its composite (Kind 3: no particles). A frame larger
+  // than the screen is painted, cropped, even when the window lends its image.
+  struct TCase {
+    const char* Settings;
+    int32_t PictureW, PictureH, WeatherKind;
+    bool Lent;
+  };
+  const TCase cases[] = {
+      {"Stretch=0", 40, 30, 0, true},
+      {"Stretch=0", 40, 30, 3, true},
+      {"Stretch=1\nProportional=1", 40, 20, 3, true},
+      {"Stretch=1\nProportional=0", 40, 30, 0, true},
+      {"Stretch=0", 1100, 800, 0, false},
+  };
+  for (const TCase& c : cases) {
+    std::vector<TBitmap32> shown[2];
+    for (bool offer : {false, true}) {
+      SaverProcessState() = TSaverProcessState{};
+      P.FakeClock.Tick = 100000;
+      P.FakeWindow.OfferTarget = offer;
+      P.FakeWindow.Presents = 0;
+      TSceneSpec spec;
+      spec.Width = c.PictureW;
+      spec.Height = c.PictureH;
+      spec.Waves = true;
+      spec.WeatherKind = c.WeatherKind;
+      const std::string scene = WriteScene(spec);
+      WriteSettings(scene, std::string("[Config]\n") + c.Settings + "\n");
+      auto& w = Start(scene);
+      bool done = true;
+      for (int turn = 0; turn < 4; ++turn) {
+        w.IdleTurn(done);
+        shown[offer].push_back(P.FakeWindow.Screen);
+      }
+      EXPECT_EQ(P.FakeWindow.Presents, offer && c.Lent ? 4 : 0) << c.Settings;
+      w.Close();
+      w.FormDestroy();
+    }
+    EXPECT_NE(shown[0].front(), shown[0].back()) << c.Settings;  // the waves move
+    for (size_t i = 0; i < shown[0].size(); ++i) EXPECT_EQ(shown[0][i], shown[1][i]) << c.Settings << " turn " << i;
   }
 }
 
