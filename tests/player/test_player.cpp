@@ -114,6 +114,9 @@ class TPlayerTest : public ::testing::Test {
     // saver tests on the fake platform.
     ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     ::unsetenv("XSCREENSAVER_WINDOW");
+    // The user's settings folder is the test's own and empty, so a settings
+    // file beside the scene is the one read.
+    ::setenv("XDG_CONFIG_HOME", (Dir + "/config").c_str(), 1);
     StartXvfb();
   }
 
