@@ -32,7 +32,12 @@ void InstallCloseSignals() {
   sigemptyset(&action.sa_mask);
   // Interrupted calls go on; the flag is looked at by the message pump.
   action.sa_flags = SA_RESTART;
-  for (const int number : {SIGHUP, SIGINT, SIGTERM}) ::sigaction(number, &action, nullptr);
+  for (const int number : {SIGHUP, SIGINT, SIGTERM}) {
+    // A signal the starter chose to ignore (nohup, a background job) stays ignored.
+    struct sigaction old {};
+    if (::sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(number, &action, nullptr);
+  }
 }
 
 int CloseSignalReceived() { return gCloseSignal.load(); }

@@ -143,6 +143,9 @@ std::unique_ptr<TSdlWindow> TSdlWindow::CreateForeign(TWindowHandle window, TX11
 }
 
 TSdlWindow::~TSdlWindow() {
+  // With the X server gone a window's destruction would wait for an answer
+  // forever; the process is ending, and the server has freed it already.
+  if (DisplayLost()) return;
   for (const TCover& cover : FCovers) SDL_DestroyWindow(cover.Window);
   // A foreign window is only let go of; SDL does not destroy it.
   if (FWindow) SDL_DestroyWindow(FWindow);
@@ -474,7 +477,8 @@ TSdlPlatform::~TSdlPlatform() {
   FMusic.reset();
   FSound.reset();
   FMixer.reset();
-  if (FVideo) SDL_Quit();
+  // SDL's video would close its connection to a server that is gone.
+  if (FVideo && !DisplayLost()) SDL_Quit();
 }
 
 bool TSdlPlatform::InitVideo(std::string& error) {

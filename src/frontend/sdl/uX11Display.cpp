@@ -51,7 +51,8 @@ TX11Display::TX11Display() {
 }
 
 TX11Display::~TX11Display() {
-  if (FDisplay) XCloseDisplay(FDisplay);
+  // A lost connection is left as it is: closing it would wait on the server.
+  if (FDisplay && !DisplayLost()) XCloseDisplay(FDisplay);
 }
 
 TWindowHandle TX11Display::RootWindowId() const {
