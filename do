@@ -8,8 +8,12 @@ JOBS=${JOBS:-$(nproc)}
 PACKAGES=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config git
           libjpeg-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev
-          libsdl2-dev libsdl2-mixer-dev libx11-dev timgm6mb-soundfont
-          xvfb xdotool imagemagick x11-utils)
+          libsdl2-dev libsdl2-mixer-dev libx11-dev libxss-dev timgm6mb-soundfont
+          xvfb xdotool imagemagick x11-utils x11-xserver-utils
+          dbus-x11 xserver-xorg-core xserver-xorg-video-dummy)
+# The player's tests: libxss-dev reads the X idle time; dbus-x11 is what would
+# start a session bus for a player that let it; Xorg's dummy driver gives two
+# monitors through RandR, which the virtual frame buffer cannot.
 
 WIN_PACKAGES=(g++-mingw-w64-x86-64-posix nasm dpkg-dev wine wine64)
 

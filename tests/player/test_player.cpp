@@ -142,6 +142,7 @@ class TPlayerTest : public ::testing::Test {
     // saver tests on the fake platform.
     ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     ::unsetenv("XSCREENSAVER_WINDOW");
+    ::unsetenv("SDL_VIDEODRIVER");
     // The user's settings folder is the test's own and empty, so a settings
     // file beside the scene is the one read.
     ::setenv("XDG_CONFIG_HOME", (Dir + "/config").c_str(), 1);
@@ -819,64 +820,88 @@ TEST_F(TPlayerTest, AKilledPlayersFolderIsRemovedByTheNextStart) {
 // Killed at random moments while it unpacks a scene whose music entry takes
 // some milliseconds to write, a player never leaves anything outside its
 // private folder, everything in it is a claim or a claimed folder, and the
-// next start that gets going removes all of it.
+// next start removes all of it. Each run plays the scene under a name of its
+// own (a hard link), so each leaves a folder of its own, and the players run
+// on SDL's dummy video driver, which reaches the unpacking soonest.
 TEST_F(TPlayerTest, KillsDuringUnpackingAreCleanedUpByTheNextStart) {
-  constexpr size_t kMusicBytes = size_t{24} << 20;
+  constexpr size_t kMusicBytes = size_t{12} << 20;
+  constexpr int kKills = 200;
   TSceneSpec spec;
   spec.Stretch = false;
   spec.MusicBytes = kMusicBytes;
   const std::string scene = MakeScene("Kill", spec);
-  std::vector<std::string> outside;
+  fs::create_directories(Dir + "/runs");
+  const auto named = [&](const std::string& name) {
+    const std::string path = Dir + "/runs/" + name + ".scn";
+    fs::create_hard_link(scene, path);
+    return path;
+  };
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  // What the temporary folder holds besides: the test's files and the private folder.
+  std::vector<std::string> outside = {ExtractFileName(PackageRoot().substr(0, PackageRoot().size() - 1))};
   for (const auto& e : fs::directory_iterator(Dir)) outside.push_back(e.path().filename());
   std::sort(outside.begin(), outside.end());
+  outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
 
-  // One full start, timed: when its claim appears and when the music is out.
+  // Waits until the player's folder is there and its music is out, timed from start.
   using TClock = std::chrono::steady_clock;
+  const auto watch = [&](const std::string& name, TClock::time_point start, std::optional<TClock::duration>& made,
+                         std::optional<TClock::duration>& unpacked) {
+    while (!unpacked && TClock::now() - start < 30s) {
+      if (!made && fs::exists(PackageRoot() + name + ".scn")) made = TClock::now() - start;
+      std::error_code ec;
+      if (fs::file_size(PackageRoot() + name + ".scn/music.mid", ec) == kMusicBytes && !ec)
+        unpacked = TClock::now() - start;
+      std::this_thread::sleep_for(1ms);
+    }
+  };
+  std::optional<TClock::duration> made, unpacked;
   const auto start = TClock::now();
-  const pid_t timed = StartPlayer({scene, "--root"});
-  const std::string folder = PackageRoot() + "hack-" + std::to_string(timed) + "-Kill.scn";
-  std::optional<TClock::duration> claimed, unpacked;
-  while (!unpacked && TClock::now() - start < 30s) {
-    if (!claimed && fs::exists(PackageRoot() + ".claim.hack-" + std::to_string(timed) + "-Kill.scn"))
-      claimed = TClock::now() - start;
-    std::error_code ec;
-    if (fs::file_size(folder + "/music.mid", ec) == kMusicBytes && !ec) unpacked = TClock::now() - start;
-    std::this_thread::sleep_for(1ms);
-  }
-  ASSERT_TRUE(claimed && unpacked);
+  const pid_t timed = StartPlayer({named("timed")});
+  watch("timed", start, made, unpacked);
+  ASSERT_TRUE(made && unpacked);
   ::kill(timed, SIGTERM);
   ASSERT_EQ(WaitExit(timed, 10s), std::optional<int>(0));
-  const auto from = std::chrono::duration_cast<std::chrono::microseconds>(*claimed) * 4 / 5;
-  const auto to = std::chrono::duration_cast<std::chrono::microseconds>(*unpacked) * 21 / 20;
+  const int64_t folderAt = std::chrono::duration_cast<std::chrono::microseconds>(*made).count();
+  const int64_t doneAt = std::chrono::duration_cast<std::chrono::microseconds>(*unpacked).count();
 
+  // A quarter of the kills fall anywhere before the folder is made (the
+  // claim among it), the rest while the entries are written.
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<int64_t> delay(from.count(), to.count());
-  for (int kill = 0; kill < 200; ++kill) {
+  std::uniform_int_distribution<int64_t> early(0, folderAt), unpacking(folderAt * 9 / 10, doneAt * 21 / 20);
+  for (int kill = 0; kill < kKills; ++kill) {
+    const std::string path = named(std::to_string(kill));
+    const int64_t delay = kill % 4 == 0 ? early(random) : unpacking(random);
     // Not kept in Children: each is reaped here, and its number may be reused.
-    const pid_t player = Spawn({VELDRA_PLAYER_PATH, scene, "--root"}, -1, -1, TOutput::Quiet);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    const pid_t player = Spawn({VELDRA_PLAYER_PATH, path}, -1, -1, TOutput::Quiet);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
     ::kill(player, SIGKILL);
     ASSERT_TRUE(WaitExit(player, 10s).has_value());
     std::vector<std::string> now;
     for (const auto& e : fs::directory_iterator(Dir)) now.push_back(e.path().filename());
     std::sort(now.begin(), now.end());
-    std::vector<std::string> expected = outside;
-    expected.push_back(ExtractFileName(PackageRoot().substr(0, PackageRoot().size() - 1)));
-    std::sort(expected.begin(), expected.end());
-    ASSERT_EQ(now, expected) << "after kill " << kill;
+    ASSERT_EQ(now, outside) << "after kill " << kill;
     for (const auto& name : PackageRootNames()) {
       const bool ok = name == "QVStndAlneScreenSaverSemaphore.lock" || name.rfind(".claim.", 0) == 0 ||
                       name.rfind(".claim-new.", 0) == 0 || fs::exists(PackageRoot() + ".claim." + name);
       ASSERT_TRUE(ok) << name << " after kill " << kill;
     }
   }
-  const pid_t last = StartPlayer({scene, "--root"});
-  ASSERT_TRUE(WaitForPicture(368, 276));
-  const std::string own = "hack-" + std::to_string(last) + "-Kill.scn";
-  EXPECT_EQ(PackageRootNames(), (std::vector<std::string>{".claim." + own, own}));
+  size_t left = 0;
+  for (const auto& name : PackageRootNames()) left += name.rfind(".claim.", 0) == 0;
+  EXPECT_GT(left, 0u) << "no kill left anything to clean up";
+
+  made.reset();
+  unpacked.reset();
+  const pid_t last = StartPlayer({named("last")});
+  watch("last", TClock::now(), made, unpacked);
+  ASSERT_TRUE(unpacked);
+  EXPECT_EQ(PackageRootNames(),
+            (std::vector<std::string>{".claim.last.scn", "QVStndAlneScreenSaverSemaphore.lock", "last.scn"}));
   ::kill(last, SIGTERM);
   EXPECT_EQ(WaitExit(last, 10s), std::optional<int>(0));
-  EXPECT_TRUE(PackageRootNames().empty()) << ::testing::PrintToString(PackageRootNames());
+  EXPECT_TRUE(OnlyTheLockIsLeft()) << ::testing::PrintToString(PackageRootNames());
+  ::unsetenv("SDL_VIDEODRIVER");
 }
 
 // A manager starts its hacks at a low priority; the mixing thread that the
@@ -962,8 +987,6 @@ class TMonitorTest : public TPlayerTest {
 
 TEST_F(TMonitorTest, FullScreenCoversEveryMonitorAndInputOnAnyEndsIt) {
   const std::string scene = MakeScene("Monitors", /*stretch=*/false);
-  // The pointer rests on the second monitor, where the key below is typed.
-  ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "1000", "200"}), 0);
   const pid_t player = StartPlayer({scene, "--fullscreen"});
   // The scene centred on the primary monitor, as with one monitor.
   ASSERT_TRUE(WaitForPicture(368, 276));
@@ -976,7 +999,17 @@ TEST_F(TMonitorTest, FullScreenCoversEveryMonitorAndInputOnAnyEndsIt) {
   EXPECT_EQ(lit, 0);
   EXPECT_EQ(Screen.Pixel(1000, 550) & 0xFFFFFF, 0x808080u);
   if (HasFailure()) WritePng(Dir + "/failed-screen.png", Screen);
-  ASSERT_EQ(RunToEnd({"xdotool", "key", "space"}), 0);
+  // A key typed on the second monitor's window: the one of its size and place.
+  const std::string tree = Dir + "/tree.txt";
+  const int out = ::open(tree.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_EQ(WaitExit(Spawn({"xwininfo", "-root", "-tree"}, -1, out), 10s), std::optional<int>(0));
+  ::close(out);
+  std::string cover;
+  std::istringstream lines(FileText(tree));
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("640x480+800+0") != std::string::npos) std::istringstream(line) >> cover;
+  ASSERT_EQ(cover.rfind("0x", 0), 0u) << FileText(tree);
+  ASSERT_EQ(RunToEnd({"xdotool", "windowfocus", "--sync", cover, "key", "space"}), 0);
   EXPECT_EQ(WaitExit(player, 5s), std::optional<int>(0));
   EXPECT_TRUE(OnlyTheLockIsLeft());
 }

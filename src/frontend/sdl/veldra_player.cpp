@@ -126,6 +126,8 @@ int RunHack(TSdlPlatform& platform, const TPlayerCommand& command) {
 int RunEntryModes(TSdlPlatform& platform, const TPlayerCommand& command, const std::string& programName) {
   TEntryActions actions;
   actions.RunSaver = [&] {
+    // Claimed (and the folders of killed players removed) before anything else starts.
+    const TFolderClaim claim(TempFolder(), PackageFolderFor(command.ProgramPath));
     InitVideoOrThrow(platform);
     TSdlWindow& window = platform.SetWindow(TSdlWindow::CreateOwn(kSaverTitle));
     TRunSettings run;
@@ -134,7 +136,6 @@ int RunEntryModes(TSdlPlatform& platform, const TPlayerCommand& command, const s
     run.Options.Settings = command.Settings;
     run.ShowFps = command.ShowFps;
     run.StatsFile = command.StatsFile;
-    const TFolderClaim claim(TempFolder(), PackageFolderFor(command.ProgramPath));
     RunSaverWindow(platform, window, run);
   };
   actions.RunPreview = [&](const std::string& windowArg) {
