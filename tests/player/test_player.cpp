@@ -29,6 +29,7 @@
 
 #include "core/uBitmap32.h"
 #include "core/uPaths.h"
+#include "frontend/sdl/uPosixFolderClaim.h"
 #include "platform/uFileSys.h"
 #include "uPng.h"
 
@@ -94,6 +95,11 @@ int RunToEnd(const std::vector<std::string>& argv) {
 
 bool HaveProgram(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string FileTextOf(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A player run to its end: exit status, standard output and error.
@@ -1012,6 +1018,52 @@ TEST_F(TMonitorTest, FullScreenCoversEveryMonitorAndInputOnAnyEndsIt) {
   ASSERT_EQ(RunToEnd({"xdotool", "windowfocus", "--sync", cover, "key", "space"}), 0);
   EXPECT_EQ(WaitExit(player, 5s), std::optional<int>(0));
   EXPECT_TRUE(OnlyTheLockIsLeft());
+}
+
+// What a start removes of what earlier players left: only folders whose claim
+// nobody holds, each with what a player put in it, never a link's target,
+// never a folder without a claim, a live one's, or one with a subfolder.
+TEST(FolderClaim, RemovesOnlyAbandonedPlayerFolders) {
+  static const std::string base = [] {
+    const char* env = std::getenv("TMPDIR");
+    return std::string(env && *env ? env : "/tmp");
+  }();
+  std::string pattern = base + "/veldra-claim-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string t = pattern + "/";
+  const auto file = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
+
+  fs::create_directory(t + "Plain");  // no claim: not the player's
+  file(t + "Plain/keep.txt", "keep");
+  file(t + "outside.txt", "outside");
+  file(t + ".claim.Dead", "");  // a claim nobody holds
+  fs::create_directory(t + "Dead");
+  file(t + "Dead/Res1", "scene");
+  fs::create_symlink(t + "outside.txt", t + "Dead/link");
+  file(t + ".claim.Nested", "");  // a player never makes a subfolder
+  fs::create_directories(t + "Nested/inner");
+  file(t + ".claim-new.4711", "");  // a claim its maker never finished
+  file(t + ".claim..", "");         // names nothing a claim may name
+  const TFolderClaim alive(t, t + "Alive/");
+  ASSERT_TRUE(alive.Held());
+  fs::create_directory(t + "Alive");
+  file(t + "Alive/Res1", "running");
+
+  // A folder that exists before its claim is not claimed; the sweep ran all the same.
+  const TFolderClaim existing(t, t + "Plain/");
+  EXPECT_FALSE(existing.Held());
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(t)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".claim..", ".claim.Alive", ".claim.Nested", "Alive", "Nested",
+                                             "Plain", "outside.txt"}));
+  EXPECT_EQ(FileTextOf(t + "outside.txt"), "outside");
+  EXPECT_EQ(FileTextOf(t + "Plain/keep.txt"), "keep");
+  EXPECT_EQ(FileTextOf(t + "Alive/Res1"), "running");
+  EXPECT_TRUE(fs::exists(t + "Nested/inner"));
+  // The live claim goes with its owner; its folder is the owner's to remove.
+  fs::remove_all(t + "Alive");
+  fs::remove_all(pattern);
 }
 
 }  // namespace
