@@ -97,6 +97,13 @@ bool HaveProgram(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// The temporary folder the run gave, read before any test sets TMPDIR to a
+// folder of its own (and removes it again).
+const std::string kRunTempFolder = [] {
+  const char* env = std::getenv("TMPDIR");
+  return std::string(env && *env ? env : "/tmp");
+}();
+
 std::string FileTextOf(const std::string& path) {
   std::ifstream in(path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -130,13 +137,7 @@ class TPlayerTest : public ::testing::Test {
       if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
     // A folder of this test's own as the temporary folder: the players of
     // tests running side by side then never share a guard or a package folder.
-    // The folder the run gave, read once: later tests in this process see the
-    // folder an earlier test set.
-    static const std::string base = [] {
-      const char* env = std::getenv("TMPDIR");
-      return std::string(env && *env ? env : "/tmp");
-    }();
-    const std::string root = base + "/veldra-player-test-XXXXXX";
+    const std::string root = kRunTempFolder + "/veldra-player-test-XXXXXX";
     std::vector<char> tmpl(root.begin(), root.end());
     tmpl.push_back('\0');
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -1024,11 +1025,7 @@ TEST_F(TMonitorTest, FullScreenCoversEveryMonitorAndInputOnAnyEndsIt) {
 // nobody holds, each with what a player put in it, never a link's target,
 // never a folder without a claim, a live one's, or one with a subfolder.
 TEST(FolderClaim, RemovesOnlyAbandonedPlayerFolders) {
-  static const std::string base = [] {
-    const char* env = std::getenv("TMPDIR");
-    return std::string(env && *env ? env : "/tmp");
-  }();
-  std::string pattern = base + "/veldra-claim-XXXXXX";
+  std::string pattern = kRunTempFolder + "/veldra-claim-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   const std::string t = pattern + "/";
   const auto file = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
@@ -1055,8 +1052,8 @@ TEST(FolderClaim, RemovesOnlyAbandonedPlayerFolders) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(t)) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".claim..", ".claim.Alive", ".claim.Nested", "Alive", "Nested",
-                                             "Plain", "outside.txt"}));
+  EXPECT_EQ(names, (std::vector<std::string>{".claim..", ".claim.Alive", ".claim.Nested", "Alive", "Nested", "Plain",
+                                             "outside.txt"}));
   EXPECT_EQ(FileTextOf(t + "outside.txt"), "outside");
   EXPECT_EQ(FileTextOf(t + "Plain/keep.txt"), "keep");
   EXPECT_EQ(FileTextOf(t + "Alive/Res1"), "running");
