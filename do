@@ -8,9 +8,14 @@ JOBS=${JOBS:-$(nproc)}
 PACKAGES=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config git
           libjpeg-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev
-          libsdl2-dev libsdl2-mixer-dev libx11-dev timgm6mb-soundfont
-          xvfb xdotool imagemagick x11-utils
+          libsdl2-dev libsdl2-mixer-dev libx11-dev libxss-dev timgm6mb-soundfont
+          xvfb xdotool imagemagick x11-utils x11-xserver-utils
+          dbus-x11 xserver-xorg-core xserver-xorg-video-dummy
           libgtk-3-dev desktop-file-utils libxml2-utils)
+# The player's tests: libxss-dev reads the X idle time; dbus-x11 is what would
+# start a session bus for a player that let it; Xorg's dummy driver gives two
+# monitors through RandR, which the virtual frame buffer cannot. GTK is the
+# settings dialog's; the desktop and XML checkers test what install writes.
 
 # What `./do package` and the package test need besides.
 PACKAGE_PACKAGES=(lintian dpkg-dev)

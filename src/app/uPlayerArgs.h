@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/uSettings.h"
 #include "platform/uPlatform.h"
 
 namespace veldra {
@@ -37,6 +38,14 @@ struct TPlayerCommand {
   // Failures the player handles and goes on from are printed on standard error.
   bool Verbose = false;
   std::string StatsFile;  // hidden: frame statistics written here at exit
+  // The settings options (--speed, --fit, --no-sound, --no-music).
+  TSettingsOverrides Settings;
+  // Hidden: print the settings the saver would run with and end.
+  bool DumpSettings = false;
+  // A hack's options it went on without (unknown ones, bad values), one text
+  // each: a manager's settings program may pass options this player does not
+  // know, and a black screen helps nobody. Elsewhere they are errors.
+  std::vector<std::string> Ignored;
   std::string Error;
   bool operator==(const TPlayerCommand&) const = default;
 };
@@ -63,6 +72,7 @@ inline bool IsPreviewSized(int32_t width, int32_t height) {
 // a saver or another hack playing the same scene. tempFolder ends in "/".
 std::string HackPackageFolder(const std::string& tempFolder, int64_t processId, const std::string& programPath);
 
-std::string PlayerUsage();
+// The usage text under the program's own name (a built saver has its own).
+std::string PlayerUsage(const std::string& programName = "veldra-player");
 
 }  // namespace veldra

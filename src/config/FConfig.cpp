@@ -43,7 +43,7 @@ void TfmCOnfig::FormShow() {
     Engine = std::make_unique<TAnimEngine>(FClock, Randomize);
 
     SettingsFile = SettingsPath(FProgramPath);
-    const TSettings settings = ReadSettings(SettingsFile, true);
+    const TSettings settings = ReadSettings(SettingsReadPath(FProgramPath), true);
     SetChecked(TConfigCheckBox::Stretch, settings.Stretch);
     SetChecked(TConfigCheckBox::Proportional, settings.Proportional);
     SetChecked(TConfigCheckBox::Sound, settings.Sound);

@@ -121,6 +121,15 @@ struct TFrameTarget {
   uint64_t Generation = 0;
 };
 
+// A rectangle of the screen in pixels, in the coordinates SetBounds takes.
+struct TScreenRect {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool operator==(const TScreenRect&) const = default;
+};
+
 // The saver's window. Sizes are pixels; coordinates are the screen's for the
 // window and the client area's for painting.
 class TSaverWindow : public TMessagePump {
@@ -130,6 +139,10 @@ class TSaverWindow : public TMessagePump {
   virtual int32_t ScreenHeight() = 0;
   virtual int32_t ClientWidth() = 0;
   virtual int32_t ClientHeight() = 0;
+  // The part of the primary display a window's outer bounds may take without
+  // going under a task bar or panel. A system that cannot tell offers the
+  // whole display.
+  virtual TScreenRect WorkArea() { return {0, 0, ScreenWidth(), ScreenHeight()}; }
   // Borderless for the full-screen saver; Normal is an ordinary sizable
   // window with a caption and normal stacking.
   virtual void SetStyle(TWindowStyle style) = 0;

@@ -24,6 +24,30 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
 
 }  // namespace
 
+TScreenRect WindowedBounds(int32_t pictureWidth, int32_t pictureHeight, int32_t screenWidth, int32_t screenHeight,
+                           const TScreenRect& workArea) {
+  const int64_t w = pictureWidth, h = pictureHeight;
+  const int64_t areaW = std::max(workArea.Width, 1), areaH = std::max(workArea.Height, 1);
+  if (w <= areaW && h <= areaH) {
+    // The picture's own size, centred on the screen, then moved clear of any
+    // panel it would reach under.
+    const int64_t left = (int64_t{screenWidth} - w) / 2, top = (int64_t{screenHeight} - h) / 2;
+    return {static_cast<int32_t>(std::clamp<int64_t>(left, workArea.Left, workArea.Left + areaW - w)),
+            static_cast<int32_t>(std::clamp<int64_t>(top, workArea.Top, workArea.Top + areaH - h)), pictureWidth,
+            pictureHeight};
+  }
+  // Too large: the largest size of the picture's proportions that fits,
+  // centred on the work area, so the caption and its buttons stay reachable.
+  int64_t fitW = areaW, fitH = areaH;
+  if (w * areaH > h * areaW)
+    fitH = std::max<int64_t>(1, h * areaW / w);
+  else
+    fitW = std::max<int64_t>(1, w * areaH / h);
+  return {static_cast<int32_t>(workArea.Left + (areaW - fitW) / 2),
+          static_cast<int32_t>(workArea.Top + (areaH - fitH) / 2), static_cast<int32_t>(fitW),
+          static_cast<int32_t>(fitH)};
+}
+
 TSaverProcessState& SaverProcessState() {
   static TSaverProcessState state;
   return state;
@@ -67,7 +91,8 @@ void TfmStndAlneScr::FormShow() {
     FExtract = ExtractPackage(FProgramPath, *FProject, true, FOptions.PackageFolderOverride);
     FMusicOn = FExtract.MusicFlag;
 
-    const TSettings settings = ReadSettings(SettingsPath(FProgramPath), FMusicOn);
+    const TSettings settings =
+        ApplyOverrides(ReadSettings(SettingsReadPath(FProgramPath), FMusicOn), FOptions.Settings);
     FStretchOn = settings.Stretch;
     FProportionalOn = settings.Proportional;
     FSoundOn = settings.Sound && FOptions.SoundAllowed;
@@ -115,7 +140,7 @@ void TfmStndAlneScr::FormShow() {
     }
 
     window.SetCaption(FProject->Title);
-    if (ExeMode()) CenterOnScreen(true);
+    if (ExeMode()) CenterOnScreen();
   } catch (const std::exception& e) {
     FPlatform.ShowError(e.what());
   }
@@ -125,26 +150,19 @@ void TfmStndAlneScr::PlaceWindow() {
   TSaverWindow& window = FPlatform.Window();
   if (ExeMode()) {
     FFrameBuffer = std::make_unique<TBitmap32>(window.ClientWidth(), window.ClientHeight());
-    CenterOnScreen(false);
+    CenterOnScreen();
   } else {
     window.SetBounds(0, 0, window.ScreenWidth(), window.ScreenHeight());
   }
 }
 
-void TfmStndAlneScr::CenterOnScreen(bool clampToScreen) {
-  // The window's outer size is the picture's as loaded, before any fitting.
+void TfmStndAlneScr::CenterOnScreen() {
   // A scene without a picture keeps the window's own size.
   if (!FProject || !FProject->Picture || FProject->Picture->Empty()) return;
   TSaverWindow& window = FPlatform.Window();
-  const int32_t width = FProject->PictureWidth;
-  const int32_t height = FProject->PictureHeight;
-  int32_t left = static_cast<int32_t>((int64_t{window.ScreenWidth()} - width) / 2);
-  int32_t top = static_cast<int32_t>((int64_t{window.ScreenHeight()} - height) / 2);
-  if (clampToScreen) {
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-  }
-  window.SetBounds(left, top, width, height);
+  const TScreenRect b = WindowedBounds(FProject->PictureWidth, FProject->PictureHeight, window.ScreenWidth(),
+                                       window.ScreenHeight(), window.WorkArea());
+  window.SetBounds(b.Left, b.Top, b.Width, b.Height);
 }
 
 void TfmStndAlneScr::FormResize() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/uSettings.h"
 #include "core/uBitmap32.h"
 #include "engine/uAnimEngine.h"
 #include "engine/uResizer.h"
@@ -35,6 +36,13 @@ TSaverProcessState& SaverProcessState();
 
 inline constexpr char kSaverTitle[] = "Veldra Screensaver";
 
+// The windowed mode's outer bounds for a picture of the given size: the
+// picture's size centred on the screen when it fits the work area (moved
+// inside the work area where it would reach under a panel); otherwise the
+// largest size of the picture's proportions that fits, centred on the work area.
+TScreenRect WindowedBounds(int32_t pictureWidth, int32_t pictureHeight, int32_t screenWidth, int32_t screenHeight,
+                           const TScreenRect& workArea);
+
 // What a front end may decide beyond the program file.
 struct TSaverOptions {
   // Windowed or full screen regardless of the program file's extension (the
@@ -46,6 +54,8 @@ struct TSaverOptions {
   // False keeps sound effects and music off whatever the settings say.
   bool SoundAllowed = true;
   bool MusicAllowed = true;
+  // Settings given on the command line, over the settings file's.
+  TSettingsOverrides Settings;
 };
 
 class TfmStndAlneScr : public TWindowEvents {
@@ -109,7 +119,7 @@ class TfmStndAlneScr : public TWindowEvents {
   // The engine runs once a scene with a picture was started on it.
   bool EngineRunning() const { return FEngine && FEngine->Picture != nullptr; }
   void PlaceWindow();
-  void CenterOnScreen(bool clampToScreen);
+  void CenterOnScreen();
   bool AfterSoundPlay();
   // The system's screen-saver services when it is of the 95/98/Me family, else null.
   TWindowsSaverServices* Win9xServices();

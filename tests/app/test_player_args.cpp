@@ -119,7 +119,94 @@ TEST(PlayerArgs, HelpVersionFpsVerboseAndStats) {
     EXPECT_NE(v.Action, TPlayerAction::Error) << v.Error;
     EXPECT_TRUE(v.Verbose);
   }
-  EXPECT_NE(PlayerUsage().find("--verbose"), std::string::npos);
+  // The usage names the program it is given, and every option.
+  const std::string usage = PlayerUsage("veldra-lake");
+  EXPECT_EQ(usage.rfind("usage: veldra-lake [SCENE]", 0), 0u) << usage;
+  for (const char* option : {"--verbose", "--speed PCT", "--fit stretch|proportional|center", "--no-sound",
+                             "--no-music", "--fps", "--root", "--window-id ID"})
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  EXPECT_EQ(usage.find("veldra-player"), std::string::npos);
+}
+
+TEST(PlayerArgs, SettingsOptionsSetOnlyTheirOwnKeys) {
+  struct TCase {
+    std::vector<std::string> Args;
+    TSettingsOverrides Expected;
+  };
+  const auto with = [](auto set) {
+    TSettingsOverrides o;
+    set(o);
+    return o;
+  };
+  const TCase cases[] = {
+      {{"Lake.scr"}, {}},  // defaults add nothing
+      {{"Lake.scr", "--speed", "480"}, with([](auto& o) { o.Speed = 480; })},
+      {{"Lake.scr", "-speed=10"}, with([](auto& o) { o.Speed = 10; })},
+      // The daemon's slider sends any percent; the nearest step of the table is taken.
+      {{"Lake.scr", "--speed", "33"}, with([](auto& o) { o.Speed = 30; })},
+      {{"Lake.scr", "--speed", "47"}, with([](auto& o) { o.Speed = 45; })},
+      {{"Lake.scr", "--speed", "300"}, with([](auto& o) { o.Speed = 240; })},
+      {{"Lake.scr", "--speed", "420"}, with([](auto& o) { o.Speed = 360; })},
+      {{"Lake.scr", "--speed", "499"}, with([](auto& o) { o.Speed = 500; })},
+      {{"Lake.scr", "--fit", "stretch"}, with([](auto& o) { o.Stretch = true, o.Proportional = false; })},
+      {{"Lake.scr", "--fit=proportional"}, with([](auto& o) { o.Stretch = true, o.Proportional = true; })},
+      {{"Lake.scr", "--fit", "center"}, with([](auto& o) { o.Stretch = false; })},
+      {{"Lake.scr", "--no-sound"}, with([](auto& o) { o.Sound = false; })},
+      {{"--no-music", "Lake.scr", "--root"}, with([](auto& o) { o.Music = false; })},
+      {{"Lake.scr", "/s", "--speed", "45", "--no-sound", "--no-music"},
+       with([](auto& o) { o.Speed = 45, o.Sound = false, o.Music = false; })},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(::testing::PrintToString(tc.Args));
+    const TPlayerCommand c = Parse(tc.Args);
+    ASSERT_NE(c.Action, TPlayerAction::Error) << c.Error;
+    EXPECT_TRUE(c.Settings == tc.Expected);
+    EXPECT_TRUE(c.Ignored.empty());
+  }
+  EXPECT_TRUE(Parse({"Lake.scr", "--dump-settings"}).DumpSettings);
+}
+
+// A manager's settings program may pass what we do not know: a hack reports
+// it and draws on; every other mode refuses, as a person typed it.
+TEST(PlayerArgs, AHackGoesOnWithoutWhatItDoesNotKnow) {
+  struct TCase {
+    std::vector<std::string> Extra;
+    std::vector<std::string> Ignored;
+  };
+  const TCase cases[] = {
+      {{"--bogus"}, {"unknown option --bogus"}},
+      {{"-delay", "10000"}, {"unknown option -delay 10000"}},  // a number goes with the option
+      {{"--mode=3"}, {"unknown option --mode=3"}},
+      {{"--speed", "501"}, {"--speed needs a percent from 10 to 500, not '501'"}},
+      {{"--speed", "9"}, {"--speed needs a percent from 10 to 500, not '9'"}},
+      {{"--speed", "fast"}, {"--speed needs a percent from 10 to 500, not 'fast'"}},
+      {{"--speed"}, {"--speed needs a percent from 10 to 500"}},
+      {{"--fit", "wide"}, {"--fit needs stretch, proportional or center, not 'wide'"}},
+      {{"--bogus", "--no-music"}, {"unknown option --bogus"}},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(::testing::PrintToString(tc.Extra));
+    std::vector<std::string> hack = {"Lake.scr", "--root"};
+    hack.insert(hack.end(), tc.Extra.begin(), tc.Extra.end());
+    const TPlayerCommand c = Parse(hack);
+    ASSERT_EQ(c.Action, TPlayerAction::Hack) << c.Error;
+    EXPECT_EQ(c.ProgramPath, "Lake.scr");
+    EXPECT_EQ(c.Ignored, tc.Ignored);
+    EXPECT_EQ(c.Settings.Speed, std::nullopt);  // a bad value changes nothing
+    // The manager's window in the environment makes a hack just the same.
+    std::vector<std::string> byEnv = {"Lake.scr"};
+    byEnv.insert(byEnv.end(), tc.Extra.begin(), tc.Extra.end());
+    EXPECT_EQ(Parse(byEnv, {{"XSCREENSAVER_WINDOW", "0x400001"}}).Ignored, tc.Ignored);
+    for (const char* mode : {"--fullscreen", "/s", "/c"}) {
+      std::vector<std::string> other = {"Lake.scr", mode};
+      other.insert(other.end(), tc.Extra.begin(), tc.Extra.end());
+      const TPlayerCommand refused = Parse(other);
+      EXPECT_EQ(refused.Action, TPlayerAction::Error) << mode;
+      EXPECT_EQ(refused.Error, tc.Ignored.front()) << mode;
+    }
+  }
+  // Only a number is taken for an unknown option's value; a second name is a second scene.
+  EXPECT_EQ(Parse({"Lake.scr", "--root", "--bogus", "Other.scr"}).Action, TPlayerAction::Error);
 }
 
 TEST(PlayerArgs, MistakesAreRefused) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/FConfig.h"
+#include "config/uSettings.h"
 #include "core/report_log.h"
 #include "core/uJpegCodec.h"
 #include "engine/engine_fixtures.h"
@@ -129,6 +130,7 @@ class ConfigDialogTest : public ::testing::Test {
   ConfigDialogTest() {
     Objects.Clock = &Clock;
     Objects.Threaded = false;
+    fs::create_directories(Dir / kUserSettingsFolder);
   }
 
   void WritePlayer(const TProjectFileData& scene, const std::vector<TPackageEntry>& extra = {}) {
@@ -150,8 +152,11 @@ class ConfigDialogTest : public ::testing::Test {
   void WriteSettingsText(const std::string& text) { test::WriteFileBytes(Settings, test::Bytes(text)); }
 
   test::TTempFolder Dir;
+  // The user's configuration folder is the test's own: the dialog reads and
+  // writes the per-user settings file.
+  test::TScopedEnv UserConfig{"XDG_CONFIG_HOME", Dir.Path()};
   const std::string Player = Dir / "Lake.scr";
-  const std::string Settings = Dir / "Lake.ini";
+  const std::string Settings = Dir / (std::string(kUserSettingsFolder) + "/Lake.ini");
   const std::string Folder = Dir / "unpacked";
   TPacingClock Clock{100000};
   TObjectEnvironment Objects;

@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "config/uSettings.h"
+#include "package/fixtures.h"
 
 namespace veldra {
 namespace {
@@ -50,7 +52,7 @@ class SettingsTest : public ::testing::Test {
   std::string path;
 };
 
-TEST(SettingsPath, NamedAfterTheProgramInItsFolder) {
+TEST(SettingsPath, BesideTheProgramNamedAfterIt) {
   struct TCase {
     const char* Program;
     const char* Expected;
@@ -58,13 +60,63 @@ TEST(SettingsPath, NamedAfterTheProgramInItsFolder) {
   const TCase cases[] = {
       {"C:\\Scenes\\Lake.scr", "C:\\Scenes\\Lake.ini"},
       {"C:\\Scenes\\Lake.night.scr", "C:\\Scenes\\Lake.night.ini"},
-      {"C:\\Scenes\\Lake", "C:\\Scenes\\.ini"},  // no dot: nothing is left of the name
-      {"C:\\My.Scenes\\Lake", "C:\\My.Scenes\\.ini"},
+      // No dot: the whole name, so programs without an extension in one
+      // folder do not share one ".ini".
+      {"C:\\Scenes\\Lake", "C:\\Scenes\\Lake.ini"},
+      {"C:\\My.Scenes\\Lake", "C:\\My.Scenes\\Lake.ini"},
+      {"/usr/libexec/xscreensaver/veldra-lake", "/usr/libexec/xscreensaver/veldra-lake.ini"},
+      {"/home/ann/.hidden", "/home/ann/.hidden.ini"},  // a leading dot starts no extension
       {"C:\\Windows\\Scene.EXE", "C:\\Windows\\Scene.ini"},
       {"/home/ann/savers/Lake.scr", "/home/ann/savers/Lake.ini"},
       {"Lake.scr", "Lake.ini"},
   };
-  for (const auto& c : cases) EXPECT_EQ(SettingsPath(c.Program), c.Expected) << c.Program;
+  for (const auto& c : cases)
+    EXPECT_EQ(SettingsFilesFor(c.Program, TSettingsRule::BesideProgram, nullptr), (TSettingsFiles{c.Expected, ""}))
+        << c.Program;
+}
+
+TEST(SettingsPath, PerUserInTheConfigurationFolderWithTheProgramsFileAsFallBack) {
+  struct TCase {
+    std::map<std::string, std::string> Env;
+    const char* Program;
+    TSettingsFiles Expected;
+  };
+  const TCase cases[] = {
+      {{{"XDG_CONFIG_HOME", "/home/ann/cfg"}, {"HOME", "/home/ann"}},
+       "/usr/libexec/xscreensaver/veldra-lake",
+       {"/home/ann/cfg/veldra/veldra-lake.ini", "/usr/libexec/xscreensaver/veldra-lake.ini"}},
+      {{{"HOME", "/home/ann"}}, "/opt/Lake.scr", {"/home/ann/.config/veldra/Lake.ini", "/opt/Lake.ini"}},
+      // A relative or empty XDG_CONFIG_HOME is not used.
+      {{{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/home/ann"}},
+       "/opt/Lake.scr",
+       {"/home/ann/.config/veldra/Lake.ini", "/opt/Lake.ini"}},
+      {{{"XDG_CONFIG_HOME", ""}, {"HOME", "/"}}, "/opt/Lake.scr", {"/.config/veldra/Lake.ini", "/opt/Lake.ini"}},
+      // Nowhere of the user's own: the file beside the program alone.
+      {{}, "/opt/Lake.scr", {"/opt/Lake.ini", ""}},
+      {{{"HOME", "relative"}}, "/opt/Lake.scr", {"/opt/Lake.ini", ""}},
+  };
+  for (const auto& c : cases) {
+    const auto env = [&](const std::string& name) -> std::optional<std::string> {
+      const auto it = c.Env.find(name);
+      return it == c.Env.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    EXPECT_EQ(SettingsFilesFor(c.Program, TSettingsRule::PerUser, env), c.Expected) << c.Program;
+  }
+}
+
+TEST(SettingsPath, OverridesChangeOnlyTheirOwnKeys) {
+  const TSettings file{45, false, true, false, true};
+  EXPECT_EQ(ApplyOverrides(file, {}), file);
+  TSettingsOverrides all;
+  all.Speed = 200;
+  all.Stretch = true;
+  all.Proportional = false;
+  all.Sound = true;
+  all.Music = false;
+  EXPECT_EQ(ApplyOverrides(file, all), (TSettings{200, true, false, true, false}));
+  TSettingsOverrides music;
+  music.Music = false;
+  EXPECT_EQ(ApplyOverrides(file, music), (TSettings{45, false, true, false, false}));
 }
 
 TEST_F(SettingsTest, NoFileGivesTheDefaultsAndTheGivenMusicDefault) {
@@ -137,16 +189,36 @@ TEST_F(SettingsTest, ATemporaryFileLeftByACrashedRunDoesNotBlockWrites) {
   EXPECT_EQ(Names(), std::vector<std::string>{"Lake.ini"});
 }
 
+TEST_F(SettingsTest, TheUsersFileIsReadFirstAndWrittenItsFolderMadeOnTheFirstWrite) {
+  const test::TScopedEnv config("XDG_CONFIG_HOME", dir + "/config");
+  const std::string program = dir + "/Lake.scr";
+  const std::string user = dir + "/config/veldra/Lake.ini";
+  EXPECT_EQ(SettingsPath(program), user);
+  // The user has none yet: the file beside the program is read.
+  Write("[Config]\r\nSpeed=20\r\n");
+  EXPECT_EQ(SettingsReadPath(program), path);
+  EXPECT_EQ(ReadSettings(SettingsReadPath(program), false).Speed, 20);
+  // The first write makes the user's folders and file; from then on that is read.
+  WriteSettings(SettingsPath(program), {240, true, false, true, true});
+  EXPECT_EQ(SettingsReadPath(program), user);
+  EXPECT_EQ(ReadSettings(SettingsReadPath(program), false).Speed, 240);
+  EXPECT_EQ(Read(), "[Config]\r\nSpeed=20\r\n");  // the file beside the program is left alone
+}
+
 TEST_F(SettingsTest, AFailedWriteNamesTheFile) {
-  const std::string missing = dir + "/no-such-folder/Lake.ini";
+  // A file stands where the folder would have to be made.
+  Write("not a folder");
+  const std::string blocked = path + "/Lake.ini";
   try {
-    WriteSettings(missing, TSettings{});
+    WriteSettings(blocked, TSettings{});
     ADD_FAILURE() << "no error";
   } catch (const ESettingsWrite& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + missing);
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + blocked);
   }
+  EXPECT_EQ(Read(), "not a folder");
 
   // A folder in the file's place cannot be replaced; nothing is left beside it.
+  fs::remove(path);
   ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
   EXPECT_THROW(WriteSettings(path, TSettings{}), ESettingsWrite);
   EXPECT_EQ(Names(), std::vector<std::string>{"Lake.ini"});

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,13 +17,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <numbers>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/uBitmap32.h"
+#include "core/uPaths.h"
+#include "frontend/sdl/uPosixFolderClaim.h"
 #include "platform/uFileSys.h"
 #include "uPng.h"
 
@@ -90,6 +97,39 @@ bool HaveProgram(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// The temporary folder the run gave, read before any test sets TMPDIR to a
+// folder of its own (and removes it again).
+const std::string kRunTempFolder = [] {
+  const char* env = std::getenv("TMPDIR");
+  return std::string(env && *env ? env : "/tmp");
+}();
+
+std::string FileTextOf(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A player run to its end: exit status, standard output and error.
+struct TRunResult {
+  std::optional<int> Status;
+  std::string Out, Err;
+};
+TRunResult RunCapturedIn(const std::string& dir, const std::vector<std::string>& argv) {
+  const std::string out = dir + "/run-out.txt", err = dir + "/run-err.txt";
+  const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid = Spawn(argv, -1, o, TOutput::Shown, e);
+  ::close(o);
+  ::close(e);
+  TRunResult r;
+  r.Status = WaitExit(pid, 20s);
+  if (!r.Status) Stop(pid);
+  std::ifstream fo(out), fe(err);
+  r.Out.assign(std::istreambuf_iterator<char>(fo), std::istreambuf_iterator<char>());
+  r.Err.assign(std::istreambuf_iterator<char>(fe), std::istreambuf_iterator<char>());
+  return r;
+}
+
 class TPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -97,13 +137,7 @@ class TPlayerTest : public ::testing::Test {
       if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
     // A folder of this test's own as the temporary folder: the players of
     // tests running side by side then never share a guard or a package folder.
-    // The folder the run gave, read once: later tests in this process see the
-    // folder an earlier test set.
-    static const std::string base = [] {
-      const char* env = std::getenv("TMPDIR");
-      return std::string(env && *env ? env : "/tmp");
-    }();
-    const std::string root = base + "/veldra-player-test-XXXXXX";
+    const std::string root = kRunTempFolder + "/veldra-player-test-XXXXXX";
     std::vector<char> tmpl(root.begin(), root.end());
     tmpl.push_back('\0');
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -115,7 +149,11 @@ class TPlayerTest : public ::testing::Test {
     // saver tests on the fake platform.
     ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     ::unsetenv("XSCREENSAVER_WINDOW");
-    StartXvfb();
+    ::unsetenv("SDL_VIDEODRIVER");
+    // The user's settings folder is the test's own and empty, so a settings
+    // file beside the scene is the one read.
+    ::setenv("XDG_CONFIG_HOME", (Dir + "/config").c_str(), 1);
+    StartServer();
   }
 
   void TearDown() override {
@@ -124,52 +162,80 @@ class TPlayerTest : public ::testing::Test {
     if (!Dir.empty() && !HasFailure()) fs::remove_all(Dir);
   }
 
-  void StartXvfb() {
-    // Xvfb picks a free display itself and writes its number to the pipe.
+  virtual void StartServer() { StartXvfb(); }
+
+  // Starts a display server with -displayfd and sets DISPLAY to it.
+  void StartDisplay(std::vector<std::string> argv) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    XvfbPid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                     std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", "-nolisten", "tcp"},
-                    -1, -1, TOutput::Quiet);
+    argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(fds[1])});
+    XvfbPid = Spawn(argv, -1, -1, TOutput::Quiet);
     ::close(fds[1]);
     std::string number;
     char ch;
     while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number.push_back(ch);
     ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    ASSERT_FALSE(number.empty()) << argv[0] << " did not start";
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
   }
 
-  // Packs a scene named `name` (Stretch set by a settings file when given)
-  // and renders its first frame.
+  void StartXvfb() {
+    // Xvfb picks a free display itself and writes its number to the pipe. It
+    // keeps its state while no client is connected (its idle time among it).
+    StartDisplay({"Xvfb", "-screen", "0", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
+                  "-nolisten", "tcp", "-noreset"});
+  }
+
+  // Packs a scene named `name` (Stretch set by a settings file beside it
+  // when given) and renders its first frame into Expected.
   enum class TSound { None, Tone, Broken };
+  struct TSceneSpec {
+    std::optional<bool> Stretch;
+    TSound Sound = TSound::None;
+    int Width = kPictureWidth, Height = kPictureHeight;
+    size_t MusicBytes = 0;  // a music entry of this many bytes, which makes unpacking take a while
+  };
   std::string MakeScene(const std::string& name, std::optional<bool> stretch = std::nullopt,
                         TSound sound = TSound::None) {
-    const bool withSound = sound != TSound::None;
+    TSceneSpec spec;
+    spec.Stretch = stretch;
+    spec.Sound = sound;
+    return MakeScene(name, spec);
+  }
+  std::string MakeScene(const std::string& name, const TSceneSpec& spec) {
+    const bool withSound = spec.Sound != TSound::None;
     const std::string sceneDir = Dir + "/" + name + "-scene";
     fs::create_directories(sceneDir);
-    TBitmap32 picture(kPictureWidth, kPictureHeight);
-    for (int y = 0; y < kPictureHeight; ++y)
-      for (int x = 0; x < kPictureWidth; ++x)
+    TBitmap32 picture(spec.Width, spec.Height);
+    for (int y = 0; y < spec.Height; ++y)
+      for (int x = 0; x < spec.Width; ++x)
         picture.SetPixel(x, y,
-                         0xFF000000u | static_cast<uint32_t>(x * 4) << 16 | static_cast<uint32_t>(y * 5) << 8 |
-                             static_cast<uint32_t>((x * y) & 0xFF));
+                         0xFF000000u | static_cast<uint32_t>((x * 4) & 0xFF) << 16 |
+                             static_cast<uint32_t>((y * 5) & 0xFF) << 8 | static_cast<uint32_t>((x * y) & 0xFF));
     WritePng(sceneDir + "/pic.png", picture);
     std::ofstream(sceneDir + "/scene.ini") << "[Scene]\nTitle=Player Check\nPicture=pic.png\n"
-                                           << (withSound ? "[Sound0]\nFile=tone.wav\nPlayMode=0\n" : "");
-    if (withSound) WriteTone(sceneDir + "/tone.wav");
+                                           << (withSound ? "[Sound0]\nFile=tone.wav\nPlayMode=0\n" : "")
+                                           << (spec.MusicBytes ? "[Music]\nFile=tune.mid\nPlay=0\n" : "");
+    if (spec.Sound == TSound::Tone) WriteTone(sceneDir + "/tone.wav");
+    if (spec.Sound == TSound::Broken) WriteTone(sceneDir + "/tone.wav");
+    if (spec.MusicBytes) {
+      std::ofstream music(sceneDir + "/tune.mid", std::ios::binary);
+      music << "MThd";
+      music << std::string(spec.MusicBytes - 4, '\x55');
+    }
     const std::string scene = Dir + "/" + name + ".scn";
     EXPECT_EQ(RunToEnd({VELDRA_TOOL_PATH, "pack", sceneDir, "-o", scene}), 0);
     // The packer refuses a sound the players cannot play, so the broken one
     // is made in the package: the packed WAV loses its "RIFF".
-    if (sound == TSound::Broken) {
+    if (spec.Sound == TSound::Broken) {
       auto bytes = ReadWholeFile(scene, size_t{1} << 30).value();
       const size_t riff = std::string(bytes.begin(), bytes.end()).find("RIFF");
       EXPECT_NE(riff, std::string::npos);
       if (riff != std::string::npos) std::copy_n("JUNK", 4, bytes.begin() + static_cast<std::ptrdiff_t>(riff));
       EXPECT_TRUE(ReplaceFileAtomically(scene, bytes));
     }
-    if (stretch) std::ofstream(Dir + "/" + name + ".ini") << "[Config]\nStretch=" << (*stretch ? 1 : 0) << "\n";
+    if (spec.Stretch)
+      std::ofstream(Dir + "/" + name + ".ini") << "[Config]\nStretch=" << (*spec.Stretch ? 1 : 0) << "\n";
     EXPECT_EQ(RunToEnd({VELDRA_TOOL_PATH, "render", scene, "--frames", "0", "--out", Dir + "/" + name + "-0.png"}), 0);
     Expected = ReadPng(Dir + "/" + name + "-0.png");
     return scene;
@@ -217,9 +283,22 @@ class TPlayerTest : public ::testing::Test {
     return peak;
   }
 
+  // Reads the X server's idle time and saver state; args go to the probe first.
+  std::pair<int64_t, bool> IdleProbe(const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv = {VELDRA_IDLE_PROBE_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const TRunResult r = RunCapturedIn(Dir, argv);
+    std::istringstream in(r.Out);
+    int64_t idle = -1;
+    std::string state;
+    in >> idle >> state;
+    return {idle, state == "on"};
+  }
+
   // stderrFile, when given, receives the player's standard error.
-  pid_t StartPlayer(std::vector<std::string> args, const std::string& stderrFile = {}) {
-    args.insert(args.begin(), VELDRA_PLAYER_PATH);
+  // withPlayer false runs args as they are (the player under another program).
+  pid_t StartPlayer(std::vector<std::string> args, const std::string& stderrFile = {}, bool withPlayer = true) {
+    if (withPlayer) args.insert(args.begin(), VELDRA_PLAYER_PATH);
     const int err = stderrFile.empty() ? -1 : ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const pid_t pid = Spawn(args, -1, -1, TOutput::Shown, err);
     if (err >= 0) ::close(err);
@@ -269,6 +348,39 @@ class TPlayerTest : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(PackageRoot()))
       if (entry.is_directory()) return true;
     return false;
+  }
+
+  // The private folder's names, sorted.
+  std::vector<std::string> PackageRootNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(PackageRoot())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // What a player leaves in the private folder once it has ended cleanly: the
+  // single-instance lock file of whichever player took it, nothing else.
+  bool OnlyTheLockIsLeft() const {
+    for (const auto& name : PackageRootNames())
+      if (name != "QVStndAlneScreenSaverSemaphore.lock") return false;
+    return true;
+  }
+
+  // Processes other than the test's own that carry this test's temporary
+  // folder in their environment: anything a player started and left behind.
+  std::vector<std::string> StrayProcesses(const std::vector<pid_t>& known) const {
+    std::vector<std::string> stray;
+    const std::string mark = "TMPDIR=" + Dir;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const pid_t pid = std::stoi(name);
+      if (pid == ::getpid() || std::find(known.begin(), known.end(), pid) != known.end()) continue;
+      const std::string env = FileText(entry.path() / "environ");
+      size_t at = 0;
+      for (size_t end; (end = env.find('\0', at)) != std::string::npos; at = end + 1)
+        if (env.compare(at, end - at, mark) == 0) stray.push_back(name + " " + FileText(entry.path() / "comm"));
+    }
+    return stray;
   }
 
   std::string Dir;
@@ -341,6 +453,12 @@ class THackTest : public TPlayerTest {
     char line[64] = {};
     ASSERT_NE(std::fgets(line, sizeof line, HelperOut), nullptr);
     WindowId = std::stoul(line);
+  }
+  // The window's id as managers pass it.
+  std::string WindowIdHex() const {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", WindowId);
+    return text;
   }
   void TearDown() override {
     if (HelperIn >= 0) ::close(HelperIn);
@@ -430,9 +548,8 @@ TEST_F(THackTest, SoundPlaysInAWindowButNotInAPreviewSizedHack) {
   const int peak = PeakOfAudioFile(Dir + "/window.raw");
   EXPECT_GT(peak, 3050);
   EXPECT_LT(peak, 3300);
-  // The hack never opened the audio device, or opened it and stayed silent.
-  const int hackPeak = PeakOfAudioFile(Dir + "/hack.raw");
-  EXPECT_TRUE(hackPeak <= 0) << hackPeak;
+  // The hack never opened the audio device: the disk driver made no file.
+  EXPECT_FALSE(fs::exists(Dir + "/hack.raw"));
 }
 
 TEST_F(TPlayerTest, VerboseReportsTheFailuresItGoesOnFrom) {
@@ -460,8 +577,499 @@ TEST_F(TPlayerTest, VerboseReportsTheFailuresItGoesOnFrom) {
 
 TEST_F(THackTest, RefusesAWindowThatDoesNotExist) {
   const std::string scene = MakeScene("None");
-  const pid_t hack = StartPlayer({scene, "--window-id", "0x1fffffff"});
+  const pid_t hack = StartPlayer({scene, "--window-id", "0x1fffffff"}, Dir + "/none.txt");
   EXPECT_EQ(WaitExit(hack, 10s), std::optional<int>(1));
+  // Named as the managers name windows.
+  EXPECT_NE(FileText(Dir + "/none.txt").find("There is no window 0x1fffffff"), std::string::npos)
+      << FileText(Dir + "/none.txt");
+}
+
+// The settings a dump prints, key by key.
+std::map<std::string, std::string> DumpedSettings(const std::string& text) {
+  std::map<std::string, std::string> keys;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (const size_t eq = line.find('='); eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
+  return keys;
+}
+
+TEST_F(TPlayerTest, EachSettingsOptionChangesExactlyItsSetting) {
+  const std::string scene = MakeScene("Options");
+  const std::string beside = Dir + "/Options.ini";
+  std::ofstream(beside) << "[Config]\nSpeed=45\nStretch=0\nProportional=1\nSound=1\nMusic=1\n";
+  const auto dump = [&](std::vector<std::string> options) {
+    options.insert(options.begin(), {VELDRA_PLAYER_PATH, scene, "--dump-settings"});
+    const TRunResult r = RunCapturedIn(Dir, options);
+    EXPECT_EQ(r.Status, std::optional<int>(0)) << r.Err;
+    return DumpedSettings(r.Out);
+  };
+  // No option: the file as it stands (the user has none of their own).
+  const auto base = dump({});
+  EXPECT_EQ(base, (std::map<std::string, std::string>{{"File", beside},
+                                                      {"Speed", "45"},
+                                                      {"Stretch", "0"},
+                                                      {"Proportional", "1"},
+                                                      {"Sound", "1"},
+                                                      {"Music", "1"},
+                                                      {"Fps", "0"}}));
+  struct TCase {
+    std::vector<std::string> Options;
+    std::map<std::string, std::string> Changed;
+  };
+  const TCase cases[] = {
+      {{"--speed", "200"}, {{"Speed", "200"}}},
+      {{"--speed=10"}, {{"Speed", "10"}}},
+      {{"--fit", "stretch"}, {{"Stretch", "1"}, {"Proportional", "0"}}},
+      {{"--fit", "proportional"}, {{"Stretch", "1"}}},
+      {{"--fit", "center"}, {}},  // the file's own choice already
+      {{"--no-sound"}, {{"Sound", "0"}}},
+      {{"--no-music"}, {{"Music", "0"}}},
+      {{"--fps"}, {{"Fps", "1"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Options));
+    auto expected = base;
+    for (const auto& [key, value] : c.Changed) expected[key] = value;
+    EXPECT_EQ(dump(c.Options), expected);
+  }
+  // The user's own file, once there, is read instead of the one beside the scene.
+  fs::create_directories(Dir + "/config/veldra");
+  std::ofstream(Dir + "/config/veldra/Options.ini") << "[Config]\nSpeed=120\n";
+  const auto user = dump({"--no-music"});
+  EXPECT_EQ(user.at("File"), Dir + "/config/veldra/Options.ini");
+  EXPECT_EQ(user.at("Speed"), "120");
+  EXPECT_EQ(user.at("Stretch"), "1");
+  EXPECT_EQ(user.at("Music"), "0");
+}
+
+TEST_F(TPlayerTest, APlayerWithoutASceneSaysSoInEveryMode) {
+  // The player itself has nothing appended; a scene file that holds no
+  // package is no better; a file that is not there neither.
+  const std::string empty = Dir + "/empty.scr";
+  std::ofstream(empty) << "no package here";
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--fullscreen"},
+      {"/s"},
+      {"--root"},
+      {"--window-id", "0x400001"},
+      {"/p", "5"},
+      {"/c"},
+      {empty},
+      {empty, "--root"},
+      {Dir + "/missing.scn", "--fullscreen"},
+      {empty, "--dump-settings"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    std::vector<std::string> argv = {VELDRA_PLAYER_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const TRunResult r = RunCapturedIn(Dir, argv);
+    EXPECT_EQ(r.Status, std::optional<int>(1));
+    EXPECT_TRUE(r.Err.find("holds no scene") != std::string::npos ||
+                r.Err.find("cannot read the scene") != std::string::npos)
+        << r.Err;
+  }
+  EXPECT_TRUE(OnlyTheLockIsLeft());
+}
+
+TEST_F(TPlayerTest, ABuiltSaverSpeaksUnderItsOwnNameAndSaysWhereItsSettingsAre) {
+  // A saver as installed: the player with the scene appended, under a name without a dot.
+  const std::string scene = MakeScene("Lake");
+  const std::string saver = Dir + "/veldra-lake";
+  ASSERT_EQ(RunToEnd({VELDRA_TOOL_PATH, "pack", Dir + "/Lake-scene", "-o", saver, "--player", VELDRA_PLAYER_PATH}), 0);
+  ASSERT_EQ(::chmod(saver.c_str(), 0755), 0);
+  const TRunResult help = RunCapturedIn(Dir, {saver, "--help"});
+  EXPECT_EQ(help.Status, std::optional<int>(0));
+  EXPECT_EQ(help.Out.rfind("usage: veldra-lake ", 0), 0u) << help.Out;
+  const TRunResult wrong = RunCapturedIn(Dir, {saver, "--bogus"});
+  EXPECT_EQ(wrong.Status, std::optional<int>(2));
+  EXPECT_EQ(wrong.Err.rfind("veldra-lake: unknown option --bogus\n", 0), 0u) << wrong.Err;
+  // The settings dialog's word prints the user's file, named after the saver.
+  const TRunResult config = RunCapturedIn(Dir, {saver, "/c"});
+  EXPECT_EQ(config.Status, std::optional<int>(0));
+  EXPECT_NE(config.Out.find(Dir + "/config/veldra/veldra-lake.ini"), std::string::npos) << config.Out;
+  EXPECT_NE(config.Out.find(Dir + "/veldra-lake.ini"), std::string::npos) << config.Out;
+}
+
+TEST_F(THackTest, AnUnknownOptionIsReportedButTheHackRunsOnElsewhereItIsRefused) {
+  const std::string scene = MakeScene("Unknown", /*stretch=*/false);
+  OpenWindow();
+  const std::string errors = Dir + "/unknown.txt";
+  const pid_t hack =
+      StartPlayer({scene, "--window-id", WindowIdHex(), "-delay", "10000", "--speed", "33", "--new-option=x"}, errors);
+  ASSERT_TRUE(WaitForPicture(228, 146));
+  const std::string text = FileText(errors);
+  EXPECT_NE(text.find("ignored: unknown option -delay 10000\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("ignored: --speed needs one of 10, 20,"), std::string::npos) << text;
+  EXPECT_NE(text.find("ignored: unknown option --new-option=x\n"), std::string::npos) << text;
+  ::kill(hack, SIGTERM);
+  EXPECT_EQ(WaitExit(hack, 5s), std::optional<int>(0));
+  // Someone at a terminal is told at once instead.
+  const TRunResult windowed = RunCapturedIn(Dir, {VELDRA_PLAYER_PATH, scene, "-delay", "10000"});
+  EXPECT_EQ(windowed.Status, std::optional<int>(2));
+  EXPECT_NE(windowed.Err.find("unknown option -delay 10000"), std::string::npos) << windowed.Err;
+}
+
+// Fault of the display staying awake: while the player runs, in each way a
+// screen-saver manager or a user runs it, no input means the X server's idle
+// time keeps growing, and the server's own screen saver may start. Three
+// seconds per mode: the sound library's keep-awake call comes at its first
+// event pump and then every 30 s, and its suspension of the server's saver
+// for as long as a window is open, so both show within the first seconds.
+TEST_F(THackTest, TheDisplayIsNeverKeptAwake) {
+  const std::string scene = MakeScene("Awake", /*stretch=*/false);
+  struct TMode {
+    const char* What;
+    std::vector<std::string> Args;  // the window's id is added for the preview-sized one
+    int Left, Top;
+  };
+  const TMode modes[] = {
+      {"full screen", {scene, "--fullscreen"}, 368, 276},
+      {"hack on the root window", {scene, "--root"}, 368, 276},
+      {"hack in a preview-sized window", {scene, "--window-id"}, 228, 146},
+  };
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.What);
+    std::vector<std::string> args = mode.Args;
+    if (args.back() == "--window-id") {
+      OpenWindow();  // 320 x 240: a settings preview's size
+      args.push_back(WindowIdHex());
+    }
+    const int64_t before = IdleProbe().first;
+    ASSERT_GE(before, 0);
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t player = StartPlayer(args);
+    ASSERT_TRUE(WaitForPicture(mode.Left, mode.Top));
+    // The server's own saver starts after one idle second from now on.
+    IdleProbe({"timeout", "1"});
+    int64_t last = before;
+    for (int i = 0; i < 6; ++i) {
+      std::this_thread::sleep_for(500ms);
+      const auto [idle, on] = IdleProbe();
+      EXPECT_GE(idle, last) << "the idle time went back at sample " << i;
+      last = idle;
+    }
+    const int64_t ran =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GE(last, before + ran - 500);
+    EXPECT_TRUE(IdleProbe().second) << "the server's screen saver never started";
+    IdleProbe({"timeout", "0"});
+    IdleProbe({"reset"});
+    ::kill(player, SIGTERM);
+    EXPECT_EQ(WaitExit(player, 5s), std::optional<int>(0));
+  }
+}
+
+// How a run ends, and in which mode.
+enum class TEnding { Term, Hangup, Interrupt, ServerEnd };
+struct TEndCase {
+  const char* Name;
+  const char* Mode;  // "window", "full" or "root"
+  TEnding Ending;
+};
+
+class TEndingTest : public TPlayerTest, public ::testing::WithParamInterface<TEndCase> {};
+
+// Each ending is a close: the player exits 0, its folder and claim are gone,
+// and with no session bus to be found (as under a manager that provides
+// none) no process it started is left.
+TEST_P(TEndingTest, LeavesNothingBehind) {
+  const TEndCase& c = GetParam();
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  ::unsetenv("XDG_RUNTIME_DIR");
+  const std::string scene = MakeScene("End", /*stretch=*/false);
+  std::vector<std::string> args = {scene};
+  if (std::string(c.Mode) == "full") args.push_back("--fullscreen");
+  if (std::string(c.Mode) == "root") args.push_back("--root");
+  const pid_t player = StartPlayer(args);
+  ASSERT_TRUE(WaitForPicture(368, 276));
+  EXPECT_GE(PackageRootNames().size(), 2u);  // a folder and its claim while it runs
+  switch (c.Ending) {
+    case TEnding::Term:
+      ::kill(player, SIGTERM);
+      break;
+    case TEnding::Hangup:
+      ::kill(player, SIGHUP);
+      break;
+    case TEnding::Interrupt:
+      ::kill(player, SIGINT);
+      break;
+    case TEnding::ServerEnd:
+      Stop(XvfbPid);
+      XvfbPid = -1;
+      break;
+  }
+  EXPECT_EQ(WaitExit(player, 5s), std::optional<int>(0));
+  EXPECT_TRUE(OnlyTheLockIsLeft()) << ::testing::PrintToString(PackageRootNames());
+  EXPECT_EQ(StrayProcesses({XvfbPid}), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, TEndingTest,
+                         ::testing::Values(TEndCase{"HackTerm", "root", TEnding::Term},
+                                           TEndCase{"HackHangup", "root", TEnding::Hangup},
+                                           TEndCase{"HackInterrupt", "root", TEnding::Interrupt},
+                                           TEndCase{"HackServerEnd", "root", TEnding::ServerEnd},
+                                           TEndCase{"WindowInterrupt", "window", TEnding::Interrupt},
+                                           TEndCase{"WindowServerEnd", "window", TEnding::ServerEnd},
+                                           TEndCase{"FullScreenHangup", "full", TEnding::Hangup}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(TPlayerTest, AKilledPlayersFolderIsRemovedByTheNextStart) {
+  const std::string killed = MakeScene("Killed", /*stretch=*/false);
+  const std::string next = MakeScene("Next", /*stretch=*/false);
+  const pid_t first = StartPlayer({killed});
+  ASSERT_TRUE(WaitForPicture(368, 276));
+  ::kill(first, SIGKILL);
+  EXPECT_EQ(WaitExit(first, 5s), std::optional<int>(128 + SIGKILL));
+  EXPECT_TRUE(fs::is_directory(PackageRoot() + "Killed.scn"));
+  EXPECT_TRUE(fs::exists(PackageRoot() + ".claim.Killed.scn"));
+  const pid_t second = StartPlayer({next});
+  ASSERT_TRUE(WaitForPicture(368, 276));
+  EXPECT_EQ(PackageRootNames(),
+            (std::vector<std::string>{".claim.Next.scn", "Next.scn", "QVStndAlneScreenSaverSemaphore.lock"}));
+  ::kill(second, SIGTERM);
+  EXPECT_EQ(WaitExit(second, 5s), std::optional<int>(0));
+  EXPECT_TRUE(OnlyTheLockIsLeft());
+}
+
+// Killed at random moments while it unpacks a scene whose music entry takes
+// some milliseconds to write, a player never leaves anything outside its
+// private folder, everything in it is a claim or a claimed folder, and the
+// next start removes all of it. Each run plays the scene under a name of its
+// own (a hard link), so each leaves a folder of its own, and the players run
+// on SDL's dummy video driver, which reaches the unpacking soonest.
+TEST_F(TPlayerTest, KillsDuringUnpackingAreCleanedUpByTheNextStart) {
+  constexpr size_t kMusicBytes = size_t{12} << 20;
+  constexpr int kKills = 200;
+  TSceneSpec spec;
+  spec.Stretch = false;
+  spec.MusicBytes = kMusicBytes;
+  const std::string scene = MakeScene("Kill", spec);
+  fs::create_directories(Dir + "/runs");
+  const auto named = [&](const std::string& name) {
+    const std::string path = Dir + "/runs/" + name + ".scn";
+    fs::create_hard_link(scene, path);
+    return path;
+  };
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  // What the temporary folder holds besides: the test's files and the private folder.
+  std::vector<std::string> outside = {ExtractFileName(PackageRoot().substr(0, PackageRoot().size() - 1))};
+  for (const auto& e : fs::directory_iterator(Dir)) outside.push_back(e.path().filename());
+  std::sort(outside.begin(), outside.end());
+  outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
+
+  // Waits until the player's folder is there and its music is out, timed from start.
+  using TClock = std::chrono::steady_clock;
+  const auto watch = [&](const std::string& name, TClock::time_point start, std::optional<TClock::duration>& made,
+                         std::optional<TClock::duration>& unpacked) {
+    while (!unpacked && TClock::now() - start < 30s) {
+      if (!made && fs::exists(PackageRoot() + name + ".scn")) made = TClock::now() - start;
+      std::error_code ec;
+      if (fs::file_size(PackageRoot() + name + ".scn/music.mid", ec) == kMusicBytes && !ec)
+        unpacked = TClock::now() - start;
+      std::this_thread::sleep_for(1ms);
+    }
+  };
+  std::optional<TClock::duration> made, unpacked;
+  const auto start = TClock::now();
+  const pid_t timed = StartPlayer({named("timed")});
+  watch("timed", start, made, unpacked);
+  ASSERT_TRUE(made && unpacked);
+  ::kill(timed, SIGTERM);
+  ASSERT_EQ(WaitExit(timed, 10s), std::optional<int>(0));
+  const int64_t folderAt = std::chrono::duration_cast<std::chrono::microseconds>(*made).count();
+  const int64_t doneAt = std::chrono::duration_cast<std::chrono::microseconds>(*unpacked).count();
+
+  // A quarter of the kills fall anywhere before the folder is made (the
+  // claim among it), the rest while the entries are written.
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int64_t> early(0, folderAt), unpacking(folderAt * 9 / 10, doneAt * 21 / 20);
+  for (int kill = 0; kill < kKills; ++kill) {
+    const std::string path = named(std::to_string(kill));
+    const int64_t delay = kill % 4 == 0 ? early(random) : unpacking(random);
+    // Not kept in Children: each is reaped here, and its number may be reused.
+    const pid_t player = Spawn({VELDRA_PLAYER_PATH, path}, -1, -1, TOutput::Quiet);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    ::kill(player, SIGKILL);
+    ASSERT_TRUE(WaitExit(player, 10s).has_value());
+    std::vector<std::string> now;
+    for (const auto& e : fs::directory_iterator(Dir)) now.push_back(e.path().filename());
+    std::sort(now.begin(), now.end());
+    ASSERT_EQ(now, outside) << "after kill " << kill;
+    for (const auto& name : PackageRootNames()) {
+      const bool ok = name == "QVStndAlneScreenSaverSemaphore.lock" || name.rfind(".claim.", 0) == 0 ||
+                      name.rfind(".claim-new.", 0) == 0 || fs::exists(PackageRoot() + ".claim." + name);
+      ASSERT_TRUE(ok) << name << " after kill " << kill;
+    }
+  }
+  size_t left = 0;
+  for (const auto& name : PackageRootNames()) left += name.rfind(".claim.", 0) == 0;
+  EXPECT_GT(left, 0u) << "no kill left anything to clean up";
+
+  made.reset();
+  unpacked.reset();
+  const pid_t last = StartPlayer({named("last")});
+  watch("last", TClock::now(), made, unpacked);
+  ASSERT_TRUE(unpacked);
+  EXPECT_EQ(PackageRootNames(),
+            (std::vector<std::string>{".claim.last.scn", "QVStndAlneScreenSaverSemaphore.lock", "last.scn"}));
+  ::kill(last, SIGTERM);
+  EXPECT_EQ(WaitExit(last, 10s), std::optional<int>(0));
+  EXPECT_TRUE(OnlyTheLockIsLeft()) << ::testing::PrintToString(PackageRootNames());
+  ::unsetenv("SDL_VIDEODRIVER");
+}
+
+// A manager starts its hacks at a low priority; the mixing thread that the
+// sound library starts must not raise its own above it.
+TEST_F(TPlayerTest, NoThreadRunsAboveTheGivenPriority) {
+  const std::string scene = MakeScene("Nice", /*stretch=*/false, TSound::Tone);
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", (Dir + "/nice.raw").c_str(), 1);
+  const pid_t player = StartPlayer({"nice", "-n", "10", VELDRA_PLAYER_PATH, scene, "--root"}, {}, false);
+  ASSERT_TRUE(WaitForPicture(368, 276));
+  // The sound is playing, so the mixing thread runs.
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (PeakOfAudioFile(Dir + "/nice.raw") <= 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(100ms);
+  ASSERT_GT(PeakOfAudioFile(Dir + "/nice.raw"), 0);
+  int threads = 0;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(player) + "/task")) {
+    const std::string stat = FileText(task.path() / "stat");
+    // The fields after the command's closing parenthesis: state is field 3, nice field 19.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+    ASSERT_GT(f.size(), 16u);
+    EXPECT_EQ(f[16], "10") << "thread " << task.path().filename() << ": " << stat;
+    ++threads;
+  }
+  EXPECT_GE(threads, 2);  // the main thread and the mixing thread at least
+  ::kill(player, SIGTERM);
+  EXPECT_EQ(WaitExit(player, 5s), std::optional<int>(0));
+}
+
+// A picture larger than the work area: the window takes the largest size of
+// the picture's proportions that fits, centred on the work area (the desktop
+// names it in _NET_WORKAREA), and the scene is fitted to it.
+TEST_F(TPlayerTest, AWindowForALargePictureFitsTheWorkArea) {
+  TSceneSpec spec;
+  spec.Width = 1600;
+  spec.Height = 900;
+  const std::string scene = MakeScene("Large", spec);
+  ASSERT_EQ(RunToEnd({"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "0, 40, 800, 520"}), 0);
+  // 1600 x 900 in 800 x 520 is 800 x 450, at (0, 40 + (520 - 450) / 2).
+  ASSERT_EQ(RunToEnd({VELDRA_TOOL_PATH, "render", scene, "--frames", "0", "--fit", "800x450", "--out",
+                      Dir + "/Large-fit.png"}),
+            0);
+  Expected = ReadPng(Dir + "/Large-fit.png");
+  const pid_t player = StartPlayer({scene});
+  ASSERT_TRUE(WaitForPicture(0, 75));
+  EXPECT_EQ(Screen.Pixel(400, 74) & 0xFFFFFF, 0u);  // the bare screen above the window
+  ::kill(player, SIGTERM);
+  EXPECT_EQ(WaitExit(player, 5s), std::optional<int>(0));
+}
+
+// Two monitors side by side, as a desktop's X server shows them: Xorg's dummy
+// video driver gives each its own output through RandR, where the sound
+// library's display list comes from. (The virtual frame buffer cannot: it puts
+// every Xinerama head at the origin and has one output per screen.)
+class TMonitorTest : public TPlayerTest {
+ protected:
+  void StartServer() override {
+    if (!HaveProgram("Xorg") || !fs::exists("/usr/lib/xorg/modules/drivers/dummy_drv.so"))
+      GTEST_SKIP() << "Xorg with the dummy video driver is not installed";
+    const std::string conf = Dir + "/xorg.conf";
+    std::ofstream(conf) << "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 65536\n"
+                           "EndSection\n"
+                           "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  DefaultDepth 24\n"
+                           "  SubSection \"Display\"\n    Depth 24\n    Virtual 1440 600\n  EndSubSection\n"
+                           "EndSection\n";
+    StartDisplay({"Xorg", "-config", conf, "-noreset", "-nolisten", "tcp", "-logfile", Dir + "/xorg.log"});
+    // The primary monitor, 800 x 600, and a second one of 640 x 480 to its right.
+    ASSERT_EQ(RunToEnd({"xrandr", "--newmode", "640x480_check", "25.175", "640", "656", "752", "800", "480", "490",
+                        "492", "525"}),
+              0);
+    ASSERT_EQ(RunToEnd({"xrandr", "--addmode", "DUMMY1", "640x480_check"}), 0);
+    ASSERT_EQ(RunToEnd({"xrandr", "--output", "DUMMY0", "--mode", "800x600", "--pos", "0x0", "--primary", "--output",
+                        "DUMMY1", "--mode", "640x480_check", "--pos", "800x0"}),
+              0);
+    // A full query makes the server probe its outputs again; until then the
+    // cheaper query that clients use still reports the second one unconnected.
+    ASSERT_EQ(RunToEnd({"xrandr"}), 0);
+    // A grey desktop, so a black window on it shows.
+    ASSERT_EQ(RunToEnd({"xsetroot", "-solid", "#808080"}), 0);
+  }
+};
+
+TEST_F(TMonitorTest, FullScreenCoversEveryMonitorAndInputOnAnyEndsIt) {
+  const std::string scene = MakeScene("Monitors", /*stretch=*/false);
+  const pid_t player = StartPlayer({scene, "--fullscreen"});
+  // The scene centred on the primary monitor, as with one monitor.
+  ASSERT_TRUE(WaitForPicture(368, 276));
+  ASSERT_EQ(Screen.Width(), 1440);
+  EXPECT_EQ(Screen.Pixel(10, 10) & 0xFFFFFF, 0u);
+  // The second monitor black all over; the desktop's grey only where no monitor shows it.
+  int64_t lit = 0;
+  for (int y = 0; y < 480; y += 4)
+    for (int x = 800; x < 1440; x += 4) lit += (Screen.Pixel(x, y) & 0xFFFFFF) != 0;
+  EXPECT_EQ(lit, 0);
+  EXPECT_EQ(Screen.Pixel(1000, 550) & 0xFFFFFF, 0x808080u);
+  if (HasFailure()) WritePng(Dir + "/failed-screen.png", Screen);
+  // A key typed on the second monitor's window: the one of its size and place.
+  const std::string tree = Dir + "/tree.txt";
+  const int out = ::open(tree.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_EQ(WaitExit(Spawn({"xwininfo", "-root", "-tree"}, -1, out), 10s), std::optional<int>(0));
+  ::close(out);
+  std::string cover;
+  std::istringstream lines(FileText(tree));
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("640x480+800+0") != std::string::npos) std::istringstream(line) >> cover;
+  ASSERT_EQ(cover.rfind("0x", 0), 0u) << FileText(tree);
+  ASSERT_EQ(RunToEnd({"xdotool", "windowfocus", "--sync", cover, "key", "space"}), 0);
+  EXPECT_EQ(WaitExit(player, 5s), std::optional<int>(0));
+  EXPECT_TRUE(OnlyTheLockIsLeft());
+}
+
+// What a start removes of what earlier players left: only folders whose claim
+// nobody holds, each with what a player put in it, never a link's target,
+// never a folder without a claim, a live one's, or one with a subfolder.
+TEST(FolderClaim, RemovesOnlyAbandonedPlayerFolders) {
+  std::string pattern = kRunTempFolder + "/veldra-claim-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string t = pattern + "/";
+  const auto file = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
+
+  fs::create_directory(t + "Plain");  // no claim: not the player's
+  file(t + "Plain/keep.txt", "keep");
+  file(t + "outside.txt", "outside");
+  file(t + ".claim.Dead", "");  // a claim nobody holds
+  fs::create_directory(t + "Dead");
+  file(t + "Dead/Res1", "scene");
+  fs::create_symlink(t + "outside.txt", t + "Dead/link");
+  file(t + ".claim.Nested", "");  // a player never makes a subfolder
+  fs::create_directories(t + "Nested/inner");
+  file(t + ".claim-new.4711", "");  // a claim its maker never finished
+  file(t + ".claim..", "");         // names nothing a claim may name
+  const TFolderClaim alive(t, t + "Alive/");
+  ASSERT_TRUE(alive.Held());
+  fs::create_directory(t + "Alive");
+  file(t + "Alive/Res1", "running");
+
+  // A folder that exists before its claim is not claimed; the sweep ran all the same.
+  const TFolderClaim existing(t, t + "Plain/");
+  EXPECT_FALSE(existing.Held());
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(t)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".claim..", ".claim.Alive", ".claim.Nested", "Alive", "Nested", "Plain",
+                                             "outside.txt"}));
+  EXPECT_EQ(FileTextOf(t + "outside.txt"), "outside");
+  EXPECT_EQ(FileTextOf(t + "Plain/keep.txt"), "keep");
+  EXPECT_EQ(FileTextOf(t + "Alive/Res1"), "running");
+  EXPECT_TRUE(fs::exists(t + "Nested/inner"));
+  // The live claim goes with its owner; its folder is the owner's to remove.
+  fs::remove_all(t + "Alive");
+  fs::remove_all(pattern);
 }
 
 }  // namespace

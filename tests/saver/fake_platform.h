@@ -94,6 +94,7 @@ class TFakeWindow : public TSaverWindow {
   int32_t ScreenHeight() override { return ScreenH; }
   int32_t ClientWidth() override { return ClientW; }
   int32_t ClientHeight() override { return ClientH; }
+  TScreenRect WorkArea() override { return Work ? *Work : TSaverWindow::WorkArea(); }
   void SetStyle(TWindowStyle style) override {
     FLog.push_back(style == TWindowStyle::Borderless ? "Style Borderless" : "Style Normal");
   }
@@ -144,6 +145,7 @@ class TFakeWindow : public TSaverWindow {
 
   int32_t ScreenW = 1024, ScreenH = 768;
   int32_t ClientW = 696, ClientH = 480;  // the design size
+  std::optional<TScreenRect> Work;       // unset: the whole screen, as the interface's default
   std::deque<std::function<void()>> Pending;
   TWindowEvents* Events = nullptr;
   bool PaintFails = false;

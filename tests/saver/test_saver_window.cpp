@@ -9,6 +9,7 @@
 #include "config/uSettings.h"
 #include "core/report_log.h"
 #include "core/uJpegCodec.h"
+#include "core/uPaths.h"
 #include "engine/uAnimEngine.h"
 #include "package/fixtures.h"
 #include "package/uProjectExtractor.h"
@@ -19,6 +20,11 @@
 #include "saver/uPassword.h"
 
 namespace veldra {
+
+void PrintTo(const TScreenRect& r, std::ostream* os) {
+  *os << "(" << r.Left << ", " << r.Top << ", " << r.Width << " x " << r.Height << ")";
+}
+
 namespace {
 
 using test::TBytes;
@@ -91,8 +97,10 @@ class SaverWindowTest : public ::testing::Test {
     return path;
   }
 
+  // The settings file beside the scene, which the saver reads while the user has none.
+  static std::string BesideScene(const std::string& scene) { return ExtractFilePath(scene) + SettingsFileName(scene); }
   void WriteSettings(const std::string& scene, const std::string& text) {
-    test::WriteFileBytes(SettingsPath(scene), test::Bytes(text));
+    test::WriteFileBytes(BesideScene(scene), test::Bytes(text));
   }
 
   // Creates and shows the window the way a front end does.
@@ -122,6 +130,9 @@ class SaverWindowTest : public ::testing::Test {
   }
 
   TTempFolder FPlayerDir;
+  // The user's configuration folder: empty, so the file beside the scene is read.
+  TTempFolder FUserConfig;
+  test::TScopedEnv FUserConfigEnv{"XDG_CONFIG_HOME", FUserConfig.Path()};
   test::TFakePlatform P;
   TApplication App{P.FakeWindow};
   std::unique_ptr<TfmStndAlneScr> Window;
@@ -162,14 +173,44 @@ TEST_F(SaverWindowTest, WindowedModeFollowsTheExeExtensionInAnyCase) {
   }
 }
 
-TEST_F(SaverWindowTest, WindowedPictureLargerThanTheScreenStartsAtTheTopLeft) {
+TEST(WindowedPlacement, ThePicturesSizeWhenItFitsTheWorkAreaElseTheLargestThatFits) {
+  struct TCase {
+    const char* What;
+    int32_t PictureW, PictureH;
+    TScreenRect Work;  // on a 1280 x 720 screen
+    TScreenRect Expected;
+  };
+  const TCase cases[] = {
+      {"fits: centred on the screen", 40, 30, {0, 0, 1280, 720}, {620, 345, 40, 30}},
+      {"exactly the work area", 1280, 720, {0, 0, 1280, 720}, {0, 0, 1280, 720}},
+      // Centred on the screen it would reach 6 pixels under the top panel.
+      {"fits, moved off a panel", 1000, 660, {0, 36, 1280, 684}, {140, 36, 1000, 660}},
+      {"4K on 720p", 3840, 2160, {0, 0, 1280, 720}, {0, 0, 1280, 720}},
+      // 3840 * 690 / 2160 = 1226.7: the size is cut, never rounded up past the area.
+      {"4K above a bottom panel", 3840, 2160, {0, 0, 1280, 690}, {27, 0, 1226, 690}},
+      {"tall", 1000, 3000, {0, 0, 1280, 720}, {520, 0, 240, 720}},
+      {"wide beside a left panel", 2000, 500, {64, 0, 1216, 720}, {64, 208, 1216, 304}},
+      {"one pixel high", 5000, 1, {0, 0, 1280, 720}, {0, 359, 1280, 1}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WindowedBounds(c.PictureW, c.PictureH, 1280, 720, c.Work), c.Expected) << c.What;
+}
+
+TEST_F(SaverWindowTest, AWindowedPictureLargerThanTheWorkAreaIsFittedAndStaysOnScreen) {
   P.FakeWindow.ScreenW = 32;
-  P.FakeWindow.ScreenH = 20;
-  TSceneSpec spec;  // 40 x 30
-  Start(WriteScene(spec, ".exe"));
-  // Placed at ((32 - 40) / 2, (20 - 30) / 2) = (-4, -5), then raised to (0, 0) once started.
-  EXPECT_TRUE(Logged("Bounds -4,-5 40x30"));
-  EXPECT_EQ(P.Log.back(), "Bounds 0,0 40x30");
+  P.FakeWindow.ScreenH = 24;
+  P.FakeWindow.Work = TScreenRect{0, 4, 32, 20};  // a panel along the top
+  TSceneSpec spec;                                // 40 x 30
+  auto& w = Start(WriteScene(spec, ".exe"));
+  // 40 x 30 in 32 x 20 keeps its proportions at 26 x 20 (40 * 20 / 30 = 26.7),
+  // centred on the work area, both times it is placed.
+  EXPECT_EQ(std::count(P.Log.begin(), P.Log.end(), "Bounds 3,4 26x20"), 2);
+  EXPECT_EQ(P.Log.back(), "Bounds 3,4 26x20");
+  // Stretch (the default) fits the picture to that client area.
+  ASSERT_NE(w.Engine(), nullptr);
+  ASSERT_NE(w.Engine()->Picture, nullptr);
+  EXPECT_EQ(w.Engine()->Picture->Width(), 26);
+  EXPECT_EQ(w.Engine()->Picture->Height(), 20);
 }
 
 TEST_F(SaverWindowTest, WindowedFramesAreScaledToTheClientAreaAndFollowResizes) {
@@ -498,7 +539,7 @@ TEST_F(SaverWindowTest, SettingsAndHeaderDecideSoundAndMusic) {
     spec.Music = c.HeaderMusic;
     const std::string scene = WriteScene(spec);
     P.FakeSound.Reset();
-    DeleteFileAt(SettingsPath(scene));
+    DeleteFileAt(BesideScene(scene));
     if (*c.Settings) WriteSettings(scene, c.Settings);
     auto& w = Start(scene);
     EXPECT_EQ(w.MusicOn(), c.MusicOn) << c.Settings;

@@ -17,6 +17,7 @@
 
 #include "core/uCodePage.h"
 #include "core/uReport.h"
+#include "frontend/sdl/uPosixProcess.h"
 #include "platform/uFileSys.h"
 
 // Last: it brings in Xlib, whose macros (None, Bool) clash with our names.
@@ -31,6 +32,8 @@ namespace {
 constexpr int kDesignWidth = 696;
 constexpr int kDesignHeight = 480;
 constexpr uint32_t kWatchIntervalMs = 1000;
+// How long a wait for a message lasts before the close signal is looked at again.
+constexpr int kWaitSliceMs = 50;
 
 // A 3 x 5 pixel font for the frame-rate digits and the decimal point, one
 // row a byte, bit 2 the left column.
@@ -51,6 +54,42 @@ constexpr int kFpsScale = 3;
 constexpr int kFpsGlyphs = 5;  // "999.9"
 constexpr int kFpsWidth = (kFpsGlyphs * 4 + 1) * kFpsScale;
 constexpr int kFpsHeight = 7 * kFpsScale;
+
+// The primary display's top-left corner on the desktop. The saver's
+// coordinates have their origin there, as on a system whose primary monitor
+// is always at (0, 0).
+SDL_Point PrimaryOrigin() {
+  SDL_Rect r{};
+  if (SDL_GetDisplayBounds(0, &r) != 0) return {0, 0};
+  return {r.x, r.y};
+}
+
+// True when a window manager that follows the desktop conventions runs on the
+// window's screen (it names its check window on the root window).
+bool WindowManagerRunning(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == 0) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                        &format, &count, &after, &data);
+  const bool running = status == Success && data != nullptr && count == 1;
+  if (data) XFree(data);
+  return running;
+}
+
+// The X connection SDL draws with, watched for the server going away.
+void WatchSdlDisplay(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) WatchDisplayLoss(info.info.x11.display);
+}
 
 }  // namespace
 
@@ -87,6 +126,7 @@ std::unique_ptr<TSdlWindow> TSdlWindow::CreateOwn(const std::string& title) {
   SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDesignWidth,
                                    kDesignHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!w) throw std::runtime_error(std::string("Cannot create the window: ") + SDL_GetError());
+  WatchSdlDisplay(w);
   return std::unique_ptr<TSdlWindow>(new TSdlWindow(w, nullptr, 0));
 }
 
@@ -94,20 +134,65 @@ std::unique_ptr<TSdlWindow> TSdlWindow::CreateForeign(TWindowHandle window, TX11
   // Painting goes through the window surface, which draws with the window's
   // own visual; nothing about a window that is not ours is replaced.
   SDL_Window* w = SDL_CreateWindowFrom(reinterpret_cast<const void*>(window));
-  if (!w) throw std::runtime_error(std::string("Cannot use window ") + std::to_string(window) + ": " + SDL_GetError());
+  if (!w) throw std::runtime_error("Cannot use window " + WindowIdText(window) + ": " + SDL_GetError());
+  WatchSdlDisplay(w);
   std::unique_ptr<TSdlWindow> result(new TSdlWindow(w, &display, window));
   if (!SDL_GetWindowSurface(w))
-    throw std::runtime_error(std::string("Cannot draw in window ") + std::to_string(window) + ": " + SDL_GetError());
+    throw std::runtime_error("Cannot draw in window " + WindowIdText(window) + ": " + SDL_GetError());
   return result;
 }
 
 TSdlWindow::~TSdlWindow() {
+  // With the X server gone a window's destruction would wait for an answer
+  // forever; the process is ending, and the server has freed it already.
+  if (DisplayLost()) return;
+  for (const TCover& cover : FCovers) SDL_DestroyWindow(cover.Window);
   // A foreign window is only let go of; SDL does not destroy it.
   if (FWindow) SDL_DestroyWindow(FWindow);
 }
 
 void TSdlWindow::Show() {
-  if (!FForeign) SDL_ShowWindow(FWindow);
+  if (FForeign) return;
+  for (const TCover& cover : FCovers) {
+    SDL_ShowWindow(cover.Window);
+    PaintCover(cover.Window);
+  }
+  SDL_ShowWindow(FWindow);
+}
+
+bool TSdlWindow::MustClose() const { return CloseSignalReceived() != 0 || DisplayLost(); }
+
+const TSdlWindow::TCover* TSdlWindow::CoverOf(uint32_t windowId) const {
+  for (const TCover& cover : FCovers)
+    if (SDL_GetWindowID(cover.Window) == windowId) return &cover;
+  return nullptr;
+}
+
+void TSdlWindow::CoverOtherDisplays() {
+  // Each monitor but the primary one gets a black borderless window of its
+  // size, over everything, as the saver window covers the primary one.
+  const SDL_Point origin = PrimaryOrigin();
+  const int displays = SDL_GetNumVideoDisplays();
+  const bool managed = WindowManagerRunning(FWindow);
+  for (int i = 1; i < displays; ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+    SDL_Window* w =
+        SDL_CreateWindow("", r.x, r.y, r.w, r.h, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
+    if (!w) {
+      ReportFailure("covering the monitors", std::string("Cannot create a window: ") + SDL_GetError());
+      continue;
+    }
+    if (managed) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    FCovers.push_back({w, {r.x - origin.x, r.y - origin.y}});
+  }
+}
+
+void TSdlWindow::PaintCover(SDL_Window* window) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface) return;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_UpdateWindowSurface(window);
 }
 
 bool TSdlWindow::ForeignWindowGone() {
@@ -140,10 +225,20 @@ void TSdlWindow::Dispatch(const SDL_Event& e) {
       default:
         break;
     }
+  } else if (e.type == SDL_WINDOWEVENT) {
+    // A cover closes the saver as the saver window itself would.
+    if (const TCover* cover = CoverOf(e.window.windowID)) {
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) c->WindowCloseRequested();
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) PaintCover(cover->Window);
+    }
   } else if (FForeign) {
     // Input in a borrowed window belongs to its owner.
   } else if (e.type == SDL_MOUSEMOTION) {
-    c->WindowMouseMove(e.motion.x, e.motion.y);
+    // Positions on a cover are given as the saver window's, so a pointer
+    // crossing from one monitor to the next moves as far as it really did.
+    const TCover* cover = CoverOf(e.motion.windowID);
+    const SDL_Point offset = cover ? cover->Offset : SDL_Point{0, 0};
+    c->WindowMouseMove(e.motion.x + offset.x, e.motion.y + offset.y);
   } else if (e.type == SDL_MOUSEBUTTONDOWN) {
     c->WindowMouseDown();
   } else if (e.type == SDL_KEYDOWN) {
@@ -154,13 +249,15 @@ void TSdlWindow::Dispatch(const SDL_Event& e) {
 void TSdlWindow::ProcessMessages() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) Dispatch(e);
-  if (ForeignWindowGone() && FEvents) FEvents->WindowCloseRequested();
+  // A close signal and the X server's end close the window like its own close.
+  if ((MustClose() || ForeignWindowGone()) && FEvents) FEvents->WindowCloseRequested();
 }
 
 void TSdlWindow::WaitMessage() {
   for (;;) {
+    if (MustClose()) return;
     // Peeks without taking the event, which ProcessMessages then handles.
-    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(kWatchIntervalMs))) return;
+    if (SDL_WaitEventTimeout(nullptr, kWaitSliceMs)) return;
     if (ForeignWindowGone()) {
       SDL_Event quit{};
       quit.type = SDL_QUIT;
@@ -181,6 +278,20 @@ int32_t TSdlWindow::ScreenHeight() {
   if (FForeign) return ClientHeight();
   SDL_DisplayMode mode{};
   return SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.h : ClientHeight();
+}
+
+TScreenRect TSdlWindow::WorkArea() {
+  if (FForeign) return {0, 0, ClientWidth(), ClientHeight()};
+  // The desktop's work area of the primary display (its panels left out),
+  // less the frame a window manager adds around the client area, since the
+  // bounds this window is given are its client area's.
+  SDL_Rect r{};
+  if (SDL_GetDisplayUsableBounds(0, &r) != 0) return TSaverWindow::WorkArea();
+  const SDL_Point origin = PrimaryOrigin();
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(FWindow, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  return {r.x - origin.x + left, r.y - origin.y + top, std::max(r.w - left - right, 1),
+          std::max(r.h - top - bottom, 1)};
 }
 
 int32_t TSdlWindow::ClientWidth() {
@@ -207,29 +318,10 @@ void TSdlWindow::SetBounds(int32_t left, int32_t top, int32_t width, int32_t hei
   if (FForeign) return;
   const int32_t oldWidth = ClientWidth(), oldHeight = ClientHeight();
   // The size asked for is the client area's: window managers add their frame outside it.
-  SDL_SetWindowPosition(FWindow, left, top);
+  const SDL_Point origin = PrimaryOrigin();
+  SDL_SetWindowPosition(FWindow, left + origin.x, top + origin.y);
   SDL_SetWindowSize(FWindow, std::max(width, 1), std::max(height, 1));
   if ((ClientWidth() != oldWidth || ClientHeight() != oldHeight) && FEvents) FEvents->WindowResized();
-}
-
-// True when a window manager that follows the desktop conventions runs on the
-// window's screen (it names its check window on the root window).
-bool WindowManagerRunning(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
-  Display* display = info.info.x11.display;
-  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == 0) return false;
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                        &format, &count, &after, &data);
-  const bool running = status == Success && data != nullptr && count == 1;
-  if (data) XFree(data);
-  return running;
 }
 
 void TSdlWindow::MakeTopmost() {
@@ -240,6 +332,8 @@ void TSdlWindow::MakeTopmost() {
   // window manager the borderless window already covers the screen, and
   // asking for full screen would only wait for an answer nobody gives.
   if (WindowManagerRunning(FWindow)) SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // A saver covers every monitor; the scene plays on the primary one.
+  if (FCovers.empty()) CoverOtherDisplays();
 }
 
 void TSdlWindow::ShowCursor(bool show) {
@@ -369,7 +463,8 @@ void TSdlWindow::DrawFps() {
 
 // ---- TSdlPlatform ----
 
-TSdlPlatform::TSdlPlatform(std::string title) : FTitle(std::move(title)), FMixer(std::make_unique<TSdlMixer>()) {
+TSdlPlatform::TSdlPlatform(std::string title, std::string programName)
+    : FTitle(std::move(title)), FProgramName(std::move(programName)), FMixer(std::make_unique<TSdlMixer>()) {
   FNoticeEvent = SDL_RegisterEvents(1);
   if (FNoticeEvent == static_cast<uint32_t>(-1)) FNoticeEvent = 0;
   FSound = std::make_unique<TSdlSoundOutput>(*FMixer);
@@ -382,7 +477,8 @@ TSdlPlatform::~TSdlPlatform() {
   FMusic.reset();
   FSound.reset();
   FMixer.reset();
-  if (FVideo) SDL_Quit();
+  // SDL's video would close its connection to a server that is gone.
+  if (FVideo && !DisplayLost()) SDL_Quit();
 }
 
 bool TSdlPlatform::InitVideo(std::string& error) {
@@ -395,6 +491,13 @@ bool TSdlPlatform::InitVideo(std::string& error) {
   // texture: a frame is one copy, and no GL driver (a software one on a
   // machine without a GPU, with its threads and memory) is loaded for it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A screen saver must never keep the display awake: by default SDL
+  // suspends the X screen saver and resets the idle time every 30 seconds
+  // while a window is open, so the monitor would never power off and an
+  // idle locker never start, under a manager or in a settings preview.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The close signals are the player's own (frontend/sdl/uPosixProcess.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = SDL_GetError();
     return false;
@@ -410,7 +513,7 @@ TSdlWindow& TSdlPlatform::SetWindow(std::unique_ptr<TSdlWindow> window) {
 }
 
 void TSdlPlatform::ShowError(const std::string& text) {
-  std::fprintf(stderr, "veldra-player: %s\n", text.c_str());
+  std::fprintf(stderr, "%s: %s\n", FProgramName.c_str(), text.c_str());
   // No parent: a full-screen saver window on top would hide a child box.
   if (FVideo && FMessageBoxes) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, FTitle.c_str(), text.c_str(), nullptr);
 }

@@ -58,6 +58,7 @@ class TSdlWindow : public TSaverWindow {
   int32_t ScreenHeight() override;
   int32_t ClientWidth() override;
   int32_t ClientHeight() override;
+  TScreenRect WorkArea() override;
   void SetStyle(TWindowStyle style) override;
   void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
   void HideTaskbarButton() override {}
@@ -68,8 +69,22 @@ class TSdlWindow : public TSaverWindow {
   TWindowHandle Handle() override;
 
  private:
+  // A black window over a monitor other than the primary one, while the
+  // saver covers every monitor; Offset is its place relative to the primary
+  // display, so its input reaches the saver in the saver window's coordinates.
+  struct TCover {
+    SDL_Window* Window = nullptr;
+    SDL_Point Offset{};
+  };
+
   TSdlWindow(SDL_Window* window, TX11Display* foreign, TWindowHandle foreignId);
   void Dispatch(const SDL_Event& e);
+  // The cover a window event or input event came from; null for any other window.
+  const TCover* CoverOf(uint32_t windowId) const;
+  void CoverOtherDisplays();
+  void PaintCover(SDL_Window* window);
+  // True once a close signal arrived or the X server went away.
+  bool MustClose() const;
   // Shows the window surface again (after an expose).
   void Present();
   void DrawFps();
@@ -79,6 +94,7 @@ class TSdlWindow : public TSaverWindow {
   bool ForeignWindowGone();
 
   SDL_Window* FWindow = nullptr;
+  std::vector<TCover> FCovers;
   // The layout the window surface was last cleared for: a change of surface,
   // of its size or of where the frame goes clears it to black once.
   SDL_Surface* FClearedSurface = nullptr;
@@ -101,8 +117,8 @@ class TSdlWindow : public TSaverWindow {
 
 class TSdlPlatform : public TSaverPlatform {
  public:
-  // title heads the error message boxes.
-  explicit TSdlPlatform(std::string title);
+  // title heads the error message boxes; programName starts each error line.
+  TSdlPlatform(std::string title, std::string programName);
   ~TSdlPlatform() override;
 
   // Starts SDL's video; false (with SDL's reason in error) when there is no display.
@@ -121,6 +137,7 @@ class TSdlPlatform : public TSaverPlatform {
 
  private:
   const std::string FTitle;
+  const std::string FProgramName;
   TSystemClock FClock;
   TSdlSystem FSystem;
   bool FVideo = false;

@@ -7,9 +7,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "frontend/sdl/uPosixProcess.h"
+
 namespace veldra {
 
 bool TSdlPreviewHost::IsWindow(TWindowHandle window) {
+  // Asked to end while waiting for the window: the wait gives up as it does
+  // for a window that went away, and the temporary file is removed.
+  if (CloseSignalReceived() != 0 || DisplayLost()) return false;
   TX11WindowInfo info;
   return FDisplay.Query(window, info);
 }
@@ -40,7 +45,7 @@ void TSdlPreviewHost::DrawStretched(TWindowHandle window, const TBitmap32& pictu
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_Window* w = SDL_CreateWindowFrom(reinterpret_cast<const void*>(window));
-  if (!w) throw std::runtime_error("Cannot use window " + std::to_string(window) + ": " + SDL_GetError());
+  if (!w) throw std::runtime_error("Cannot use window " + WindowIdText(window) + ": " + SDL_GetError());
   SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
   SDL_Texture* t =
       r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, picture.Width(), picture.Height())

@@ -37,16 +37,22 @@ void PutLe16(std::string& out, uint16_t v) {
   out.push_back(static_cast<char>(v >> 8));
 }
 
+// The device opens with the first sound loaded, not with the channel: a run
+// whose sounds are off (a settings preview, --no-sound) opens no device.
 class TSdlSoundChannel : public TSoundChannel {
  public:
-  TSdlSoundChannel(TSdlSoundOutput& output, int index) : FOutput(output), FIndex(index) {}
+  TSdlSoundChannel(TSdlSoundOutput& output, TSdlMixer& mixer, int index)
+      : FOutput(output), FMixer(mixer), FIndex(index) {}
   ~TSdlSoundChannel() override {
-    Mix_HaltChannel(FIndex);
-    if (FChunk) Mix_FreeChunk(FChunk);
+    if (FChunk) {
+      Mix_HaltChannel(FIndex);
+      Mix_FreeChunk(FChunk);
+    }
     FOutput.ReleaseChannel(FIndex);
   }
 
   void LoadSound(const TWaveFormat& format, std::span<const uint8_t> samples) override {
+    if (!FMixer.EnsureOpen()) throw std::runtime_error("There is no audio device for the sounds");
     const std::string image = BuildWaveImage(format, samples);
     SDL_RWops* rw = SDL_RWFromConstMem(image.data(), static_cast<int>(image.size()));
     if (!rw) throw std::runtime_error(std::string("Cannot read the sound: ") + SDL_GetError());
@@ -55,21 +61,29 @@ class TSdlSoundChannel : public TSoundChannel {
     Mix_HaltChannel(FIndex);
     if (FChunk) Mix_FreeChunk(FChunk);
     FChunk = chunk;
+    Mix_Volume(FIndex, FVolume);
   }
 
-  void SetVolume(int32_t hundredthsOfDb) override { Mix_Volume(FIndex, MixVolumeFromHundredthsOfDb(hundredthsOfDb)); }
+  void SetVolume(int32_t hundredthsOfDb) override {
+    FVolume = MixVolumeFromHundredthsOfDb(hundredthsOfDb);
+    if (FChunk) Mix_Volume(FIndex, FVolume);
+  }
 
   void Play(bool loop) override {
     if (!FChunk || Mix_Playing(FIndex)) return;
     Mix_PlayChannel(FIndex, FChunk, loop ? -1 : 0);
   }
 
-  void Stop() override { Mix_HaltChannel(FIndex); }
+  void Stop() override {
+    if (FChunk) Mix_HaltChannel(FIndex);
+  }
 
  private:
   TSdlSoundOutput& FOutput;
+  TSdlMixer& FMixer;
   const int FIndex;
   Mix_Chunk* FChunk = nullptr;
+  int FVolume = MIX_MAX_VOLUME;
 };
 
 }  // namespace
@@ -149,21 +163,22 @@ TSdlSoundOutput::~TSdlSoundOutput() {
 }
 
 std::unique_ptr<TSoundChannel> TSdlSoundOutput::OpenChannel() {
-  if (!FMixer.EnsureOpen()) return nullptr;
   for (int i = 0; i < kEffectChannels; ++i) {
     if (FUsed & (1u << i)) continue;
     FUsed |= 1u << i;
-    return std::make_unique<TSdlSoundChannel>(*this, i);
+    return std::make_unique<TSdlSoundChannel>(*this, FMixer, i);
   }
   return nullptr;
 }
 
 void TSdlSoundOutput::SimplePlay(const std::optional<std::string>& path, uint32_t flags) {
-  if (!FMixer.EnsureOpen()) return;
-  Mix_HaltChannel(kSimpleChannel);
-  if (FSimpleChunk) Mix_FreeChunk(FSimpleChunk);
-  FSimpleChunk = nullptr;
-  if (!path) return;
+  if (FSimpleChunk) {
+    Mix_HaltChannel(kSimpleChannel);
+    Mix_FreeChunk(FSimpleChunk);
+    FSimpleChunk = nullptr;
+  }
+  // A stop needs no device; a play opens it.
+  if (!path || !FMixer.EnsureOpen()) return;
   FSimpleChunk = Mix_LoadWAV(path->c_str());
   // A file that cannot be played is skipped silently, as the system's simple player does.
   if (!FSimpleChunk) return;

@@ -18,7 +18,8 @@ typedef struct _Mix_Music Mix_Music;
 
 namespace veldra {
 
-// The mixer device, opened on first use and shared by sounds and music.
+// The mixer device, opened on first use (the first sound loaded, the first
+// piece opened) and shared by sounds and music.
 class TSdlMixer {
  public:
   ~TSdlMixer();

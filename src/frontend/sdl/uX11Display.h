@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/uPlatform.h"
 
@@ -17,6 +18,17 @@ struct TX11WindowInfo {
   bool Viewable = false;
 };
 
+// A window id as screen-saver managers write it: "0x" and hex digits.
+std::string WindowIdText(TWindowHandle window);
+
+// The X server's end (a logout while the saver runs, the server killed) is a
+// close like any other: Xlib's fatal I/O error on a connection watched here
+// marks the display lost and returns instead of ending the process, so the
+// saver closes and cleans up through its usual path. Every later request on
+// the lost connection fails at once.
+void WatchDisplayLoss(_XDisplay* display);
+bool DisplayLost();
+
 class TX11Display {
  public:
   // Opens $DISPLAY and installs an error handler for the whole process that
@@ -28,6 +40,7 @@ class TX11Display {
   TX11Display& operator=(const TX11Display&) = delete;
 
   bool IsOpen() const { return FDisplay != nullptr; }
+  _XDisplay* Handle() const { return FDisplay; }
   TWindowHandle RootWindowId() const;
   // False when the window does not exist (or the display is not open).
   bool Query(TWindowHandle window, TX11WindowInfo& info);

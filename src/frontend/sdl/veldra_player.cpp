@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,13 @@
 #include "core/uPaths.h"
 #include "core/uReport.h"
 #include "core/uVersion.h"
+#include "frontend/sdl/uPosixFolderClaim.h"
+#include "frontend/sdl/uPosixProcess.h"
 #include "frontend/sdl/uSdlPlatform.h"
 #include "frontend/sdl/uSdlPreview.h"
 #include "frontend/sdl/uX11Display.h"
+#include "package/uPackageReader.h"
+#include "package/uProjectExtractor.h"
 #include "platform/uFileSys.h"
 #include "saver/FStndAlneScr.h"
 #include "saver/uApplication.h"
@@ -102,7 +107,7 @@ int RunHack(TSdlPlatform& platform, const TPlayerCommand& command) {
   if (!display.IsOpen()) throw std::runtime_error("Cannot open the X display");
   const TWindowHandle target = command.HackRoot ? display.RootWindowId() : command.HackWindow;
   TX11WindowInfo info;
-  if (!display.Query(target, info)) throw std::runtime_error("There is no window " + std::to_string(target));
+  if (!display.Query(target, info)) throw std::runtime_error("There is no window " + WindowIdText(target));
 
   InitVideoOrThrow(platform);
   TSdlWindow& window = platform.SetWindow(TSdlWindow::CreateForeign(target, display));
@@ -116,21 +121,26 @@ int RunHack(TSdlPlatform& platform, const TPlayerCommand& command) {
   // the manager runs a hack beside a saver and in its own preview.
   run.Options.ExeMode = false;
   run.Options.PackageFolderOverride = HackPackageFolder(TempFolder(), ::getpid(), command.ProgramPath);
+  run.Options.Settings = command.Settings;
   const bool quiet = IsPreviewSized(info.Width, info.Height);
   run.Options.SoundAllowed = !quiet;
   run.Options.MusicAllowed = !quiet;
+  const TFolderClaim claim(TempFolder(), run.Options.PackageFolderOverride);
   RunSaverWindow(platform, window, run);
   return 0;
 }
 
-int RunEntryModes(TSdlPlatform& platform, const TPlayerCommand& command) {
+int RunEntryModes(TSdlPlatform& platform, const TPlayerCommand& command, const std::string& programName) {
   TEntryActions actions;
   actions.RunSaver = [&] {
+    // Claimed (and the folders of killed players removed) before anything else starts.
+    const TFolderClaim claim(TempFolder(), PackageFolderFor(command.ProgramPath));
     InitVideoOrThrow(platform);
     TSdlWindow& window = platform.SetWindow(TSdlWindow::CreateOwn(kSaverTitle));
     TRunSettings run;
     run.ProgramPath = command.ProgramPath;
     run.Options.ExeMode = command.ExeMode;
+    run.Options.Settings = command.Settings;
     run.ShowFps = command.ShowFps;
     run.StatsFile = command.StatsFile;
     RunSaverWindow(platform, window, run);
@@ -159,19 +169,50 @@ int RunEntryModes(TSdlPlatform& platform, const TPlayerCommand& command) {
       }
       return;
     }
+    const TSettingsFiles files = SettingsFiles(command.ProgramPath);
     std::printf(
         "The settings dialog (%s) is not installed.\n"
-        "The settings of %s are read from:\n  %s\n"
-        "Keys in its [%s] section: Speed (percent), Stretch, Proportional, Sound, Music (0 or 1).\n",
-        kSettingsDialogName, command.ProgramPath.c_str(), SettingsPath(command.ProgramPath).c_str(), kSettingsSection);
+        "The settings of %s are this user's file:\n  %s\n",
+        kSettingsDialogName, command.ProgramPath.c_str(), files.UserFile.c_str());
+    if (!files.FallbackFile.empty())
+      std::printf("While it does not exist they are read from the file beside the scene:\n  %s\n",
+                  files.FallbackFile.c_str());
+    std::printf(
+        "Keys in its [%s] section: Speed (percent), Stretch, Proportional, Sound, Music (0 or 1).\n"
+        "The options --speed, --fit, --no-sound and --no-music override them for one run.\n",
+        kSettingsSection);
   };
   return RunEntry(command.EntryArgs, command.ProgramPath, platform.System(), actions);
 }
 
+// What is wrong with the scene file, when it holds no scene to play.
+std::optional<std::string> SceneProblem(const std::string& path) {
+  if (TPackageReader(path).Found()) return std::nullopt;
+  if (!FileExists(path)) return "cannot read the scene " + path;
+  return path + " holds no scene: give a scene file, or play a saver that has one appended";
+}
+
+// The settings a saver of the scene starts with, as key=value lines: the
+// file read, then the five keys after the command line's overrides.
+void DumpSettings(const TPlayerCommand& command) {
+  const TPackageReader package(command.ProgramPath);
+  const bool musicDefault = package.Header().ReadBool(kHeaderSection, kHeaderMusicKey, false);
+  const std::string file = SettingsReadPath(command.ProgramPath);
+  const TSettings s = ApplyOverrides(ReadSettings(file, musicDefault), command.Settings);
+  std::printf("File=%s\nSpeed=%d\nStretch=%d\nProportional=%d\nSound=%d\nMusic=%d\nFps=%d\n", file.c_str(),
+              static_cast<int>(s.Speed), s.Stretch, s.Proportional, s.Sound, s.Music, command.ShowFps);
+}
+
 int Main(int argc, char** argv) {
+  // Before any thread exists, so every one of them keeps the priority given.
+  KeepGivenPriority();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string playerPath = ProgramFilePath();
   if (playerPath.empty() && argc > 0) playerPath = argv[0];
+  // A built saver speaks under its own name.
+  std::string programName = argc > 0 ? ExtractFileName(argv[0]) : std::string();
+  if (programName.empty()) programName = ExtractFileName(playerPath);
+  if (programName.empty()) programName = "veldra-player";
   const TPlayerCommand command = ParsePlayerArgs(args, playerPath, [](const std::string& name) {
     const char* value = std::getenv(name.c_str());
     return value ? std::optional<std::string>(value) : std::nullopt;
@@ -179,27 +220,44 @@ int Main(int argc, char** argv) {
 
   switch (command.Action) {
     case TPlayerAction::Help:
-      std::fputs(PlayerUsage().c_str(), stdout);
+      std::fputs(PlayerUsage(programName).c_str(), stdout);
       return 0;
     case TPlayerAction::Version:
-      std::printf("veldra-player %s\n", kVeldraVersion);
+      std::printf("%s %s\n", programName.c_str(), kVeldraVersion);
       return 0;
     case TPlayerAction::Error:
-      std::fprintf(stderr, "veldra-player: %s\n%s", command.Error.c_str(), PlayerUsage().c_str());
+      std::fprintf(stderr, "%s: %s\n%s", programName.c_str(), command.Error.c_str(), PlayerUsage(programName).c_str());
       return 2;
     default:
       break;
   }
+  for (const std::string& ignored : command.Ignored)
+    std::fprintf(stderr, "%s: ignored: %s\n", programName.c_str(), ignored.c_str());
 
   // Failures the controllers swallow (a frame that did not paint, a sound that
   // did not load) are silent unless asked for.
   if (command.Verbose)
-    SetReportSink([](const std::string& line) { std::fprintf(stderr, "veldra-player: %s\n", line.c_str()); });
+    SetReportSink([programName](const std::string& line) {
+      std::fprintf(stderr, "%s: %s\n", programName.c_str(), line.c_str());
+    });
 
-  TSdlPlatform platform(kSaverTitle);
+  // Without a scene there is nothing to show in any mode: a black screen
+  // that runs forever would only hide the mistake.
+  if (const auto problem = SceneProblem(command.ProgramPath)) {
+    std::fprintf(stderr, "%s: %s\n", programName.c_str(), problem->c_str());
+    return 1;
+  }
+  if (command.DumpSettings) {
+    DumpSettings(command);
+    return 0;
+  }
+
+  InstallCloseSignals();
+  PreventSessionBusLaunch();
+  TSdlPlatform platform(kSaverTitle, programName);
   try {
     if (command.Action == TPlayerAction::Hack) return RunHack(platform, command);
-    return RunEntryModes(platform, command);
+    return RunEntryModes(platform, command, programName);
   } catch (const std::exception& e) {
     platform.ShowError(e.what());
     return 1;
