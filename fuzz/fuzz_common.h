@@ -1,9 +1,23 @@
-// Shared by the fuzz entries: inputs are capped so that one run stays quick.
+// Shared by the fuzz entries: inputs are capped so that one run stays quick,
+// and so are the pictures and maps an input may ask for, since clearing and
+// filling a large bitmap costs milliseconds that find nothing new.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace veldra {
+
 inline constexpr size_t kFuzzMaxInput = size_t{1} << 20;
+
+// The most pixels one input may make a reader allocate and fill. Small enough
+// that a picture of this size costs microseconds, large enough for every
+// branch of the readers (edges, rows, strides) to be reached.
+inline constexpr int64_t kFuzzMaxPixels = int64_t{1} << 14;
+
+inline bool FuzzSizeAllowed(int64_t width, int64_t height) {
+  return width >= 0 && height >= 0 && width <= (int64_t{1} << 16) && height <= (int64_t{1} << 16) &&
+         width * height <= kFuzzMaxPixels;
 }
+
+}  // namespace veldra
