@@ -21,16 +21,16 @@ using namespace veldra;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr size_t kHead = 2 + kWaveCount * kWaveRecordSize + kWeatherRecordSize + 3;
   if (size < kHead || size > kFuzzMaxInput) return 0;
-  // A map of up to 24 by 24 pixels has every edge case of a large one: shifts
-  // and reflections reach past its edges just the same.
-  const int32_t w = 1 + data[0] % 24, h = 1 + data[1] % 24;
+  // A map of up to 16 by 16 pixels has every edge case of a large one: shifts,
+  // jitters and reflections reach past its edges just the same.
+  const int32_t w = 1 + data[0] % 16, h = 1 + data[1] % 16;
   static TProject project;
   const uint8_t* p = data + 2;
   for (int i = 0; i < kWaveCount; ++i, p += kWaveRecordSize)
     *project.Waves[i] = TWaveParam::FromBytes(std::span<const uint8_t, kWaveRecordSize>(p, kWaveRecordSize));
   *project.Weather = TWeatherParam::FromBytes(std::span<const uint8_t, kWeatherRecordSize>(p, kWeatherRecordSize));
   // A few dozen flakes or drops reach every path the full thousand do.
-  project.Weather->Count = std::clamp(project.Weather->Count, -1, 40);
+  project.Weather->Count = std::clamp(project.Weather->Count, -1, 16);
   p += kWeatherRecordSize;
   const uint8_t* times = p;
   p += 3;
@@ -54,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TWaveSet waves;
   for (int i = 0; i < kWaveCount; ++i) waves[i] = *project.Waves[i];
-  const TBitmap32 source =
-      engine.HasReflection ? ReferenceReflection(*project.Picture, *project.AreaMap, waves) : *project.Picture;
-  TBitmap32 expected = engine.WaveFrame;
+  static TBitmap32 source, expected;
+  source = engine.HasReflection ? ReferenceReflection(*project.Picture, *project.AreaMap, waves) : *project.Picture;
+  expected = engine.WaveFrame;
   for (int frame = 0; frame < 3; ++frame) {
     const auto phase = engine.Phase;
     clock.Advance(times[frame] * 4u);

@@ -281,10 +281,10 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 15; ++i) picture.Bits()[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x111111);
   WritePng(root + "/fuzz_png/rgb.png", picture);
 
-  // Wave scenes: a 20 x 14 map in bands, the loader's default waves with the
+  // Wave scenes: a 16 x 14 map in bands, the loader's default waves with the
   // shift, perspective, jitter and reflection flags in turn, snow or rain.
   for (int variant = 0; variant < 4; ++variant) {
-    std::vector<uint8_t> scene = {19, 13};
+    std::vector<uint8_t> scene = {15, 13};
     for (int i = 0; i < 8; ++i) {
       TWaveParam wave = TWaveParam::ReaderDefaults();
       wave.Horizontal = static_cast<uint8_t>((variant + i) % 2);
@@ -298,7 +298,7 @@ int main(int argc, char** argv) {
     scene.insert(scene.end(), weather.begin(), weather.end());
     scene.insert(scene.end(), {8, 8, 19});
     for (int y = 0; y < 14; ++y)
-      for (int x = 0; x < 20; ++x) scene.push_back(static_cast<uint8_t>(y < 5 ? 0 : 1 + (y + x / 7) % 3));
+      for (int x = 0; x < 16; ++x) scene.push_back(static_cast<uint8_t>(y < 5 ? 0 : 1 + (y + x / 7) % 3));
     Write(root + "/fuzz_wave_scene/scene" + std::to_string(variant), scene);
   }
 
