@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -58,13 +59,19 @@ TEST(SettingsKill, TheFileIsAlwaysWholeAndATemporaryIsNeverRead) {
   const std::set<std::string> whole = WholeFiles(start, a, b);
 
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> delayUs(0, 20000);
+  std::uniform_int_distribution<int> delayUs(0, 50000);
   std::set<std::string> seen;
   std::set<pid_t> killed;
   for (int run = 0; run < 200; ++run) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // The moment is counted from the writer's start, not from the fork.
+      ::close(ready[0]);
+      const char go = 1;
+      if (::write(ready[1], &go, 1) != 1) ::_exit(4);
       try {
         for (;;) {
           WriteSettings(settings.string(), a);
@@ -74,6 +81,10 @@ TEST(SettingsKill, TheFileIsAlwaysWholeAndATemporaryIsNeverRead) {
         ::_exit(3);
       }
     }
+    ::close(ready[1]);
+    char go = 0;
+    ASSERT_EQ(::read(ready[0], &go, 1), 1);
+    ::close(ready[0]);
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
     ::kill(child, SIGKILL);
     int status = 0;
@@ -95,13 +106,17 @@ TEST(SettingsKill, TheFileIsAlwaysWholeAndATemporaryIsNeverRead) {
   // What a killed write leaves is only its own temporary, named after the
   // settings file and the killed process; nothing reads it, and a later
   // write goes through whatever lies there.
+  int leftovers = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
     if (name == "Scene.ini") continue;
+    ++leftovers;
     const std::string prefix = "Scene.ini.tmp-";
     ASSERT_EQ(name.compare(0, prefix.size(), prefix), 0) << name;
     EXPECT_TRUE(killed.count(static_cast<pid_t>(std::stoi(name.substr(prefix.size()))))) << name;
   }
+  std::printf("200 kills: %zu of the %zu whole files seen, %d temporaries left by killed writes\n", seen.size(),
+              whole.size(), leftovers);
   WriteSettings(settings.string(), b);
   EXPECT_EQ(ReadSettings(settings.string(), true), b);
   fs::remove_all(dir);
