@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/uBitmap32.h"
+
 namespace veldra {
 
 inline constexpr size_t kFuzzMaxInput = size_t{1} << 20;
@@ -13,11 +15,12 @@ inline constexpr size_t kFuzzMaxInput = size_t{1} << 20;
 // The most pixels one input may make a reader allocate and fill. Small enough
 // that a picture of this size costs microseconds, large enough for every
 // branch of the readers (edges, rows, strides) to be reached.
-inline constexpr int64_t kFuzzMaxPixels = int64_t{1} << 14;
+inline constexpr int64_t kFuzzMaxPixels = int64_t{1} << 12;
 
+// Whether an input stating this size is cheap to run: a small picture, or a
+// size the readers refuse before allocating (those checks are fuzzed too).
 inline bool FuzzSizeAllowed(int64_t width, int64_t height) {
-  return width >= 0 && height >= 0 && width <= (int64_t{1} << 16) && height <= (int64_t{1} << 16) &&
-         width * height <= kFuzzMaxPixels;
+  return !BitmapSizeAllowed(width, height) || width * height <= kFuzzMaxPixels;
 }
 
 }  // namespace veldra

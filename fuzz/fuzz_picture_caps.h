@@ -36,7 +36,7 @@ inline bool FuzzDibWithinCaps(std::span<const uint8_t> dib, int64_t rowsPerPictu
     h = static_cast<int32_t>(FuzzLE32(dib, 8));
   }
   if (h < 0) h = -h;
-  return w < 0 || FuzzSizeAllowed(w, h / rowsPerPicture);
+  return FuzzSizeAllowed(w, h / rowsPerPicture);
 }
 
 inline bool FuzzBmpWithinCaps(std::span<const uint8_t> file) {
@@ -80,8 +80,9 @@ inline bool FuzzGifWithinCaps(std::span<const uint8_t> file) {
       const int64_t w = FuzzLE16(file, pos + 4), h = FuzzLE16(file, pos + 6);
       const uint8_t flags = file[pos + 8];
       pos += 9 + ((flags & 0x80) ? 3 * (size_t{2} << (flags & 7)) : 0);
+      if (!BitmapSizeAllowed(w, h)) return true;  // refused here, before anything is allocated
       total += w * h;
-      if (!FuzzSizeAllowed(w, h) || total > 4 * kFuzzMaxPixels) return false;
+      if (total > 4 * kFuzzMaxPixels) return false;
       ++pos;  // the code size
       skipSubBlocks();
     } else {
