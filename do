@@ -141,7 +141,7 @@ case "$cmd" in
       taskset -c 0 fuzz/run_fuzzer.sh "build/test/fuzz/$t" "build/test/fuzz-corpus/$t" "build/test/fuzz-seeds/$t" \
         "fuzz/regressions/$t" "${FUZZ_SECONDS:-300}" "fuzz/dict/$t.dict" >"$out" 2>&1 || failed=1
       grep -v '^RATE ' "$out" | tail -n 3
-      rates+=("$(grep '^RATE ' "$out")")
+      rates+=("$(grep '^RATE ' "$out" || echo "RATE $t: no rate, the session did not end normally")")
       rm -f "$out"
     done
     echo "Fuzzing, ${FUZZ_SECONDS:-300} s per entry on one core (load average now: $(cut -d' ' -f1-3 /proc/loadavg)):"

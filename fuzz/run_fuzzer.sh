@@ -27,5 +27,5 @@ rate=$(grep -oP 'stat::average_exec_per_sec: *\K[0-9]+' "$log" || echo 0)
 cpu=$(awk '{ print $1 + $2 }' "$log.time")
 awk -v name="$name" -v runs="$runs" -v rate="$rate" -v cpu="$cpu" -v status="$status" 'BEGIN {
   printf "RATE %-22s %10d inputs  %7d per second  %7d per CPU second  %s\n", name, runs, rate,
-    cpu > 0 ? runs / cpu : 0, status == 0 ? "no crash" : "FAILED (see the artifacts)" }'
+    (cpu > 0 ? runs / cpu : 0), (status == 0 ? "no crash" : "FAILED (see the artifacts)") }'
 exit "$status"

@@ -2,7 +2,11 @@
 # The threaded soak: the player built with ThreadSanitizer runs a scene full
 # screen on a private Xvfb screen, and must end with no report and with flat
 # memory: its peak resident memory near the end (read from /proc from
-# outside) within 5% of the peak after the first fifth of the run.
+# outside) within 5% of the peak after the first fifth of the run (minute 2
+# of 10). On 150 threads the ThreadSanitizer runtime's own memory settles only
+# over the first minute or so (the plain player's is flat from its first
+# seconds), so a run shorter than 5 minutes is measured over its last quarter:
+# a leak fast enough to show there still fails it, slower ones need the long run.
 #   tests/soak/soak_player.sh PLAYER SCENE SECONDS SUPPRESSIONS [WIDTHxHEIGHT]
 set -euo pipefail
 player=$1
@@ -39,7 +43,7 @@ player_pid=$!
 status_kib() {  # KEY: the value of a line of /proc/PID/status, in KiB
   awk -v key="$1:" '$1 == key { print $2 }' "/proc/$player_pid/status"
 }
-early=$((seconds / 5))
+early=$((seconds >= 300 ? seconds / 5 : seconds * 3 / 4))
 sleep "$early"
 kill -0 "$player_pid" 2>/dev/null || { echo "veldra-player ended early" >&2; cat "$work"/tsan.* 2>/dev/null; exit 1; }
 early_hwm=$(status_kib VmHWM)
