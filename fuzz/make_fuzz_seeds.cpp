@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/uIniText.h"
 #include "core/uJpegCodec.h"
 // After the standard headers: it uses size_t and FILE without declaring them.
 #include <jpeglib.h>
@@ -270,11 +271,27 @@ int main(int argc, char** argv) {
     runs.insert(runs.end(), b, b + 4);
   }
   Write(root + "/fuzz_area_map/runs", runs);
+  // A map of every area code through the run-list writer: bands, a lone pixel, codes 7 to 9.
+  std::vector<uint8_t> codes(6 * 5);
+  for (size_t i = 0; i < codes.size(); ++i) codes[i] = static_cast<uint8_t>(i < 12 ? i / 2 % 7 : i % 10);
+  runs.clear();
+  for (int32_t v : EncodeAreaMap(6, 5, codes)) {
+    uint8_t b[4];
+    WriteLE32(b, v);
+    runs.insert(runs.end(), b, b + 4);
+  }
+  Write(root + "/fuzz_area_map/encoded", runs);
 
   Write(root + "/fuzz_ini_text/header",
         BuildPackageHeader({"QVHeader.dat", "QVTemp.qvp", "obj0.gif"}, true, "a.mid", false));
   Write(root + "/fuzz_ini_text/settings",
         std::string("[Config]\r\nSpeed=0x64\r\nStretch=\"1\"\r\n; c\r\n[Other]\r\nk=v\r\n"));
+  // The settings file as the dialog's writes leave it, over a text with another section.
+  std::string written = "; c\r\n[Other]\r\nk=v\r\n";
+  for (const auto& [key, value] :
+       {std::pair{"Speed", "250"}, {"Stretch", "0"}, {"Proportional", "1"}, {"Sound", "1"}, {"Music", "0"}})
+    written = SetIniValue(written, "Config", key, value);
+  Write(root + "/fuzz_ini_text/settings_written", written);
   Write(root + "/fuzz_ini_text/objects", d.ObjectsText);
   Write(root + "/fuzz_ini_text/build", d.BuildSettingsText);
   TBitmap32 picture(5, 3);

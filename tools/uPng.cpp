@@ -19,8 +19,8 @@
 namespace veldra {
 namespace {
 
-// Ancillary chunks (text, colour profiles) are not ours to keep; this bounds
-// what libpng may allocate for any one of them.
+// A cap on what libpng allocates for one chunk, where it checks one; the
+// ancillary chunks it sizes without checking are skipped (see RunDecode).
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{8} << 20;
 
 struct TPngErrorState {
@@ -87,6 +87,11 @@ TDecodeResult RunDecode(TPngSource* source, TBitmap32* bitmap, png_uint_32* widt
   // The size check is ours, so that the message can name the size.
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  // Every ancillary chunk but transparency is skipped unread: none is used,
+  // and libpng sizes the buffer of a text, profile or palette-suggestion
+  // chunk by its stated length (up to 2 GiB) and clears it before reading,
+  // however few bytes follow.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
   *width = png_get_image_width(png, info);
   *height = png_get_image_height(png, info);
