@@ -32,7 +32,8 @@ std::string ReadText(const fs::path& path) {
 }
 
 // The texts WriteSettings passes through, key by key, going from one set of
-// values to the other and back, from the given start.
+// values to the other and back, from the given start (a writer starts from
+// the file as the killed one before it left it).
 std::set<std::string> WholeFiles(std::string text, const TSettings& a, const TSettings& b) {
   std::set<std::string> files = {text};
   for (int round = 0; round < 4; ++round) {
@@ -56,7 +57,7 @@ TEST(SettingsKill, TheFileIsAlwaysWholeAndATemporaryIsNeverRead) {
   const std::string start = "; kept\r\n[Other]\r\nName=Lake\r\n[Config]\r\nSpeed=250\r\nExtra=x\r\n";
   std::ofstream(settings, std::ios::binary) << start;
   const TSettings a{40, false, true, false, true}, b{160, true, false, true, false};
-  const std::set<std::string> whole = WholeFiles(start, a, b);
+  std::string previous = start;
 
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> delayUs(0, 50000);
@@ -94,8 +95,11 @@ TEST(SettingsKill, TheFileIsAlwaysWholeAndATemporaryIsNeverRead) {
 
     const std::string text = ReadText(settings);
     ASSERT_FALSE(text.empty()) << "run " << run;
-    ASSERT_TRUE(whole.count(text)) << "run " << run << ": a file that no write makes:\n" << text;
+    ASSERT_TRUE(WholeFiles(previous, a, b).count(text)) << "run " << run << ": a file that no write makes from\n"
+                                                        << previous << "\n:\n"
+                                                        << text;
     seen.insert(text);
+    previous = text;
     // The reader sees the file, whatever temporaries lie beside it.
     const TIniText ini(text, TQuoteRule::StripOuterPair);
     EXPECT_EQ(ReadSettings(settings.string(), true).Speed, ini.ReadInteger(kSettingsSection, "Speed", 100));
@@ -115,8 +119,8 @@ TEST(SettingsKill, TheFileIsAlwaysWholeAndATemporaryIsNeverRead) {
     ASSERT_EQ(name.compare(0, prefix.size(), prefix), 0) << name;
     EXPECT_TRUE(killed.count(static_cast<pid_t>(std::stoi(name.substr(prefix.size()))))) << name;
   }
-  std::printf("200 kills: %zu of the %zu whole files seen, %d temporaries left by killed writes\n", seen.size(),
-              whole.size(), leftovers);
+  std::printf("200 kills: %zu different whole files seen, %d temporaries left by killed writes\n", seen.size(),
+              leftovers);
   WriteSettings(settings.string(), b);
   EXPECT_EQ(ReadSettings(settings.string(), true), b);
   fs::remove_all(dir);
