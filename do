@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The developer entry point: ./do run | check | test | bench | fuzz | win | package | clean
+# The developer entry point: ./do run | check | test | bench | fuzz | soak | win | package | clean
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -48,11 +48,27 @@ build_check() {
   cmake --build build/check -j "$JOBS"
 }
 
+# Sanitizer builds are optimised lightly: unoptimised code runs the fuzz
+# entries and the soak several times slower and finds nothing more.
+SANITIZER_FLAGS=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1")
+
 # The test build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz entries.
 build_test() {
-  CC=clang CXX=clang++ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  CC=clang CXX=clang++ cmake -S . -B build/test -G Ninja "${SANITIZER_FLAGS[@]}" \
     -DVELDRA_SANITIZE=ON -DVELDRA_FUZZ=ON -DVELDRA_FUZZ_SECONDS="${FUZZ_SECONDS:-20}" -DVELDRA_SDL=ON "$@" >/dev/null
-  cmake --build build/test -j "$JOBS"
+  cmake --build build/test -j "$JOBS" ${TARGETS:+--target $TARGETS}
+}
+FUZZ_TARGETS=(fuzz_area_map fuzz_picture_decoder fuzz_wave_scene fuzz_package fuzz_ini_text fuzz_gif_decoder
+              fuzz_file_loader fuzz_wave_file fuzz_png)
+
+# The Linux player built with ThreadSanitizer in a tree of its own, with the
+# soak scene's generator; the soak runs from here (./do soak) and from the
+# test build's ctest (./do test, the 60-second form).
+TSAN_PLAYER=$ROOT/build/tsan-player/src/frontend/sdl/veldra-player
+build_tsan_player() {
+  CC=clang CXX=clang++ cmake -S . -B build/tsan-player -G Ninja "${SANITIZER_FLAGS[@]}" -DVELDRA_TSAN=ON \
+    -DVELDRA_SDL=ON -DVELDRA_TSAN_PLAYER="$TSAN_PLAYER" -DVELDRA_SOAK_SECONDS="${SOAK_SECONDS:-600}" >/dev/null
+  cmake --build build/tsan-player -j "$JOBS" --target veldra-player make_soak_scene
 }
 
 # The ThreadSanitizer build: only the suites whose code runs on several threads.
@@ -130,7 +146,9 @@ case "$cmd" in
     for suite in "${TSAN_SUITES[@]}"; do
       TSAN_OPTIONS=halt_on_error=1 "build/tsan/tests/$suite" --gtest_brief=1
     done
-    build_test -DVELDRA_WINCHECK_EXE="$WINCHECK" -DVELDRA_WIN_BUILD="$ROOT/build/win" -DVELDRA_WINEPREFIX="$WINE_PREFIX"
+    build_tsan_player
+    build_test -DVELDRA_WINCHECK_EXE="$WINCHECK" -DVELDRA_WIN_BUILD="$ROOT/build/win" -DVELDRA_WINEPREFIX="$WINE_PREFIX" \
+      -DVELDRA_TSAN_PLAYER="$TSAN_PLAYER"
     mkdir -p build/test/tmp
     cd build/test
     TMPDIR=$ROOT/build/test/tmp ctest -j "$JOBS" --output-on-failure
@@ -145,10 +163,31 @@ case "$cmd" in
     bench/bench_player.sh build/release/src/frontend/sdl/veldra-player build/release/demo/Lake.scn 20 1920x1080
     ;;
   fuzz)
+    # Each entry in turn on one core for FUZZ_SECONDS (default 300), growing
+    # its corpus in build/test/fuzz-corpus, then a table of the rates.
     deps
-    FUZZ_SECONDS=${FUZZ_SECONDS:-300} build_test
-    cd build/test
-    ctest -j "$JOBS" -L fuzz --output-on-failure
+    TARGETS="make_fuzz_seeds ${FUZZ_TARGETS[*]}" build_test
+    build/test/fuzz/make_fuzz_seeds build/test/fuzz-seeds
+    rates=() failed=0
+    for t in "${FUZZ_TARGETS[@]}"; do
+      out=$(mktemp)
+      taskset -c 0 fuzz/run_fuzzer.sh "build/test/fuzz/$t" "build/test/fuzz-corpus/$t" "build/test/fuzz-seeds/$t" \
+        "fuzz/regressions/$t" "${FUZZ_SECONDS:-300}" "fuzz/dict/$t.dict" >"$out" 2>&1 || failed=1
+      grep -v '^RATE ' "$out" | tail -n 3
+      rates+=("$(grep '^RATE ' "$out" || echo "RATE $t: no rate, the session did not end normally")")
+      rm -f "$out"
+    done
+    echo "Fuzzing, ${FUZZ_SECONDS:-300} s per entry on one core (load average now: $(cut -d' ' -f1-3 /proc/loadavg)):"
+    printf '%s\n' "${rates[@]}"
+    exit "$failed"
+    ;;
+  soak)
+    # The threaded soak at full length: SOAK_SECONDS (default 600) of the
+    # ThreadSanitizer player on 100 objects.
+    deps
+    build_tsan_player
+    cd build/tsan-player
+    ctest -L soak -V
     ;;
   win)
     deps "${WIN_PACKAGES[@]}"
@@ -175,7 +214,7 @@ case "$cmd" in
     rm -rf build
     ;;
   *)
-    echo "usage: ./do run | check | test | bench | fuzz | win | package | clean" >&2
+    echo "usage: ./do run | check | test | bench | fuzz | soak | win | package | clean" >&2
     exit 2
     ;;
 esac

@@ -1,9 +1,15 @@
-// The project-file reader, then the hand-over steps that decode what it read.
+// The project-file reader, then the project load the players run on it (run
+// list, pictures, sounds, objects and build settings), through the memory
+// file layer. The reader runs first on its own, so that inputs asking for a
+// large map or picture are passed over before anything is decoded.
 #include <vector>
 
-#include "core/uJpegCodec.h"
 #include "fuzz_common.h"
+#include "fuzz_project_caps.h"
 #include "package/uFileIO.h"
+#include "package/uQVProject.h"
+#include "platform/uFileSys.h"
+#include "uMemoryFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace veldra;
@@ -15,22 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::exception&) {
     return 0;
   }
-  for (int32_t v : loader.AreaMapData) (void)v;
-  try {
-    TBitmap32 map;
-    if (loader.AreaMapData.size() >= 2 && int64_t{loader.AreaMapData[0]} * loader.AreaMapData[1] <= (1 << 22))
-      DecodeAreaMap(loader.AreaMapData, map);
-  } catch (const std::exception&) {
-  }
-  for (const auto* jpeg : {&loader.PictureJpeg, &loader.ThumbnailJpeg}) {
-    try {
-      int32_t w = 0, h = 0;
-      ReadJpegSize(*jpeg, w, h);
-      if (int64_t{w} * h > (1 << 20)) continue;  // large pictures only cost time here
-      TBitmap32 picture;
-      DecodeJpeg(*jpeg, picture);
-    } catch (const std::exception&) {
-    }
-  }
+  if (!FuzzProjectSizesAllowed(loader)) return 0;
+
+  static const std::string path = (ResetMemoryFiles(), TempFolder() + "project.qvp");
+  PutMemoryFile(path, std::span<const uint8_t>(data, size));
+  TProject project;
+  // What the reader took, the project holds: a load that fails only after
+  // the reader succeeded fails in a decoder, never on the texts.
+  if (project.LoadFromFile(path) && project.Title != loader.Title) __builtin_trap();
   return 0;
 }

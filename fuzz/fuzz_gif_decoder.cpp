@@ -3,11 +3,12 @@
 #include <span>
 
 #include "fuzz_common.h"
+#include "fuzz_picture_caps.h"
 #include "objects/uGifImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace veldra;
-  if (size > kFuzzMaxInput) return 0;
+  if (size > kFuzzMaxInput || !FuzzGifWithinCaps(std::span<const uint8_t>(data, size))) return 0;
   try {
     const TGifImage gif = DecodeGif(std::span<const uint8_t>(data, size));
     if (gif.Frames.empty() || gif.ScreenWidth <= 0 || gif.ScreenHeight <= 0) __builtin_trap();

@@ -12,8 +12,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   for (TQuoteRule rule : {TQuoteRule::Keep, TQuoteRule::StripOuterPair}) {
     const TIniText ini(text, rule);
-    for (const auto& s : ini.Sections())
-      for (const auto& k : s.Keys) (void)ini.ReadInteger(s.Name, k.Name, 7);
+    // Every value through the integer rule, and lookups by name for the first
+    // keys of the first sections: looking up every key by name would take
+    // time quadratic in the text, which finds nothing more.
+    size_t sections = 0;
+    for (const auto& s : ini.Sections()) {
+      size_t keys = 0;
+      for (const auto& k : s.Keys) {
+        (void)ParseIniInt(k.Value);
+        if (sections < 16 && keys++ < 16) (void)ini.ReadInteger(s.Name, k.Name, 7);
+      }
+      ++sections;
+    }
     (void)ini.ReadBool("Config", "Sound", true);
   }
   const std::string updated = SetIniValue(text, "Config", "Speed", "100");

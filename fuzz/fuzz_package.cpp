@@ -1,25 +1,45 @@
 // The whole unpacking of a scene: marker scan, entry index, entry copying,
-// header names, project load and the path rewrites, on a file holding the input.
-#include <unistd.h>
-
+// header names, project load and the path rewrites, through the memory file
+// layer. Every input starts from an empty file system, and whatever the
+// unpacking writes must lie inside its package folder and be removed again.
+#include <span>
 #include <string>
+#include <vector>
 
 #include "fuzz_common.h"
+#include "fuzz_project_caps.h"
 #include "package/uPackageReader.h"
 #include "package/uProjectExtractor.h"
 #include "package/uQVProject.h"
 #include "platform/uFileSys.h"
+#include "uMemoryFiles.h"
+
+namespace {
+
+// Entry 1 is the project file the unpacking loads: one that asks for a large
+// map or picture is passed over, as the file loader's entry does.
+bool ProjectWithinCaps(const veldra::TPackageReader& package, const uint8_t* data) {
+  using namespace veldra;
+  if (package.Entries().size() < 2) return true;
+  const TEntrySpan& e = package.Entries()[1];
+  TMyStream stream(std::vector<uint8_t>(data + e.Offset, data + e.Offset + e.Size));
+  TFileLoader loader;
+  try {
+    loader.LoadFromStream(stream);
+  } catch (const std::exception&) {
+    return true;
+  }
+  return FuzzProjectSizesAllowed(loader);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace veldra;
   if (size > kFuzzMaxInput) return 0;
-  static const std::string work = [] {
-    std::string w = TempFolder() + "fuzz-package-" + std::to_string(::getpid()) + "/";
-    ForcePrivateFolder(w);
-    return w;
-  }();
-  const std::string scene = work + "scene.scr";
-  if (!ReplaceFileAtomically(scene, std::span<const uint8_t>(data, size))) __builtin_trap();
+  ResetMemoryFiles();
+  const std::string scene = TempFolder() + "scene.scr";
+  PutMemoryFile(scene, std::span<const uint8_t>(data, size));
   TPackageReader package(scene);
   // The index the tool lists and copies from: in order, inside the file, and
   // within the count the package declares.
@@ -32,11 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end > static_cast<int64_t>(size)) __builtin_trap();
     package.EntryName(e.Index);
   }
+  if (!ProjectWithinCaps(package, data)) return 0;
+
   TProject project;
-  const TExtractResult r = ExtractPackage(package, project, true, work + "unpacked/");
-  // Everything written must lie inside the package folder.
+  const TExtractResult r = ExtractPackage(package, project, true, TempFolder() + "unpacked/");
+  // Everything written must lie inside the package folder, hold its entry
+  // whole, and be gone after the clean-up with the folder itself.
   for (const auto& path : r.CreatedFiles)
-    if (path.compare(0, r.PackageFolder.size(), r.PackageFolder) != 0) __builtin_trap();
-  RemoveExtractedFiles(r);
+    if (path.compare(0, r.PackageFolder.size(), r.PackageFolder) != 0 || !FileExists(path)) __builtin_trap();
+  for (const auto& [path, bytes] : MemoryFiles().Files)
+    if (path != scene && path.compare(0, r.PackageFolder.size(), r.PackageFolder) != 0) __builtin_trap();
+  if (!RemoveExtractedFiles(r) || MemoryFiles().Files.size() != 1) __builtin_trap();
   return 0;
 }

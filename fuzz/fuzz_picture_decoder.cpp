@@ -4,12 +4,17 @@
 #include <span>
 
 #include "fuzz_common.h"
+#include "fuzz_picture_caps.h"
 #include "objects/uPictureDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace veldra;
   if (size < 1 || size > kFuzzMaxInput) return 0;
   const std::span<const uint8_t> bytes(data + 1, size - 1);
+  const bool small = data[0] % 3 == 0   ? FuzzBmpWithinCaps(bytes)
+                     : data[0] % 3 == 1 ? FuzzIconWithinCaps(bytes)
+                                        : FuzzGifWithinCaps(bytes);
+  if (!small) return 0;
   try {
     TBitmap32 b;
     switch (data[0] % 3) {

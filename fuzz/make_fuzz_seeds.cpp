@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/uIniText.h"
 #include "core/uJpegCodec.h"
 // After the standard headers: it uses size_t and FILE without declaring them.
 #include <jpeglib.h>
@@ -270,21 +271,37 @@ int main(int argc, char** argv) {
     runs.insert(runs.end(), b, b + 4);
   }
   Write(root + "/fuzz_area_map/runs", runs);
+  // A map of every area code through the run-list writer: bands, a lone pixel, codes 7 to 9.
+  std::vector<uint8_t> codes(6 * 5);
+  for (size_t i = 0; i < codes.size(); ++i) codes[i] = static_cast<uint8_t>(i < 12 ? i / 2 % 7 : i % 10);
+  runs.clear();
+  for (int32_t v : EncodeAreaMap(6, 5, codes)) {
+    uint8_t b[4];
+    WriteLE32(b, v);
+    runs.insert(runs.end(), b, b + 4);
+  }
+  Write(root + "/fuzz_area_map/encoded", runs);
 
   Write(root + "/fuzz_ini_text/header",
         BuildPackageHeader({"QVHeader.dat", "QVTemp.qvp", "obj0.gif"}, true, "a.mid", false));
   Write(root + "/fuzz_ini_text/settings",
         std::string("[Config]\r\nSpeed=0x64\r\nStretch=\"1\"\r\n; c\r\n[Other]\r\nk=v\r\n"));
+  // The settings file as the dialog's writes leave it, over a text with another section.
+  std::string written = "; c\r\n[Other]\r\nk=v\r\n";
+  for (const auto& [key, value] :
+       {std::pair{"Speed", "250"}, {"Stretch", "0"}, {"Proportional", "1"}, {"Sound", "1"}, {"Music", "0"}})
+    written = SetIniValue(written, "Config", key, value);
+  Write(root + "/fuzz_ini_text/settings_written", written);
   Write(root + "/fuzz_ini_text/objects", d.ObjectsText);
   Write(root + "/fuzz_ini_text/build", d.BuildSettingsText);
   TBitmap32 picture(5, 3);
   for (int i = 0; i < 15; ++i) picture.Bits()[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x111111);
   WritePng(root + "/fuzz_png/rgb.png", picture);
 
-  // Wave scenes: a 20 x 14 map in bands, the loader's default waves with the
+  // Wave scenes: a 16 x 14 map in bands, the loader's default waves with the
   // shift, perspective, jitter and reflection flags in turn, snow or rain.
   for (int variant = 0; variant < 4; ++variant) {
-    std::vector<uint8_t> scene = {19, 13};
+    std::vector<uint8_t> scene = {15, 13};
     for (int i = 0; i < 8; ++i) {
       TWaveParam wave = TWaveParam::ReaderDefaults();
       wave.Horizontal = static_cast<uint8_t>((variant + i) % 2);
@@ -298,7 +315,7 @@ int main(int argc, char** argv) {
     scene.insert(scene.end(), weather.begin(), weather.end());
     scene.insert(scene.end(), {8, 8, 19});
     for (int y = 0; y < 14; ++y)
-      for (int x = 0; x < 20; ++x) scene.push_back(static_cast<uint8_t>(y < 5 ? 0 : 1 + (y + x / 7) % 3));
+      for (int x = 0; x < 16; ++x) scene.push_back(static_cast<uint8_t>(y < 5 ? 0 : 1 + (y + x / 7) % 3));
     Write(root + "/fuzz_wave_scene/scene" + std::to_string(variant), scene);
   }
 

@@ -251,8 +251,8 @@ TBitmap32 NewBitmap(int32_t width, int32_t height) {
 // libpng reports errors with longjmp, so RunPngDecode holds only plain C data;
 // the bitmap it fills is the caller's.
 
-// Ancillary chunks (text, colour profiles) are not used; this bounds what
-// libpng may allocate for any one of them.
+// A cap on what libpng allocates for one chunk, where it checks one; the
+// ancillary chunks it sizes without checking are skipped (see RunPngDecode).
 constexpr png_alloc_size_t kMaxPngChunkBytes = png_alloc_size_t{8} << 20;
 
 // deflate expands data by at most about 1032 to 1, so rows needing more than
@@ -316,6 +316,11 @@ bool RunPngDecode(TPngRead* in, TBitmap32* bitmap) {
   // The size check is ours, so that the message can name the size and the limit.
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+  // Every ancillary chunk but transparency is skipped unread: none is used,
+  // and libpng sizes the buffer of a text, profile or palette-suggestion
+  // chunk by its stated length (up to 2 GiB) and clears it before reading,
+  // however few bytes follow.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
   in->Width = png_get_image_width(png, info);
   in->Height = png_get_image_height(png, info);

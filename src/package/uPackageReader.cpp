@@ -19,30 +19,9 @@ uint8_t MarkerByte(size_t i) {
   return static_cast<uint8_t>(static_cast<uint8_t>(text[i]) + 1);
 }
 
-// 64-bit offsets everywhere: a long is 32 bits on Windows.
-bool SeekTo(std::FILE* f, int64_t offset) {
-#ifdef _WIN32
-  return _fseeki64(f, offset, SEEK_SET) == 0;
-#else
-  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
-
-std::optional<int64_t> FileSize(std::FILE* f) {
-#ifdef _WIN32
-  if (_fseeki64(f, 0, SEEK_END) != 0) return std::nullopt;
-  const int64_t size = _ftelli64(f);
-#else
-  if (fseeko(f, 0, SEEK_END) != 0) return std::nullopt;
-  const int64_t size = ftello(f);
-#endif
-  if (size < 0) return std::nullopt;
-  return size;
-}
-
-bool ReadInt32(std::FILE* f, int32_t& value) {
+bool ReadInt32(TReadFile& f, int64_t offset, int32_t& value) {
   uint8_t b[4];
-  if (std::fread(b, 1, 4, f) != 4) return false;
+  if (f.ReadAt(offset, b, 4) != 4) return false;
   value = ReadLE32(b);
   return true;
 }
@@ -51,14 +30,13 @@ std::string LastError() { return std::strerror(errno); }
 
 // Reads from the start in chunks; the match state carries over from one chunk
 // to the next, so a marker split across two chunks is found.
-std::optional<TPackageLocation> LocateIn(std::FILE* f) {
-  if (!SeekTo(f, 0)) return std::nullopt;
+std::optional<TPackageLocation> LocateIn(TReadFile& f) {
   const auto marker = PackageMarker();
   uint8_t chunk[kPackageChunk];
   int64_t base = 0;  // bytes looked at before this chunk
   size_t matched = 0;
   for (;;) {
-    const size_t got = std::fread(chunk, 1, sizeof chunk, f);
+    const size_t got = f.ReadAt(base, chunk, sizeof chunk);
     if (got == 0) return std::nullopt;
     for (size_t i = 0; i < got; ++i) {
       if (matched == 0) {
@@ -71,7 +49,7 @@ std::optional<TPackageLocation> LocateIn(std::FILE* f) {
         if (++matched == marker.size()) {
           TPackageLocation loc;
           loc.CountOffset = base + static_cast<int64_t>(i) + 1;
-          if (!SeekTo(f, loc.CountOffset) || !ReadInt32(f, loc.EntryCount)) return std::nullopt;
+          if (!ReadInt32(f, loc.CountOffset, loc.EntryCount)) return std::nullopt;
           return loc;
         }
       } else {
@@ -101,12 +79,12 @@ TIniText ParsePackageHeader(std::span<const uint8_t> bytes) {
 }
 
 TPackageReader::TPackageReader(const std::string& programPath)
-    : FPath(programPath), FFile(std::fopen(programPath.c_str(), "rb")) {
-  if (!FFile) return;
-  FLocation = LocateIn(FFile.get());
+    : FPath(programPath), FFile(OpenFileForRead(programPath)) {
+  if (!FFile.IsOpen()) return;
+  FLocation = LocateIn(FFile);
   if (!FLocation) return;
   FEntryCount = std::clamp(FLocation->EntryCount, 0, kMaxPackageEntries);
-  if (const auto size = FileSize(FFile.get())) IndexEntries(*size);
+  if (const auto size = FFile.Size()) IndexEntries(*size);
   ReadHeader();
 }
 
@@ -116,7 +94,7 @@ void TPackageReader::IndexEntries(int64_t fileSize) {
   int64_t pos = FLocation->CountOffset + 4;
   for (int32_t k = 0; k < FEntryCount; ++k) {
     int32_t declared = 0;
-    if (fileSize - pos < 4 || !SeekTo(FFile.get(), pos) || !ReadInt32(FFile.get(), declared)) break;
+    if (fileSize - pos < 4 || !ReadInt32(FFile, pos, declared)) break;
     pos += 4;
     const int64_t size = std::clamp<int64_t>(declared, 0, fileSize - pos);
     FEntries.push_back({k, pos, size});
@@ -128,8 +106,7 @@ void TPackageReader::IndexEntries(int64_t fileSize) {
 void TPackageReader::ReadHeader() {
   if (FEntries.empty() || FEntries[0].Size > static_cast<int64_t>(kMaxHeaderBytes)) return;
   std::vector<uint8_t> bytes(static_cast<size_t>(FEntries[0].Size));
-  if (!SeekTo(FFile.get(), FEntries[0].Offset)) return;
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), FFile.get()));
+  bytes.resize(FFile.ReadAt(FEntries[0].Offset, bytes.data(), bytes.size()));
   FHeader = ParsePackageHeader(bytes);
 }
 
@@ -143,13 +120,14 @@ TCopyResult TPackageReader::CopyEntry(int32_t k, const std::string& target) {
   std::string error;
   if (k >= 0 && static_cast<size_t>(k) < FEntries.size()) {
     const TEntrySpan& e = FEntries[static_cast<size_t>(k)];
-    int64_t left = SeekTo(FFile.get(), e.Offset) ? e.Size : 0;
+    int64_t at = e.Offset, left = e.Size;
     uint8_t chunk[kPackageChunk];
     while (left > 0) {
       const size_t want = left < static_cast<int64_t>(sizeof chunk) ? static_cast<size_t>(left) : sizeof chunk;
       // A read that gives nothing ends the entry, as the end of a package cut short does.
-      const size_t got = std::fread(chunk, 1, want, FFile.get());
+      const size_t got = FFile.ReadAt(at, chunk, want);
       if (got == 0) break;
+      at += static_cast<int64_t>(got);
       if (!out.Write(chunk, got)) {
         error = LastError();
         break;
@@ -165,11 +143,9 @@ TCopyResult TPackageReader::CopyEntry(int32_t k, const std::string& target) {
 }
 
 std::optional<TPackageLocation> LocatePackage(const std::string& programPath) {
-  std::FILE* f = std::fopen(programPath.c_str(), "rb");
-  if (!f) return std::nullopt;
-  const auto loc = LocateIn(f);
-  std::fclose(f);
-  return loc;
+  TReadFile f = OpenFileForRead(programPath);
+  if (!f.IsOpen()) return std::nullopt;
+  return LocateIn(f);
 }
 
 std::vector<bool> ExtractEntries(const std::string& programPath, const std::vector<std::string>& targets) {

@@ -5,8 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +12,7 @@
 
 #include "core/uIniText.h"
 #include "package/uPackageNames.h"
+#include "platform/uFileSys.h"
 
 namespace veldra {
 
@@ -54,7 +53,8 @@ TIniText ParsePackageHeader(std::span<const uint8_t> bytes);
 
 class TPackageReader {
  public:
-  // Opens the file and looks for the package; Found() tells whether there is one.
+  // Opens the file through the file layer and looks for the package; Found()
+  // tells whether there is one.
   explicit TPackageReader(const std::string& programPath);
   ~TPackageReader();
   TPackageReader(const TPackageReader&) = delete;
@@ -86,15 +86,11 @@ class TPackageReader {
   TCopyResult CopyEntry(int32_t k, const std::string& target);
 
  private:
-  struct TFileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-
   void IndexEntries(int64_t fileSize);
   void ReadHeader();
 
   std::string FPath;
-  std::unique_ptr<std::FILE, TFileCloser> FFile;
+  TReadFile FFile;
   std::optional<TPackageLocation> FLocation;
   int32_t FEntryCount = 0;
   std::vector<TEntrySpan> FEntries;

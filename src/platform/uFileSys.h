@@ -12,24 +12,56 @@
 
 namespace veldra {
 
-// An open file for writing; closes on destruction.
+// An open file for writing; closes on destruction. The memory form appends to
+// a buffer its creator keeps, for a file layer held in memory (the fuzz entries).
 class TWriteFile {
  public:
   TWriteFile() = default;
   explicit TWriteFile(std::FILE* f) : FFile(f) {}
-  TWriteFile(TWriteFile&& o) noexcept : FFile(o.FFile) { o.FFile = nullptr; }
+  explicit TWriteFile(std::vector<uint8_t>* memory) : FMemory(memory) {}
+  TWriteFile(TWriteFile&& o) noexcept : FFile(o.FFile), FMemory(o.FMemory), FFailed(o.FFailed) {
+    o.FFile = nullptr;
+    o.FMemory = nullptr;
+  }
   TWriteFile& operator=(TWriteFile&& o) noexcept;
   TWriteFile(const TWriteFile&) = delete;
   TWriteFile& operator=(const TWriteFile&) = delete;
   ~TWriteFile();
-  bool IsOpen() const { return FFile != nullptr; }
+  bool IsOpen() const { return FFile != nullptr || FMemory != nullptr; }
   bool Write(const void* data, size_t size);
   // Flushes and closes; false when any write or the close failed.
   bool Close();
 
  private:
   std::FILE* FFile = nullptr;
+  std::vector<uint8_t>* FMemory = nullptr;
   bool FFailed = false;
+};
+
+// An open file for reading at any offset; closes on destruction. The memory
+// form reads bytes its creator keeps alive.
+class TReadFile {
+ public:
+  TReadFile() = default;
+  explicit TReadFile(std::FILE* f) : FFile(f) {}
+  explicit TReadFile(std::span<const uint8_t> memory) : FMemory(memory), FInMemory(true) {}
+  TReadFile(TReadFile&& o) noexcept;
+  TReadFile& operator=(TReadFile&& o) noexcept;
+  TReadFile(const TReadFile&) = delete;
+  TReadFile& operator=(const TReadFile&) = delete;
+  ~TReadFile();
+  bool IsOpen() const { return FFile != nullptr || FInMemory; }
+  // The file's size in bytes; no value when it cannot be told.
+  std::optional<int64_t> Size();
+  // Reads up to size bytes from offset; the count read, short at the end of
+  // the file and 0 past it or on failure.
+  size_t ReadAt(int64_t offset, void* out, size_t size);
+
+ private:
+  std::FILE* FFile = nullptr;
+  int64_t FPosition = -1;  // where the stream stands, so reads in sequence need no seek
+  std::span<const uint8_t> FMemory;
+  bool FInMemory = false;
 };
 
 // The user's temporary folder for this program, ending in a separator. On
@@ -49,6 +81,9 @@ TWriteFile CreateFileForWrite(const std::string& path);
 // Replaces a file whole: the data goes to a new file beside it, which is then
 // renamed over the old one, so a crash or a full disk never leaves it cut short.
 bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> data);
+
+// Opens an existing file for reading; an empty TReadFile when it cannot.
+TReadFile OpenFileForRead(const std::string& path);
 
 bool FileExists(const std::string& path);
 bool DeleteFileAt(const std::string& path);

@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <csetjmp>
@@ -461,6 +462,48 @@ TEST(DecodePng, DamagedOrOversizedPicturesAreRefused) {
       EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
     }
   }
+}
+
+// A chunk as stored: length, type, data, CRC over type and data.
+TBytes PngChunk(const char* type, const TBytes& data, uint32_t statedLength) {
+  TBytes c = {static_cast<uint8_t>(statedLength >> 24), static_cast<uint8_t>(statedLength >> 16),
+              static_cast<uint8_t>(statedLength >> 8), static_cast<uint8_t>(statedLength)};
+  c.insert(c.end(), type, type + 4);
+  c.insert(c.end(), data.begin(), data.end());
+  const uint32_t crc =
+      static_cast<uint32_t>(crc32(crc32(0, c.data() + 4, 4), data.data(), static_cast<uInt>(data.size())));
+  for (int i = 0; i < 4; ++i) c.push_back(static_cast<uint8_t>(crc >> (24 - 8 * i)));
+  return c;
+}
+
+long PeakResidentKib() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(DecodePng, AncillaryChunksAreSkippedUnreadWhateverLengthTheyState) {
+  const TBytes good =
+      WritePngBytes({2, 2, PNG_COLOR_TYPE_RGB, 8, false, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}, {}, {}});
+  const auto afterHeader = [&](const TBytes& chunks) {
+    TBytes b(good.begin(), good.begin() + 33);  // signature and IHDR
+    b.insert(b.end(), chunks.begin(), chunks.end());
+    b.insert(b.end(), good.begin() + 33, good.end());
+    return b;
+  };
+  // Text and a colour profile before the pixels change nothing.
+  TBytes text = PngChunk("tEXt", {'a', 0, 'b'}, 3), profile = PngChunk("iCCP", {'p', 0, 0, 1, 2}, 5);
+  text.insert(text.end(), profile.begin(), profile.end());
+  EXPECT_EQ(PixelsOf(DecodePng(afterHeader(text))), PixelsOf(DecodePng(good)));
+  // A text chunk stating nearly 2 GiB over a few bytes: the file ends inside
+  // it, which is damage, found without ever sizing a buffer by that length.
+  TBytes huge = PngChunk("iTXt", {'k', 0, 0, 0, 0, 'v'}, 0x7FFFFF00u);
+  huge.resize(huge.size() - 4);
+  TBytes cut(good.begin(), good.begin() + 33);
+  cut.insert(cut.end(), huge.begin(), huge.end());
+  const long before = PeakResidentKib();
+  EXPECT_THROW(DecodePng(cut), EPictureDecodeError);
+  EXPECT_LT(PeakResidentKib() - before, 64 * 1024) << "a buffer was sized by the stated length";
 }
 
 TEST(DecodeIcon, MultiSizeIconShowsItsPngEntry) {

@@ -3,6 +3,7 @@
 // refused with a message that names them.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <csetjmp>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "uPng.h"
+#include "uPngData.h"
 
 namespace veldra {
 namespace {
@@ -166,6 +168,45 @@ std::vector<uint8_t> WithSize(std::vector<uint8_t> png, uint32_t width, uint32_t
   put(20, height);
   put(29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));  // over type and 13 data bytes
   return png;
+}
+
+// A text chunk stating nearly 2 GiB right after the header, over a few bytes:
+// the file ends inside it, which is damage, found without a buffer ever
+// being sized by that length. Complete text chunks change nothing.
+TEST(Png, AncillaryChunksAreSkippedUnreadWhateverLengthTheyState) {
+  TTempDir dir;
+  TBitmap32 b(2, 1);
+  b.SetPixel(0, 0, 0xFF102030);
+  b.SetPixel(1, 0, 0xFF405060);
+  WritePng(dir.Path("good.png"), b);
+  const std::vector<uint8_t> good = ReadBytes(dir.Path("good.png"));
+  const auto chunk = [](const char* type, const std::vector<uint8_t>& data, uint32_t statedLength) {
+    std::vector<uint8_t> c;
+    for (int i = 0; i < 4; ++i) c.push_back(static_cast<uint8_t>(statedLength >> (24 - 8 * i)));
+    c.insert(c.end(), type, type + 4);
+    c.insert(c.end(), data.begin(), data.end());
+    const auto crc =
+        static_cast<uint32_t>(crc32(crc32(0, c.data() + 4, 4), data.data(), static_cast<uInt>(data.size())));
+    for (int i = 0; i < 4; ++i) c.push_back(static_cast<uint8_t>(crc >> (24 - 8 * i)));
+    return c;
+  };
+  std::vector<uint8_t> withText(good.begin(), good.begin() + 33);  // signature and IHDR
+  const auto text = chunk("zTXt", {'k', 0, 0, 'x'}, 4);
+  withText.insert(withText.end(), text.begin(), text.end());
+  withText.insert(withText.end(), good.begin() + 33, good.end());
+  const TBitmap32 read = DecodePngData(withText, "text.png");
+  EXPECT_EQ(read.Pixel(0, 0), 0xFF102030u);
+  EXPECT_EQ(read.Pixel(1, 0), 0xFF405060u);
+
+  std::vector<uint8_t> cut(good.begin(), good.begin() + 33);
+  const auto huge = chunk("iTXt", {'k', 0, 0, 0, 0, 'v'}, 0x7FFFFF00u);
+  cut.insert(cut.end(), huge.begin(), huge.end() - 4);
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const long before = usage.ru_maxrss;
+  EXPECT_THROW(DecodePngData(cut, "cut.png"), std::runtime_error);
+  ::getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss - before, 64 * 1024) << "a buffer was sized by the stated length";
 }
 
 TEST(Png, MalformedFilesAreRefusedWithTheirNameAndTheProblem) {

@@ -91,6 +91,17 @@ bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> dat
   return ok;
 }
 
+TReadFile OpenFileForRead(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    ::close(fd);
+    return {};
+  }
+  return TReadFile(f);
+}
+
 bool FileExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -99,6 +99,8 @@ bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> dat
   return ok;
 }
 
+TReadFile OpenFileForRead(const std::string& path) { return TReadFile(std::fopen(path.c_str(), "rb")); }
+
 bool FileExists(const std::string& path) {
   const DWORD a = Attributes(path);
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
