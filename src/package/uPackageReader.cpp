@@ -101,7 +101,7 @@ TIniText ParsePackageHeader(std::span<const uint8_t> bytes) {
 }
 
 TPackageReader::TPackageReader(const std::string& programPath)
-    : FPath(programPath), FFile(std::fopen(programPath.c_str(), "rb")) {
+    : FPath(programPath), FFile(OpenFileForRead(programPath)) {
   if (!FFile) return;
   FLocation = LocateIn(FFile.get());
   if (!FLocation) return;
@@ -165,11 +165,9 @@ TCopyResult TPackageReader::CopyEntry(int32_t k, const std::string& target) {
 }
 
 std::optional<TPackageLocation> LocatePackage(const std::string& programPath) {
-  std::FILE* f = std::fopen(programPath.c_str(), "rb");
+  const TFileHandle f = OpenFileForRead(programPath);
   if (!f) return std::nullopt;
-  const auto loc = LocateIn(f);
-  std::fclose(f);
-  return loc;
+  return LocateIn(f.get());
 }
 
 std::vector<bool> ExtractEntries(const std::string& programPath, const std::vector<std::string>& targets) {

@@ -14,6 +14,7 @@
 
 #include "core/uIniText.h"
 #include "package/uPackageNames.h"
+#include "platform/uFileSys.h"
 
 namespace veldra {
 
@@ -86,15 +87,11 @@ class TPackageReader {
   TCopyResult CopyEntry(int32_t k, const std::string& target);
 
  private:
-  struct TFileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-
   void IndexEntries(int64_t fileSize);
   void ReadHeader();
 
   std::string FPath;
-  std::unique_ptr<std::FILE, TFileCloser> FFile;
+  TFileHandle FFile;
   std::optional<TPackageLocation> FLocation;
   int32_t FEntryCount = 0;
   std::vector<TEntrySpan> FEntries;
