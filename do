@@ -11,7 +11,7 @@ PACKAGES=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
           libsdl2-dev libsdl2-mixer-dev libx11-dev timgm6mb-soundfont
           xvfb xdotool imagemagick x11-utils)
 
-WIN_PACKAGES=(g++-mingw-w64-x86-64-posix nasm dpkg-dev wine wine64 xserver-xephyr)
+WIN_PACKAGES=(g++-mingw-w64-x86-64-posix nasm dpkg-dev wine wine64 xserver-xephyr zip unzip)
 
 # Installs only what is missing, so a second run does not touch apt at all.
 deps() {
@@ -53,10 +53,11 @@ build_tsan() {
   cmake --build build/tsan -j "$JOBS" --target "${TSAN_SUITES[@]}"
 }
 
-# The Windows build: libjpeg and giflib cross-built from Debian's sources, then
-# with MinGW-w64 the screen saver build/win/VeldraPlayer.scr, the demo scene
-# packed onto it as build/win/Lake.scr (by the host's tool, so after
-# build_release), the Windows check program and the Wine tests' helper.
+# The Windows build: libjpeg, giflib, zlib and libpng cross-built from Debian's
+# sources, then with MinGW-w64 the screen saver build/win/VeldraPlayer.scr,
+# the tool build/win/veldra.exe, the demo scene packed onto the saver as
+# build/win/Lake.scr (by the host's tool, so after build_release), the release
+# zip in build/win/dist, the Windows check program and the Wine tests' helper.
 build_win() {
   cmake/build-win-deps.sh build/win-deps
   cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -149,6 +150,7 @@ case "$cmd" in
     WINEDEBUG=-all WINEPREFIX=$WINE_PREFIX /usr/lib/wine/wine64 "$WINCHECK"
     WINEPREFIX=$WINE_PREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
     echo "Windows screen saver: $ROOT/build/win/VeldraPlayer.scr; the demo scene as one: $ROOT/build/win/Lake.scr"
+    echo "The tool: $ROOT/build/win/veldra.exe; the release: $(ls "$ROOT"/build/win/dist/veldra-*-win64.zip)"
     ;;
   clean)
     rm -rf build
