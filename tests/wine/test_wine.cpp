@@ -1480,6 +1480,25 @@ TEST_F(TWineDialogTest, OkAndEnterWriteTheFiveKeysInOrder) {
   }
 }
 
+TEST_F(TWineDialogTest, OkThatCannotWriteSaysSoAndStaysOpen) {
+  StartXvfb();
+  const std::string program = MakeScene({.Name = "Locked.scr", .Settings = "Speed=45\n"});
+  const std::string settings = Dir + "/Locked.ini";
+  fs::permissions(settings, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  pid_t dialog = 0;
+  const std::optional<TWindowInfo> w = OpenDialog({program, "/c"}, dialog);
+  ASSERT_TRUE(w);
+  const std::map<int, TControlInfo> c = LastControls;
+  ClickControl(*w, c.at(kOkId));
+  DismissMessageBox("Unable to write to ");
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(Running(dialog)) << "the dialog closed after a failed write";
+  ClickControl(*w, c.at(kCancelId));
+  EXPECT_EQ(WaitExit(dialog, 20s), std::optional<int>(0));
+  EXPECT_EQ(ReadText(settings), "[Config]\nSpeed=45\n");
+  EXPECT_FALSE(PackageFolderExists(program));
+}
+
 TEST_F(TWineDialogTest, CancelCloseBoxEscAndAltF4WriteNothing) {
   StartXvfb();
   const std::string program = MakeScene({.Name = "Keep.scr"});
@@ -1645,12 +1664,15 @@ TEST_F(TWineDialogTest, ScalesWithTheDisplayDpiAndFollowsAChange) {
 // A host path as a Windows program under Wine names it.
 std::string WinePath(const std::string& path) { return "Z:" + std::regex_replace(path, std::regex("/"), "\\"); }
 
-TEST_F(TWineTest, ToolOnWindowsDescribesAndRendersTheDemoAsOnLinux) {
+TEST_F(TWineTest, ToolOnWindowsPacksDescribesAndRendersTheDemoAsOnLinux) {
   // In a folder whose name the code page lacks: the tool's files go through the wide API.
   const std::string folder = Dir + "/Λίμνη 湖";
   fs::create_directories(folder);
+  fs::copy(VELDRA_DEMO_SCENE_DIR, folder + "/scene", fs::copy_options::recursive);
   const std::string scene = folder + "/Lake.scn";
-  fs::copy_file(VELDRA_DEMO_SCENE, scene);
+  ASSERT_EQ(Capture({VELDRA_WINE, VELDRA_WIN_TOOL, "pack", WinePath(folder + "/scene"), "-o", WinePath(scene)}).Exit,
+            0);
+  EXPECT_EQ(ReadText(scene), ReadText(VELDRA_DEMO_SCENE)) << "the package differs from the Linux tool's";
   const TOutput linuxInfo = Capture({VELDRA_TOOL_PATH, "info", "--json", scene});
   const TOutput windowsInfo = Capture({VELDRA_WINE, VELDRA_WIN_TOOL, "info", "--json", WinePath(scene)});
   ASSERT_EQ(linuxInfo.Exit, 0);
