@@ -20,7 +20,7 @@ PACKAGES=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
 # What `./do package` and the package test need besides.
 PACKAGE_PACKAGES=(lintian dpkg-dev)
 
-WIN_PACKAGES=(g++-mingw-w64-x86-64-posix nasm dpkg-dev wine wine64 xserver-xephyr)
+WIN_PACKAGES=(g++-mingw-w64-x86-64-posix nasm dpkg-dev wine wine64 xserver-xephyr zip unzip)
 
 # Installs only what is missing, so a second run does not touch apt at all.
 deps() {
@@ -78,10 +78,11 @@ build_tsan() {
   cmake --build build/tsan -j "$JOBS" --target "${TSAN_SUITES[@]}"
 }
 
-# The Windows build: libjpeg and giflib cross-built from Debian's sources, then
-# with MinGW-w64 the screen saver build/win/VeldraPlayer.scr, the demo scene
-# packed onto it as build/win/Lake.scr (by the host's tool, so after
-# build_release), the Windows check program and the Wine tests' helper.
+# The Windows build: libjpeg, giflib, zlib and libpng cross-built from Debian's
+# sources, then with MinGW-w64 the screen saver build/win/VeldraPlayer.scr,
+# the tool build/win/veldra.exe, the demo scene packed onto the saver as
+# build/win/Lake.scr (by the host's tool, so after build_release), the release
+# zip in build/win/dist, the Windows check program and the Wine tests' helper.
 build_win() {
   cmake/build-win-deps.sh build/win-deps
   cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -197,6 +198,7 @@ case "$cmd" in
     WINEDEBUG=-all WINEPREFIX=$WINE_PREFIX /usr/lib/wine/wine64 "$WINCHECK"
     WINEPREFIX=$WINE_PREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
     echo "Windows screen saver: $ROOT/build/win/VeldraPlayer.scr; the demo scene as one: $ROOT/build/win/Lake.scr"
+    echo "The tool: $ROOT/build/win/veldra.exe; the release: $(ls "$ROOT"/build/win/dist/veldra-*-win64.zip)"
     ;;
   package)
     # The Debian package of the optimised build, checked by lintian.

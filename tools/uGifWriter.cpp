@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/uFileSys.h"
+
 namespace veldra {
 namespace {
 
@@ -101,7 +103,7 @@ TGifWriter::TGifWriter(const std::string& path, int32_t width, int32_t height, i
   state->Delay = std::clamp(delayCentiseconds, 0, 65535);
 
   // Opened here rather than by giflib, which would make the file readable by its owner alone.
-  state->File = std::fopen(path.c_str(), "wb");
+  state->File = OpenFileForWrite(path).release();
   if (!state->File) Fail(path, std::strerror(errno));
   int code = E_GIF_SUCCEEDED;
   state->Gif = EGifOpen(state->File, WriteToFile, &code);

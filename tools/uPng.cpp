@@ -16,6 +16,7 @@
 
 #include "objects/uPictureDecoder.h"
 #include "platform/uFileSys.h"
+#include "platform/uFsPath.h"
 #include "uPngData.h"
 
 namespace veldra {
@@ -112,7 +113,7 @@ TBitmap32 DecodePngData(std::span<const uint8_t> data, const std::string& name) 
 
 TBitmap32 ReadPng(const std::string& path) {
   std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
+  const auto size = std::filesystem::file_size(Utf8Path(path), ec);
   if (ec) throw std::runtime_error("Cannot read PNG file " + path + ": " + ec.message());
   if (size > kMaxPngFileBytes)
     throw std::runtime_error("PNG file " + path + " is too large (" + std::to_string(size) + " bytes, limit " +

@@ -26,6 +26,7 @@
 #include "package/uProjectWriter.h"
 #include "platform/uFileSys.h"
 #include "saver/uWaveFile.h"
+#include "platform/uFsPath.h"
 #include "uPngData.h"
 
 namespace veldra {
@@ -176,7 +177,7 @@ class TScenePacker {
 void TScenePacker::ReadIni() {
   const std::string path = IncludeTrailingDelimiter(FDir) + kSceneIniName;
   std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
+  const auto size = std::filesystem::file_size(Utf8Path(path), ec);
   if (ec) Fail("Cannot read " + path + ": " + ec.message());
   if (size > kMaxSceneIniBytes)
     Fail(path + " is too large (" + std::to_string(size) + " bytes, limit " + std::to_string(kMaxSceneIniBytes) + ")");
@@ -228,10 +229,10 @@ const std::string& TScenePacker::SafeName(const TSection& section, std::string_v
 std::vector<uint8_t> TScenePacker::ReadResource(const std::string& name, const std::string& where) const {
   const std::string path = IncludeTrailingDelimiter(FDir) + name;
   std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
+  const auto status = std::filesystem::status(Utf8Path(path), ec);
   if (!std::filesystem::exists(status)) Fail(where + ": file " + name + " not found in " + FDir);
   if (!std::filesystem::is_regular_file(status)) Fail(where + ": " + name + " is not a regular file");
-  const auto size = std::filesystem::file_size(path, ec);
+  const auto size = std::filesystem::file_size(Utf8Path(path), ec);
   if (ec) Fail(where + ": cannot read " + name + ": " + ec.message());
   if (size > kMaxResourceBytes)
     Fail(where + ": " + name + " is too large (" + std::to_string(size) + " bytes, limit " +

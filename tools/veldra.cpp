@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -153,8 +152,8 @@ int RunExtract(const std::vector<std::string>& args) {
   if (WantsHelp(args)) return std::fputs(kExtractUsage, stdout), 0;
   if (args.size() != 2) return UsageError(kExtractUsage, "expected SCENE and DIR");
   if (!FileExists(args[0])) return std::fprintf(stderr, "veldra: %s: no such file\n", args[0].c_str()), 1;
-  if (::mkdir(args[1].c_str(), 0755) != 0 && errno != EEXIST)
-    return std::fprintf(stderr, "veldra: cannot make %s: %s\n", args[1].c_str(), std::strerror(errno)), 1;
+  if (std::string reason; !MakeFolder(args[1], &reason))
+    return std::fprintf(stderr, "veldra: cannot make %s: %s\n", args[1].c_str(), reason.c_str()), 1;
   const TSceneExtract r = ExtractSceneTo(args[0], args[1]);
   for (const auto& path : r.Written) std::printf("%s\n", path.c_str());
   // A disk that fills up must not pass for a complete extraction.
@@ -192,7 +191,7 @@ int RunPack(const std::vector<std::string>& args) {
   for (const auto& note : notes) std::printf("%s\n", note.c_str());
   bytes.insert(bytes.end(), package.begin(), package.end());
   if (!ReplaceFileAtomically(out, bytes)) return std::fprintf(stderr, "veldra: cannot write %s\n", out.c_str()), 1;
-  if (!player.empty()) ::chmod(out.c_str(), 0755);
+  if (!player.empty()) MarkExecutable(out);
   std::printf("%s: %zu bytes\n", out.c_str(), bytes.size());
   return 0;
 }
@@ -286,8 +285,8 @@ int RunRender(const std::vector<std::string>& args) {
   if (scene.empty()) return UsageError(kRenderUsage, "no scene given");
   if (out.empty() && outDir.empty() && gif.empty()) return UsageError(kRenderUsage, "give --out, --out-dir or --gif");
   if (!FileExists(scene)) return std::fprintf(stderr, "veldra: %s: no such file\n", scene.c_str()), 1;
-  if (!outDir.empty() && ::mkdir(outDir.c_str(), 0755) != 0 && errno != EEXIST)
-    return std::fprintf(stderr, "veldra: cannot make %s: %s\n", outDir.c_str(), std::strerror(errno)), 1;
+  if (std::string reason; !outDir.empty() && !MakeFolder(outDir, &reason))
+    return std::fprintf(stderr, "veldra: cannot make %s: %s\n", outDir.c_str(), reason.c_str()), 1;
 
   std::unique_ptr<TGifWriter> gifWriter;
   TBitmap32 last;
@@ -394,7 +393,8 @@ int RunUninstall(const std::vector<std::string>& args) {
 }
 
 int Main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  UseUtf8StandardStreams();
+  std::vector<std::string> args = ProgramArguments(argc, argv);
   if (args.empty()) return UsageError(kUsage, "no command given");
   const std::string cmd = args[0];
   args.erase(args.begin());

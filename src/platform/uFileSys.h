@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -63,6 +64,32 @@ class TReadFile {
   std::span<const uint8_t> FMemory;
   bool FInMemory = false;
 };
+
+struct TFileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+// A stdio stream that closes on destruction.
+using TFileHandle = std::unique_ptr<std::FILE, TFileCloser>;
+
+// Creates or truncates a file for writing, in binary mode, with the usual
+// permissions (for a tool's output the user asked for); null when it cannot.
+TFileHandle OpenFileForWrite(const std::string& path);
+
+// Makes a folder with the usual permissions; true when it exists afterwards
+// as a folder. reason, when given, receives the system's reason on failure.
+bool MakeFolder(const std::string& path, std::string* reason = nullptr);
+
+// Lets everyone run the file (a built saver on systems that need the flag).
+void MarkExecutable(const std::string& path);
+
+// The command line's arguments after the program's name, as UTF-8. On Windows
+// they are read from the system's UTF-16 command line, since argv holds them
+// in the ANSI code page, which cannot hold every file name.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Standard output and error carry UTF-8 bytes exactly as written: on Windows
+// without turning "\n" into "\r\n", and shown as UTF-8 by the console.
+void UseUtf8StandardStreams();
 
 // The user's temporary folder for this program, ending in a separator. On
 // systems whose temporary folder is shared between users this is a private

@@ -175,6 +175,19 @@ TEST_F(TToolTest, ExtractWritesOnlyInsideTheFolder) {
   EXPECT_NE(r.Out.find(Path("out/evil.txt")), std::string::npos);
 }
 
+// An output folder that names a file: both commands say so and touch nothing.
+TEST_F(TToolTest, ExtractAndRenderRefuseAnOutputFolderThatIsAFile) {
+  WriteFile(Path("Lake.scr"), FullScene());
+  WriteFile(Path("taken"), {'x'});
+  for (const std::string& args : {"extract " + Path("Lake.scr") + " " + Path("taken"),
+                                  "render " + Path("Lake.scr") + " --frames 0 --out-dir " + Path("taken")}) {
+    const TRun r = RunTool(args);
+    EXPECT_EQ(r.ExitCode, 1) << args;
+    EXPECT_NE(r.Out.find("cannot make " + Path("taken")), std::string::npos) << r.Out;
+  }
+  EXPECT_EQ(fs::file_size(Path("taken")), 1u);
+}
+
 // A disk that fills up during an extraction: the entry that did not fit is
 // named, nothing of it is left, and the exit code says the run failed.
 TEST_F(TToolTest, ExtractReportsAnEntryThatCannotBeWritten) {

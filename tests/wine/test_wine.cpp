@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <regex>
@@ -388,9 +389,21 @@ struct TWindowInfo {
   std::string Class;
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
   int ClientWidth = 0, ClientHeight = 0;
+  int OriginX = 0, OriginY = 0;  // the client area's top left on the screen
   uint32_t Style = 0, ExStyle = 0;
+  long Owner = 0;
   int CloseX = -1, CloseY = -1;
   std::string Title, Text;
+};
+
+// A child window as the helper lists it; the rectangle is in the parent's client area.
+struct TControlInfo {
+  std::string Class;
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  uint32_t Style = 0;
+  bool Enabled = false, Checked = false;
+  std::string Slider;  // position, minimum, maximum, thumb length, tick count
+  std::string Text;
 };
 
 class TWineTest : public ::testing::Test {
@@ -552,7 +565,7 @@ class TWineTest : public ::testing::Test {
     std::vector<TWindowInfo> out;
     std::istringstream lines(Helper({"windows"}).Text);
     static const std::regex line(
-        R"(window (-?\d+) class=(\S+) rect=(-?\d+),(-?\d+),(-?\d+),(-?\d+) client=(\d+)x(\d+) style=0x([0-9a-f]+) ex=0x([0-9a-f]+) close=(-?\d+),(-?\d+) title=(.*)\|text=(.*))");
+        R"(window (-?\d+) class=(\S+) rect=(-?\d+),(-?\d+),(-?\d+),(-?\d+) client=(\d+)x(\d+) origin=(-?\d+),(-?\d+) style=0x([0-9a-f]+) ex=0x([0-9a-f]+) owner=(-?\d+) close=(-?\d+),(-?\d+) title=(.*)\|text=(.*))");
     std::string text;
     while (std::getline(lines, text)) {
       std::smatch m;
@@ -566,12 +579,15 @@ class TWineTest : public ::testing::Test {
       w.Bottom = std::stoi(m[6]);
       w.ClientWidth = std::stoi(m[7]);
       w.ClientHeight = std::stoi(m[8]);
-      w.Style = static_cast<uint32_t>(std::stoul(m[9], nullptr, 16));
-      w.ExStyle = static_cast<uint32_t>(std::stoul(m[10], nullptr, 16));
-      w.CloseX = std::stoi(m[11]);
-      w.CloseY = std::stoi(m[12]);
-      w.Title = m[13];
-      w.Text = m[14];
+      w.OriginX = std::stoi(m[9]);
+      w.OriginY = std::stoi(m[10]);
+      w.Style = static_cast<uint32_t>(std::stoul(m[11], nullptr, 16));
+      w.ExStyle = static_cast<uint32_t>(std::stoul(m[12], nullptr, 16));
+      w.Owner = std::stol(m[13]);
+      w.CloseX = std::stoi(m[14]);
+      w.CloseY = std::stoi(m[15]);
+      w.Title = m[16];
+      w.Text = m[17];
       out.push_back(w);
     }
     return out;
@@ -586,6 +602,53 @@ class TWineTest : public ::testing::Test {
     } while (TClock::now() < end);
     ADD_FAILURE() << "no window of class " << className << " appeared";
     return std::nullopt;
+  }
+
+  // The child windows of a window, by their ids.
+  std::map<int, TControlInfo> Controls(long window) {
+    std::map<int, TControlInfo> out;
+    std::istringstream lines(Helper({"controls", std::to_string(window)}).Text);
+    static const std::regex line(
+        R"(control (-?\d+) class=(\S+) rect=(-?\d+),(-?\d+),(-?\d+),(-?\d+) style=0x([0-9a-f]+) enabled=(\d) checked=(\d)(?: slider=(\S+))? text=(.*))");
+    std::string text;
+    LastFocus = 0;
+    while (std::getline(lines, text)) {
+      if (text.starts_with("focus ")) LastFocus = std::stoi(text.substr(6));
+      std::smatch m;
+      if (!std::regex_match(text, m, line)) continue;
+      TControlInfo c;
+      c.Class = m[2];
+      c.Left = std::stoi(m[3]);
+      c.Top = std::stoi(m[4]);
+      c.Right = std::stoi(m[5]);
+      c.Bottom = std::stoi(m[6]);
+      c.Style = static_cast<uint32_t>(std::stoul(m[7], nullptr, 16));
+      c.Enabled = m[8] == "1";
+      c.Checked = m[9] == "1";
+      c.Slider = m[10];
+      c.Text = m[11];
+      out[std::stoi(m[1])] = c;
+    }
+    return out;
+  }
+
+  // Waits until the control's listing satisfies the condition; the last listing stays in LastControls.
+  template <typename F>
+  bool WaitForControls(long window, F&& condition, std::chrono::seconds timeout = 10s) {
+    const auto end = TClock::now() + timeout;
+    do {
+      LastControls = Controls(window);
+      if (condition(LastControls)) return true;
+      std::this_thread::sleep_for(100ms);
+    } while (TClock::now() < end);
+    return false;
+  }
+
+  // Clicks the middle of a control of the window.
+  void ClickControl(const TWindowInfo& window, const TControlInfo& control) {
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", std::to_string(window.OriginX + (control.Left + control.Right) / 2),
+                        std::to_string(window.OriginY + (control.Top + control.Bottom) / 2), "click", "1"}),
+              0);
   }
 
   // Waits for a message box, checks that its text contains `expected`, and presses OK.
@@ -649,6 +712,8 @@ class TWineTest : public ::testing::Test {
   std::vector<std::string> Programs;
   int Renders = 0;
   TBitmap32 Screen;
+  std::map<int, TControlInfo> LastControls;
+  int LastFocus = 0;  // the id of the control with the keyboard focus, as Controls last saw it
 };
 
 // WS_* and WS_EX_* bits the cases look at.
@@ -1120,7 +1185,7 @@ TEST_F(TWineTest, BadScenesEndCleanly) {
   fs::remove(planted);
 }
 
-TEST_F(TWineTest, SettingsNoticeAndArgumentErrors) {
+TEST_F(TWineTest, ArgumentErrorsAndUnknownSwitches) {
   StartXvfb();
   const std::string program = MakeScene({.Name = "Args.scr"});
   struct TCase {
@@ -1129,8 +1194,6 @@ TEST_F(TWineTest, SettingsNoticeAndArgumentErrors) {
     int Exit;
   };
   const std::vector<TCase> cases = {
-      {{"/c:1234"}, "settings dialog comes in a later version", 0},
-      {{}, "settings dialog comes in a later version", 0},
       // The window argument is read upper-cased, and reported as the run time does.
       {{"/p", "abc"}, "'ABC' is not a valid integer value", 1},
       {{"/x"}, "", 0},
@@ -1172,27 +1235,527 @@ TEST_F(TWineTest, RunsFromFoldersWhoseNamesTheCodePageLacks) {
 }
 
 TEST_F(TWineTest, ImportsOnlySystemLibrariesAndCarriesItsVersion) {
-  const TOutput dump = Capture({"x86_64-w64-mingw32-objdump", "-p", VELDRA_WIN_PLAYER});
-  ASSERT_EQ(dump.Exit, 0);
-  const std::set<std::string> system = {"advapi32.dll", "gdi32.dll",  "kernel32.dll", "msvcrt.dll",
-                                        "shell32.dll",  "user32.dll", "winmm.dll"};
-  std::set<std::string> imported;
-  static const std::regex dll(R"(DLL Name: (\S+))");
-  for (std::sregex_iterator m(dump.Text.begin(), dump.Text.end(), dll), end; m != end; ++m) {
-    std::string name = (*m)[1];
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    imported.insert(name);
+  const std::set<std::string> system = {"advapi32.dll", "comctl32.dll", "gdi32.dll",  "kernel32.dll",
+                                        "msvcrt.dll",   "shell32.dll",  "user32.dll", "winmm.dll"};
+  // The saver and the tool each need nothing but Windows itself.
+  for (const auto& [program, subsystem] :
+       {std::pair{VELDRA_WIN_PLAYER, "(Windows GUI)"}, std::pair{VELDRA_WIN_TOOL, "(Windows CUI)"}}) {
+    SCOPED_TRACE(program);
+    const TOutput dump = Capture({"x86_64-w64-mingw32-objdump", "-p", program});
+    ASSERT_EQ(dump.Exit, 0);
+    std::set<std::string> imported;
+    static const std::regex dll(R"(DLL Name: (\S+))");
+    for (std::sregex_iterator m(dump.Text.begin(), dump.Text.end(), dll), end; m != end; ++m) {
+      std::string name = (*m)[1];
+      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+      imported.insert(name);
+    }
+    EXPECT_TRUE(imported.count("kernel32.dll"));
+    for (const std::string& name : imported) EXPECT_TRUE(system.count(name)) << name << " is not a system library";
+    EXPECT_FALSE(imported.count("dsound.dll")) << "DirectSound is loaded at run time";
+    EXPECT_NE(dump.Text.find(subsystem), std::string::npos);
   }
-  EXPECT_TRUE(imported.count("kernel32.dll"));
-  for (const std::string& name : imported) EXPECT_TRUE(system.count(name)) << name << " is not a system library";
-  EXPECT_FALSE(imported.count("dsound.dll")) << "DirectSound is loaded at run time";
-  EXPECT_NE(dump.Text.find("(Windows GUI)"), std::string::npos);
 
   const TOutput version = Helper({"version", VELDRA_WIN_PLAYER});
   EXPECT_EQ(version.Exit, 0);
   EXPECT_NE(version.Text.find("ProductName=Veldra Screensaver\n"), std::string::npos) << version.Text;
   EXPECT_NE(version.Text.find("FileVersion=" + std::string(kVeldraVersion) + "\n"), std::string::npos) << version.Text;
   EXPECT_NE(version.Text.find("fixed " + std::string(kVeldraVersion) + "\n"), std::string::npos) << version.Text;
+}
+
+// ---- the settings dialog ----
+
+// The dialog's child windows by id, and where the form places them at 96 DPI
+// (client pixels: left, top, right, bottom; the check boxes' width and height
+// are ours, the form gives only their places).
+constexpr int kPanel1Id = 100, kSliderId = 101, kResetId = 102, kStretchId = 103, kProportionalId = 104, kSoundId = 105,
+              kMusicId = 106, kAutoPreviewId = 107, kOkId = 1, kCancelId = 2;
+struct TDesign {
+  int Id;
+  const char* Class;
+  int Left, Top, Right, Bottom;
+  const char* Text;
+};
+const std::vector<TDesign> kDialogDesign = {
+    {kPanel1Id, "TVeldraPanel", 9, 11, 289, 317, ""},
+    {kSliderId, "msctls_trackbar32", 294, 44, 382, 64, ""},
+    {kResetId, "Button", 312, 70, 368, 89, "Reset"},
+    {kStretchId, "Button", 296, 99, 386, 116, "Stretch"},
+    {kProportionalId, "Button", 296, 117, 386, 134, "Proportional"},
+    {kSoundId, "Button", 296, 136, 386, 153, "Sound"},
+    {kMusicId, "Button", 296, 154, 386, 171, "Music"},
+    {kAutoPreviewId, "Button", 296, 185, 386, 202, "Auto Preview"},
+    {kOkId, "Button", 300, 250, 375, 275, "OK"},
+    {kCancelId, "Button", 300, 280, 375, 305, "Cancel"},
+};
+// imgPreview's top left in the client area: Panel1 (9, 11) + Panel4 (8, 7) + Panel2 (8, 8).
+constexpr int kPreviewLeft = 25, kPreviewTop = 26;
+constexpr uint32_t kMinimizeBox = 0x00020000, kMaximizeBox = 0x00010000, kExAppWindow = 0x00040000;
+
+// Nearest-neighbour scaling of the whole picture: target (x, y) takes source (x * W / w, y * H / h).
+TBitmap32 NearestScaled(const TBitmap32& source, int width, int height) {
+  TBitmap32 out(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      out.SetPixel(x, y, source.Pixel(x * source.Width() / width, y * source.Height() / height));
+  return out;
+}
+
+TBitmap32 Crop(const TBitmap32& screen, int left, int top, int width, int height) {
+  TBitmap32 out(width, height);
+  if (left < 0 || top < 0 || left + width > screen.Width() || top + height > screen.Height()) return out;
+  for (int y = 0; y < height; ++y) std::copy_n(screen.Row(top + y) + left, width, out.Row(y));
+  return out;
+}
+
+int64_t Differences(const TBitmap32& a, const TBitmap32& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
+  int64_t n = 0;
+  for (size_t i = 0; i < a.PixelCount(); ++i) n += (a.Bits()[i] & 0xFFFFFF) != (b.Bits()[i] & 0xFFFFFF);
+  return n;
+}
+
+// The rows of the rectangle that hold dark (text) pixels, from the first to the last.
+int TextHeight(const TBitmap32& screen, int left, int top, int right, int bottom) {
+  int first = -1, last = -1;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const uint32_t p = screen.Pixel(x, y);
+      if ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF) < 300) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+    }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+bool AllListed(const std::map<int, TControlInfo>& c) { return c.size() == kDialogDesign.size(); }
+
+class TWineDialogTest : public TWineTest {
+ protected:
+  // Starts the dialog and waits until it shows with all its controls.
+  std::optional<TWindowInfo> OpenDialog(const std::vector<std::string>& args, pid_t& dialog) {
+    dialog = StartWine(args);
+    std::optional<TWindowInfo> w = WaitForWindow("TfmCOnfig");
+    if (w && !WaitForControls(w->Handle, AllListed)) ADD_FAILURE() << "the dialog's controls are missing";
+    return w;
+  }
+
+  // The dialog's preview area as the screen shows it.
+  TBitmap32 PreviewOnScreen(const TWindowInfo& w) {
+    return Crop(Screenshot(), w.OriginX + kPreviewLeft, w.OriginY + kPreviewTop, 243, 180);
+  }
+
+  // Runs the following cases in a prefix of their own, with the display at
+  // dpi: its registry is a copy, its drive this prefix's.
+  void UsePrefixAtDpi(int dpi) {
+    const std::string prefix = Dir + "/prefix-" + std::to_string(dpi);
+    const fs::path shared = VELDRA_WINEPREFIX;
+    fs::create_directories(prefix + "/dosdevices");
+    for (const char* file : {"system.reg", "user.reg", "userdef.reg", ".update-timestamp"})
+      if (fs::exists(shared / file)) fs::copy_file(shared / file, prefix + "/" + file);
+    fs::create_directory_symlink(shared / "drive_c", prefix + "/drive_c");
+    fs::create_directory_symlink("../drive_c", prefix + "/dosdevices/c:");
+    fs::create_directory_symlink("/", prefix + "/dosdevices/z:");
+    ::setenv("WINEPREFIX", prefix.c_str(), 1);
+    ASSERT_EQ(RunToEnd({VELDRA_WINE, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                        "/d", std::to_string(dpi), "/f"}),
+              0);
+    // The display's DPI is read when Wine's server starts.
+    RunToEnd({VELDRA_WINESERVER, "-k"});
+    RunToEnd({VELDRA_WINESERVER, "-w"});
+  }
+};
+
+TEST_F(TWineDialogTest, LaysOutTheFormAt96Dpi) {
+  StartXvfb();
+  const std::string program =
+      MakeScene({.Name = "Layout.scr", .Width = 320, .Height = 240, .Ini = "Description=A still lake\n"});
+  pid_t dialog = 0;
+  const std::optional<TWindowInfo> w = OpenDialog({program, "/c"}, dialog);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->Title, "Configuration");
+  EXPECT_EQ(std::vector<int>({w->ClientWidth, w->ClientHeight}), std::vector<int>({397, 322}));
+  EXPECT_TRUE(w->Style & kCaption);
+  EXPECT_FALSE(w->Style & (kThickFrame | kMinimizeBox | kMaximizeBox)) << "a fixed dialog frame";
+  EXPECT_EQ(w->Owner, 0) << "/c opens it unowned";
+  EXPECT_TRUE(w->ExStyle & kExAppWindow);
+  EXPECT_NEAR(w->OriginX + 397 / 2, 400, 12) << "screen-centred";
+  EXPECT_NEAR(w->OriginY + 322 / 2, 300, 16) << "screen-centred";
+
+  const std::map<int, TControlInfo> controls = LastControls;
+  for (const TDesign& d : kDialogDesign) {
+    SCOPED_TRACE(d.Text);
+    const TControlInfo& c = controls.at(d.Id);
+    EXPECT_EQ(c.Class, d.Class);
+    EXPECT_EQ(std::vector<int>({c.Left, c.Top, c.Right, c.Bottom}),
+              std::vector<int>({d.Left, d.Top, d.Right, d.Bottom}));
+    EXPECT_EQ(c.Text, d.Text);
+  }
+  // Positions 0 to 20 with a tick every 5 (the two ends and three between), thumb 15, opened at 10.
+  EXPECT_EQ(controls.at(kSliderId).Slider, "10,0,20,15,5");
+
+  // The preview area shows the picture scaled to 243 x 180.
+  ASSERT_TRUE(
+      WaitForPicture(NearestScaled(Render(program), 243, 180), w->OriginX + kPreviewLeft, w->OriginY + kPreviewTop));
+  // The form's colours at their places (client pixels at 96 DPI).
+  struct TProbe {
+    const char* What;
+    int X, Y;
+    uint32_t Color;
+  };
+  const std::vector<TProbe> probes = {
+      {"form", 3, 3, 0xF0F0F0},
+      {"form between Panel3 and OK", 380, 230, 0xF0F0F0},
+      {"Panel1 between the preview frame and the title box", 109, 217, 0xF0F0F0},
+      {"Panel4", 19, 21, 0xF8F8F8},
+      {"Panel4's silver border, left", 17, 100, 0xC0C0C0},
+      {"Panel4's silver border, right", 275, 100, 0xC0C0C0},
+      {"Panel4's silver border, bottom", 109, 212, 0xC0C0C0},
+      {"inner shadow's border, right", 276, 100, 0xD0D0D0},
+      {"inner shadow's border, bottom", 109, 213, 0xD0D0D0},
+      {"outer shadow's border, right", 277, 100, 0xE0E0E0},
+      {"outer shadow's border, bottom", 109, 214, 0xE0E0E0},
+      {"outer shadow's fill", 276, 19, 0xE8E8E8},
+      {"title box border", 109, 221, 0xD0D0D0},
+      {"title box", 270, 223, 0xFFFFFF},
+      {"description box border", 109, 242, 0xD0D0D0},
+      {"description box", 270, 300, 0xFFFFFF},
+      {"Panel3 border, left", 289, 100, 0xD0D0D0},
+      {"Panel3 border, bottom", 340, 208, 0xD0D0D0},
+      {"Panel3", 292, 30, 0xFFFFFF},
+      {"Panel3 beside Reset", 380, 75, 0xFFFFFF},
+      {"separator", 340, 177, 0xD0D0D0},
+      {"under the separator", 340, 179, 0xFFFFFF},
+  };
+  for (const TProbe& p : probes)
+    EXPECT_EQ(Screen.Pixel(w->OriginX + p.X, w->OriginY + p.Y) & 0xFFFFFF, p.Color) << p.What;
+  // The scene's title (bold) and description are written in their boxes.
+  EXPECT_GT(TextHeight(Screen, w->OriginX + 20, w->OriginY + 222, w->OriginX + 270, w->OriginY + 237), 6);
+  EXPECT_GT(TextHeight(Screen, w->OriginX + 21, w->OriginY + 244, w->OriginX + 270, w->OriginY + 300), 6);
+
+  // Tab walks the controls in reading order, from the slider round to it again.
+  std::vector<int> focus;
+  for (int i = 0; i < 10; ++i) {
+    focus.push_back(Controls(w->Handle).empty() ? 0 : LastFocus);
+    ASSERT_EQ(RunToEnd({"xdotool", "key", "Tab"}), 0);
+  }
+  EXPECT_EQ(focus, std::vector<int>({kSliderId, kResetId, kStretchId, kProportionalId, kSoundId, kMusicId,
+                                     kAutoPreviewId, kOkId, kCancelId, kSliderId}));
+  ASSERT_EQ(RunToEnd({"xdotool", "key", "Escape"}), 0);
+  EXPECT_EQ(WaitExit(dialog, 20s), std::optional<int>(0));
+  EXPECT_FALSE(PackageFolderExists(program));
+}
+
+TEST_F(TWineDialogTest, OkAndEnterWriteTheFiveKeysInOrder) {
+  StartXvfb();
+  const std::string program = MakeScene({.Name = "Ok.scr"});
+  const std::string settings = Dir + "/Ok.ini";
+  // No argument opens the dialog as /c does.
+  for (const bool enter : {false, true}) {
+    SCOPED_TRACE(enter ? "Enter" : "OK clicked");
+    fs::remove(settings);
+    pid_t dialog = 0;
+    const std::optional<TWindowInfo> w =
+        OpenDialog(enter ? std::vector<std::string>{program, "/c"} : std::vector<std::string>{program}, dialog);
+    ASSERT_TRUE(w);
+    // Without a settings file: speed 100, Stretch, not Proportional (but enabled), Sound and Music.
+    const std::map<int, TControlInfo> c = LastControls;
+    EXPECT_TRUE(c.at(kSliderId).Slider.starts_with("10,"));
+    EXPECT_TRUE(c.at(kStretchId).Checked);
+    EXPECT_FALSE(c.at(kProportionalId).Checked);
+    EXPECT_TRUE(c.at(kProportionalId).Enabled);
+    EXPECT_TRUE(c.at(kSoundId).Checked);
+    EXPECT_TRUE(c.at(kMusicId).Checked);
+    EXPECT_FALSE(c.at(kAutoPreviewId).Checked);
+    EXPECT_TRUE(PackageFolderExists(program));
+    if (enter)
+      ASSERT_EQ(RunToEnd({"xdotool", "key", "Return"}), 0);
+    else
+      ClickControl(*w, c.at(kOkId));
+    EXPECT_EQ(WaitExit(dialog, 20s), std::optional<int>(0));
+    EXPECT_EQ(ReadText(settings), "[Config]\r\nSpeed=100\r\nStretch=1\r\nProportional=0\r\nSound=1\r\nMusic=1\r\n");
+    EXPECT_FALSE(PackageFolderExists(program));
+  }
+}
+
+TEST_F(TWineDialogTest, OkThatCannotWriteSaysSoAndStaysOpen) {
+  StartXvfb();
+  const std::string program = MakeScene({.Name = "Locked.scr", .Settings = "Speed=45\n"});
+  const std::string settings = Dir + "/Locked.ini";
+  fs::permissions(settings, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  pid_t dialog = 0;
+  const std::optional<TWindowInfo> w = OpenDialog({program, "/c"}, dialog);
+  ASSERT_TRUE(w);
+  const std::map<int, TControlInfo> c = LastControls;
+  ClickControl(*w, c.at(kOkId));
+  DismissMessageBox("Unable to write to ");
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(Running(dialog)) << "the dialog closed after a failed write";
+  ClickControl(*w, c.at(kCancelId));
+  EXPECT_EQ(WaitExit(dialog, 20s), std::optional<int>(0));
+  EXPECT_EQ(ReadText(settings), "[Config]\nSpeed=45\n");
+  EXPECT_FALSE(PackageFolderExists(program));
+}
+
+TEST_F(TWineDialogTest, CancelCloseBoxEscAndAltF4WriteNothing) {
+  StartXvfb();
+  const std::string program = MakeScene({.Name = "Keep.scr"});
+  const std::string settings = Dir + "/Keep.ini";
+  // A comment, a speed outside the table, Stretch off and another section, in mixed line ends.
+  const std::string before = "; mine\r\n[Config]\r\nSpeed=250\r\nStretch=0\r\n\r\n[Other]\nKey=value\n";
+  for (const std::string how : {"Cancel", "close box", "Esc", "Alt+F4"}) {
+    SCOPED_TRACE(how);
+    std::ofstream(settings, std::ios::binary) << before;
+    pid_t dialog = 0;
+    const std::optional<TWindowInfo> w = OpenDialog({program, "/c"}, dialog);
+    ASSERT_TRUE(w);
+    // 250 is not in the speed table: the slider stays at 0. Stretch off disables Proportional.
+    EXPECT_TRUE(LastControls.at(kSliderId).Slider.starts_with("0,"));
+    EXPECT_FALSE(LastControls.at(kStretchId).Checked);
+    EXPECT_FALSE(LastControls.at(kProportionalId).Enabled);
+    // Every setting changed: Stretch on enables Proportional, which is ticked; Sound and Music off; Reset to 10.
+    const std::map<int, TControlInfo> c = LastControls;
+    for (const int id : {kStretchId, kProportionalId, kSoundId, kMusicId, kResetId}) ClickControl(*w, c.at(id));
+    EXPECT_TRUE(WaitForControls(w->Handle, [](const std::map<int, TControlInfo>& now) {
+      return now.at(kSliderId).Slider.starts_with("10,") && now.at(kStretchId).Checked &&
+             now.at(kProportionalId).Checked && !now.at(kSoundId).Checked && !now.at(kMusicId).Checked;
+    })) << "the clicks did not change every control";
+    if (how == "Cancel")
+      ClickControl(*w, c.at(kCancelId));
+    else if (how == "close box")
+      ASSERT_EQ(RunToEnd({"xdotool", "mousemove", std::to_string(w->CloseX), std::to_string(w->CloseY), "click", "1"}),
+                0);
+    else
+      ASSERT_EQ(RunToEnd({"xdotool", "key", how == "Esc" ? "Escape" : "alt+F4"}), 0);
+    EXPECT_EQ(WaitExit(dialog, 20s), std::optional<int>(0));
+    EXPECT_EQ(ReadText(settings), before);
+    EXPECT_FALSE(PackageFolderExists(program));
+  }
+}
+
+TEST_F(TWineDialogTest, AutoPreviewAnimatesUntilTheSliderMoves) {
+  StartXvfb();
+  const std::string program = MakeScene({.Name = "Anim.scr",
+                                         .Width = 160,
+                                         .Height = 120,
+                                         .Ini = "[Wave0]\nAmplitude=3\n",
+                                         .Settings = "Speed=45\n",
+                                         .Water = true});
+  pid_t dialog = 0;
+  const std::optional<TWindowInfo> w = OpenDialog({program, "/c"}, dialog);
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(LastControls.at(kSliderId).Slider.starts_with("3,")) << "45 is position 3";
+  ASSERT_TRUE(
+      WaitForPicture(NearestScaled(Render(program), 243, 180), w->OriginX + kPreviewLeft, w->OriginY + kPreviewTop));
+  const std::map<int, TControlInfo> c = LastControls;
+
+  ClickControl(*w, c.at(kAutoPreviewId));
+  ASSERT_TRUE(WaitForControls(w->Handle, [](const auto& now) { return now.at(kAutoPreviewId).Checked; }));
+  std::this_thread::sleep_for(300ms);
+  const TBitmap32 first = PreviewOnScreen(*w);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_GT(Differences(first, PreviewOnScreen(*w)), 200) << "the preview stood still";
+
+  // A click on the slider's channel right of the thumb moves it a page: the preview stops.
+  const TControlInfo& slider = c.at(kSliderId);
+  ASSERT_EQ(RunToEnd({"xdotool", "mousemove", std::to_string(w->OriginX + (slider.Left + 3 * slider.Right) / 4),
+                      std::to_string(w->OriginY + (slider.Top + slider.Bottom) / 2), "click", "1"}),
+            0);
+  ASSERT_TRUE(WaitForControls(w->Handle, [](const auto& now) { return !now.at(kAutoPreviewId).Checked; }))
+      << "Auto Preview stayed ticked";
+  EXPECT_FALSE(LastControls.at(kSliderId).Slider.starts_with("3,")) << "the slider did not move";
+  std::this_thread::sleep_for(200ms);
+  const TBitmap32 stopped = PreviewOnScreen(*w);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(Differences(stopped, PreviewOnScreen(*w)), 0) << "the preview went on";
+
+  ASSERT_EQ(RunToEnd({"xdotool", "key", "Escape"}), 0);
+  EXPECT_EQ(WaitExit(dialog, 20s), std::optional<int>(0));
+  EXPECT_EQ(ReadText(Dir + "/Anim.ini"), "[Config]\nSpeed=45\n");
+  EXPECT_FALSE(PackageFolderExists(program));
+}
+
+TEST_F(TWineDialogTest, IsOwnedByTheWindowNamedAfterC) {
+  StartXvfb();
+  const std::string program = MakeScene({.Name = "Owned.scr"});
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t helper =
+      Spawn({VELDRA_WINE, VELDRA_WIN_HELPER, "settings", program, "200", "150", "0", "0"}, out[1], {}, in[0]);
+  Children.push_back(helper);
+  ::close(in[0]);
+  ::close(out[1]);
+  std::FILE* said = ::fdopen(out[0], "r");
+  const std::string line = ReadLine(said);
+  ASSERT_EQ(line.rfind("window ", 0), 0u) << line;
+  const long owner = std::stol(line.substr(7));
+  const std::optional<TWindowInfo> w = WaitForWindow("TfmCOnfig");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->Owner, owner);
+  EXPECT_FALSE(w->ExStyle & kExAppWindow) << "an owned dialog has no taskbar button of its own";
+  ASSERT_TRUE(WaitForControls(w->Handle, AllListed));
+  ClickControl(*w, LastControls.at(kCancelId));
+  EXPECT_EQ(ReadLine(said), "exit 0");
+  ASSERT_EQ(::write(in[1], "done\n", 5), 5);
+  ::close(in[1]);
+  std::fclose(said);
+  EXPECT_EQ(WaitExit(helper, 30s), std::optional<int>(0));
+  EXPECT_FALSE(PackageFolderExists(program));
+}
+
+TEST_F(TWineDialogTest, ScalesWithTheDisplayDpiAndFollowsAChange) {
+  StartXvfb(false, 1024, 768);
+  UsePrefixAtDpi(144);
+  const std::string program = MakeScene({.Name = "Dpi.scr"});
+  pid_t dialog = 0;
+  std::optional<TWindowInfo> w = OpenDialog({program, "/c"}, dialog);
+  ASSERT_TRUE(w);
+  // 1.5 times the size, every control in its place 1.5 times as far, the slider's thumb too.
+  EXPECT_EQ(std::vector<int>({w->ClientWidth, w->ClientHeight}), std::vector<int>({596, 483}));
+  for (const TDesign& d : kDialogDesign) {
+    SCOPED_TRACE(d.Text);
+    const TControlInfo& c = LastControls.at(d.Id);
+    EXPECT_NEAR(c.Left, d.Left * 1.5, 1);
+    EXPECT_NEAR(c.Top, d.Top * 1.5, 1);
+    EXPECT_NEAR(c.Right, d.Right * 1.5, 1);
+    EXPECT_NEAR(c.Bottom, d.Bottom * 1.5, 1);
+  }
+  EXPECT_EQ(LastControls.at(kSliderId).Slider, "10,0,20,23,5");
+  // The title's letters, measured on the screen in the title box.
+  const auto titleHeight = [&](const TWindowInfo& at, double k) {
+    const TBitmap32 screen = Screenshot();
+    return TextHeight(screen, at.OriginX + static_cast<int>(20 * k), at.OriginY + static_cast<int>(222 * k),
+                      at.OriginX + static_cast<int>(270 * k), at.OriginY + static_cast<int>(237 * k));
+  };
+  std::this_thread::sleep_for(500ms);
+  const int large = titleHeight(*w, 1.5);
+
+  // Moved to a monitor of 96 DPI: the form at its design size again.
+  ASSERT_EQ(Helper({"dpi-changed", std::to_string(w->Handle), "96"}).Exit, 0);
+  const auto end = TClock::now() + 10s;
+  do {
+    std::this_thread::sleep_for(200ms);
+    w = WaitForWindow("TfmCOnfig");
+  } while (w && w->ClientWidth != 397 && TClock::now() < end);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(std::vector<int>({w->ClientWidth, w->ClientHeight}), std::vector<int>({397, 322}));
+  ASSERT_TRUE(WaitForControls(w->Handle, AllListed));
+  for (const TDesign& d : kDialogDesign) {
+    const TControlInfo& c = LastControls.at(d.Id);
+    EXPECT_EQ(std::vector<int>({c.Left, c.Top, c.Right, c.Bottom}),
+              std::vector<int>({d.Left, d.Top, d.Right, d.Bottom}))
+        << d.Text;
+  }
+  std::this_thread::sleep_for(500ms);
+  const int small = titleHeight(*w, 1.0);
+  ASSERT_GT(small, 5);
+  EXPECT_NEAR(static_cast<double>(large) / small, 1.5, 0.25) << large << " rows at 144 DPI, " << small << " at 96";
+
+  ASSERT_EQ(RunToEnd({"xdotool", "key", "Escape"}), 0);
+  EXPECT_EQ(WaitExit(dialog, 20s), std::optional<int>(0));
+  EXPECT_FALSE(PackageFolderExists(program));
+}
+
+// ---- the tool and the release ----
+
+// A host path as a Windows program under Wine names it.
+std::string WinePath(const std::string& path) { return "Z:" + std::regex_replace(path, std::regex("/"), "\\"); }
+
+TEST_F(TWineTest, ToolOnWindowsPacksDescribesAndRendersTheDemoAsOnLinux) {
+  // In a folder whose name the code page lacks: the tool's files go through the wide API.
+  const std::string folder = Dir + "/Λίμνη 湖";
+  fs::create_directories(folder);
+  fs::copy(VELDRA_DEMO_SCENE_DIR, folder + "/scene", fs::copy_options::recursive);
+  const std::string scene = folder + "/Lake.scn";
+  ASSERT_EQ(Capture({VELDRA_WINE, VELDRA_WIN_TOOL, "pack", WinePath(folder + "/scene"), "-o", WinePath(scene)}).Exit,
+            0);
+  EXPECT_EQ(ReadText(scene), ReadText(VELDRA_DEMO_SCENE)) << "the package differs from the Linux tool's";
+  const TOutput linuxInfo = Capture({VELDRA_TOOL_PATH, "info", "--json", scene});
+  const TOutput windowsInfo = Capture({VELDRA_WINE, VELDRA_WIN_TOOL, "info", "--json", WinePath(scene)});
+  ASSERT_EQ(linuxInfo.Exit, 0);
+  ASSERT_EQ(windowsInfo.Exit, 0);
+  EXPECT_EQ(windowsInfo.Text, linuxInfo.Text);
+
+  // Objects, a GIF, waves, snow and a fitted picture, on the tool's clock with a seed.
+  const std::vector<std::string> options = {"--frames", "40", "--seed", "7", "--fit", "320x240"};
+  std::vector<std::string> linuxRender = {VELDRA_TOOL_PATH, "render", scene, "--out", folder + "/linux.png"};
+  std::vector<std::string> windowsRender = {VELDRA_WINE,     VELDRA_WIN_TOOL, "render",
+                                            WinePath(scene), "--out",         WinePath(folder + "/windows.png")};
+  linuxRender.insert(linuxRender.end(), options.begin(), options.end());
+  windowsRender.insert(windowsRender.end(), options.begin(), options.end());
+  ASSERT_EQ(RunToEnd(linuxRender), 0);
+  ASSERT_EQ(Capture(windowsRender).Exit, 0);
+  const std::string linuxPng = ReadText(folder + "/linux.png"), windowsPng = ReadText(folder + "/windows.png");
+  ASSERT_FALSE(linuxPng.empty());
+  EXPECT_EQ(std::hash<std::string>()(windowsPng), std::hash<std::string>()(linuxPng))
+      << Differences(ReadPng(folder + "/windows.png"), ReadPng(folder + "/linux.png")) << " pixels differ";
+}
+
+TEST_F(TWineTest, SaverWithDataAfterItsPackageStillPlays) {
+  StartXvfb();
+  const std::string program = MakeScene({.Name = "Signed.scr"});
+  const TBitmap32 expected = Render(program, "800x600");
+  const std::string info = Capture({VELDRA_TOOL_PATH, "info", "--json", program}).Text;
+  // 8 KB as a code signature appended after packing lies there: a certificate
+  // table entry (length, revision 2.0, PKCS #7 signed data), then DER bytes.
+  std::vector<uint8_t> trailer;
+  Put32(trailer, 8192);
+  Put16(trailer, 0x0200);
+  Put16(trailer, 0x0002);
+  trailer.insert(trailer.end(), {0x30, 0x82, 0x1F, 0xF4, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07});
+  for (uint32_t x = 12345; trailer.size() < 8192;) {
+    x = x * 1103515245u + 12345u;
+    trailer.push_back(static_cast<uint8_t>(x >> 16));
+  }
+  {
+    std::ofstream out(program, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(trailer.data()), static_cast<std::streamsize>(trailer.size()));
+  }
+  EXPECT_EQ(Capture({VELDRA_TOOL_PATH, "info", "--json", program}).Text, info);
+  const pid_t saver = StartWine({program, "/s"});
+  ASSERT_TRUE(WaitForPicture(expected, 0, 0));
+  EXPECT_LE(EndAfter(saver, {"key", "space"}), kEndWithin);
+  EXPECT_FALSE(PackageFolderExists(program));
+}
+
+TEST_F(TWineTest, ReleaseZipHoldsTheFourFilesAndItsDemoSaverRuns) {
+  StartXvfb();
+  const TOutput list = Capture({"unzip", "-Z1", VELDRA_WIN_DIST});
+  ASSERT_EQ(list.Exit, 0) << VELDRA_WIN_DIST;
+  std::set<std::string> names;
+  std::istringstream lines(list.Text);
+  for (std::string name; std::getline(lines, name);) names.insert(name);
+  EXPECT_EQ(names, std::set<std::string>({"Lake.scr", "README.txt", "VeldraPlayer.scr", "veldra.exe"}));
+
+  const std::string release = Dir + "/release";
+  ASSERT_EQ(RunToEnd({"unzip", "-q", VELDRA_WIN_DIST, "-d", release}), 0);
+  const std::string readme = ReadText(release + "/README.txt");
+  EXPECT_NE(readme.find("veldra.exe pack MyScene -o MyScene.scr --player VeldraPlayer.scr\r\n"), std::string::npos)
+      << "a README for Windows, with Windows line ends";
+  EXPECT_NE(readme.find(kVeldraVersion), std::string::npos);
+
+  const std::string lake = release + "/Lake.scr";
+  Programs.push_back("Lake.scr");
+  const pid_t saver = StartWine({lake, "/s"});
+  const std::optional<TWindowInfo> w = WaitForWindow("TfmStndAlneScr");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(std::vector<int>({w->Left, w->Top, w->Right, w->Bottom}), std::vector<int>({0, 0, 800, 600}));
+  // The demo moves (waves, snow, objects), so most of the screen, not all of
+  // it, is the fitted picture as the tool draws it.
+  const TBitmap32 expected = Render(lake, "800x600");
+  int64_t same = 0;
+  for (int i = 0; i < 30 && same < 240000; ++i) {
+    std::this_thread::sleep_for(300ms);
+    Screen = Screenshot();
+    same = Screen.Empty() ? 0 : 480000 - Mismatches(Screen, expected, 0, 0);
+  }
+  EXPECT_GE(same, 240000) << "the screen is not the demo scene";
+  EXPECT_TRUE(PackageFolderExists(lake));
+  EXPECT_LE(EndAfter(saver, {"key", "space"}), kEndWithin);
+  EXPECT_FALSE(PackageFolderExists(lake));
 }
 
 }  // namespace

@@ -5,10 +5,21 @@
 //                           handle, starts "SAVER /p HANDLE", prints the
 //                           saver's exit code and keeps the window until a
 //                           line (or the end) arrives on standard input
+//   settings SAVER W H X Y  the same with "SAVER /c:HANDLE", as the Screen
+//                           Saver Settings start a saver's settings dialog
 //   windows                 one line per visible top-level window: handle,
-//                           class, rectangle, client size, styles, a point
-//                           of its close button, title and (for message
-//                           boxes) the text
+//                           class, rectangle, client size and its origin on
+//                           the screen, styles, owner, a point of its close
+//                           button, title and (for message boxes) the text
+//   controls HANDLE         the id of the control with the keyboard focus in
+//                           HANDLE's thread, then one line per child window
+//                           of HANDLE: its id,
+//                           class, rectangle in HANDLE's client area, style,
+//                           whether it is enabled and checked, a slider's
+//                           position, range, thumb length and tick count,
+//                           and its text
+//   dpi-changed HANDLE DPI  posts HANDLE the notice of a move to a monitor
+//                           of that DPI
 //   close-dialogs           presses OK on every visible message box
 //   version FILE            the version resource's product name and version
 //   run TEMP PROGRAM ARGS   runs PROGRAM with the temporary folder TEMP and
@@ -18,6 +29,8 @@
 //                           the 0xAARRGGBB word at (X, Y), or the error
 // Texts are printed as UTF-8.
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,7 +104,8 @@ LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-int Preview(const std::vector<std::wstring>& args) {
+// Hosts the saver as the system's dialogs do: "/p HANDLE" or "/c:HANDLE".
+int Host(const std::vector<std::wstring>& args, const std::wstring& switchBeforeHandle) {
   if (args.size() != 6) return 2;
   const int width = std::stoi(args[2]), height = std::stoi(args[3]);
   const int x = std::stoi(args[4]), y = std::stoi(args[5]);
@@ -111,7 +125,7 @@ int Preview(const std::vector<std::wstring>& args) {
   }
   const long handle = static_cast<long>(reinterpret_cast<intptr_t>(window));
   Say("window " + std::to_string(handle));
-  const long code = RunAndWait(Quote(args[1]) + L" /p " + std::to_wstring(handle), 30000, true);
+  const long code = RunAndWait(Quote(args[1]) + switchBeforeHandle + std::to_wstring(handle), 60000, true);
   Say("exit " + std::to_string(code));
   char line[16];
   std::fgets(line, sizeof line, stdin);
@@ -132,6 +146,8 @@ BOOL CALLBACK ListWindow(HWND window, LPARAM) {
   RECT r{}, client{};
   ::GetWindowRect(window, &r);
   ::GetClientRect(window, &client);
+  POINT origin{0, 0};
+  ::ClientToScreen(window, &origin);
   // A point of the close button, found by asking the window what lies
   // under points of its caption row, from the right.
   POINT close{-1, -1};
@@ -147,13 +163,39 @@ BOOL CALLBACK ListWindow(HWND window, LPARAM) {
   }
   char head[512];
   std::snprintf(head, sizeof head,
-                "window %ld class=%s rect=%ld,%ld,%ld,%ld client=%ldx%ld style=0x%08lx ex=0x%08lx close=%ld,%ld",
+                "window %ld class=%s rect=%ld,%ld,%ld,%ld client=%ldx%ld origin=%ld,%ld style=0x%08lx ex=0x%08lx "
+                "owner=%ld close=%ld,%ld",
                 static_cast<long>(reinterpret_cast<intptr_t>(window)), Utf8(className).c_str(), r.left, r.top, r.right,
-                r.bottom, client.right, client.bottom, static_cast<unsigned long>(::GetWindowLongW(window, GWL_STYLE)),
-                static_cast<unsigned long>(::GetWindowLongW(window, GWL_EXSTYLE)), close.x, close.y);
+                r.bottom, client.right, client.bottom, origin.x, origin.y,
+                static_cast<unsigned long>(::GetWindowLongW(window, GWL_STYLE)),
+                static_cast<unsigned long>(::GetWindowLongW(window, GWL_EXSTYLE)),
+                static_cast<long>(reinterpret_cast<intptr_t>(::GetWindow(window, GW_OWNER))), close.x, close.y);
   std::printf("%s title=%s|text=%s\n", head, Utf8(WindowText(window)).c_str(), text.c_str());
   return TRUE;
 }
+
+BOOL CALLBACK ListControl(HWND control, LPARAM parent) {
+  wchar_t className[128] = {};
+  ::GetClassNameW(control, className, 128);
+  RECT r{};
+  ::GetWindowRect(control, &r);
+  ::MapWindowPoints(nullptr, reinterpret_cast<HWND>(parent), reinterpret_cast<POINT*>(&r), 2);
+  std::string slider;
+  if (std::wstring(className) == TRACKBAR_CLASSW)
+    slider = " slider=" + std::to_string(::SendMessageW(control, TBM_GETPOS, 0, 0)) + "," +
+             std::to_string(::SendMessageW(control, TBM_GETRANGEMIN, 0, 0)) + "," +
+             std::to_string(::SendMessageW(control, TBM_GETRANGEMAX, 0, 0)) + "," +
+             std::to_string(::SendMessageW(control, TBM_GETTHUMBLENGTH, 0, 0)) + "," +
+             std::to_string(::SendMessageW(control, TBM_GETNUMTICS, 0, 0));
+  std::printf("control %d class=%s rect=%ld,%ld,%ld,%ld style=0x%08lx enabled=%d checked=%d%s text=%s\n",
+              ::GetDlgCtrlID(control), Utf8(className).c_str(), r.left, r.top, r.right, r.bottom,
+              static_cast<unsigned long>(::GetWindowLongW(control, GWL_STYLE)), ::IsWindowEnabled(control) ? 1 : 0,
+              ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0, slider.c_str(),
+              Utf8(WindowText(control)).c_str());
+  return TRUE;
+}
+
+HWND HandleArg(const std::wstring& text) { return reinterpret_cast<HWND>(static_cast<intptr_t>(std::stol(text))); }
 
 BOOL CALLBACK CloseDialog(HWND window, LPARAM count) {
   wchar_t className[128] = {};
@@ -233,8 +275,22 @@ int main() {
   std::vector<std::wstring> args(argv + 1, argv + count);
   ::LocalFree(argv);
   if (args.empty()) return 2;
-  if (args[0] == L"preview") return Preview(args);
+  if (args[0] == L"preview") return Host(args, L" /p ");
+  if (args[0] == L"settings") return Host(args, L" /c:");
   if (args[0] == L"windows") return ::EnumWindows(ListWindow, 0) ? 0 : 1;
+  if (args[0] == L"controls" && args.size() == 2) {
+    const HWND parent = HandleArg(args[1]);
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    if (::GetGUIThreadInfo(::GetWindowThreadProcessId(parent, nullptr), &thread) && thread.hwndFocus)
+      Say("focus " + std::to_string(::GetDlgCtrlID(thread.hwndFocus)));
+    ::EnumChildWindows(parent, ListControl, reinterpret_cast<LPARAM>(parent));
+    return 0;
+  }
+  if (args[0] == L"dpi-changed" && args.size() == 3) {
+    const WORD dpi = static_cast<WORD>(std::stoi(args[2]));
+    return ::PostMessageW(HandleArg(args[1]), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0) ? 0 : 1;
+  }
   if (args[0] == L"close-dialogs") {
     int closed = 0;
     ::EnumWindows(CloseDialog, reinterpret_cast<LPARAM>(&closed));

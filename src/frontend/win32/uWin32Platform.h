@@ -103,6 +103,13 @@ class TWin32Window : public TSaverWindow {
   BITMAPINFO FFrameInfo{};
 };
 
+// The system's own millisecond counter, as the pacing and schedules expect it.
+class TWin32Clock : public TTickClock {
+ public:
+  uint32_t GetTickCount() override { return ::GetTickCount(); }
+  void Sleep(uint32_t ms) override { ::Sleep(ms); }
+};
+
 class TWin32Platform : public TSaverPlatform {
  public:
   // The system services outlive the platform: the entry takes the
@@ -120,13 +127,6 @@ class TWin32Platform : public TSaverPlatform {
   void ShowError(const std::string& text) override;
 
  private:
-  // The system's own millisecond counter, as the pacing and schedules expect it.
-  class TWin32Clock : public TTickClock {
-   public:
-    uint32_t GetTickCount() override { return ::GetTickCount(); }
-    void Sleep(uint32_t ms) override { ::Sleep(ms); }
-  };
-
   const std::string FTitle;  // the application title, on the window and on error boxes
   TWin32Clock FClock;
   TWin32System& FSystem;

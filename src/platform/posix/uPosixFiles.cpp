@@ -140,6 +140,25 @@ std::string ProgramFilePath() {
   return buf;
 }
 
+TFileHandle OpenFileForWrite(const std::string& path) { return TFileHandle(std::fopen(path.c_str(), "wb")); }
+
+bool MakeFolder(const std::string& path, std::string* reason) {
+  if (::mkdir(path.c_str(), 0755) == 0) return true;
+  const int error = errno;
+  struct stat st {};
+  if (error == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  if (reason) *reason = std::strerror(error == EEXIST ? ENOTDIR : error);
+  return false;
+}
+
+void MarkExecutable(const std::string& path) { ::chmod(path.c_str(), 0755); }
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
+void UseUtf8StandardStreams() {}
+
 std::optional<std::string> ReadMachineRegistryString(const std::string&, const std::string&) { return std::nullopt; }
 
 void ShowMessage(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +29,19 @@ std::string StripTrailingSeparator(std::string path) {
 }
 
 DWORD Attributes(const std::string& path) { return ::GetFileAttributesW(Utf8ToWide(path).c_str()); }
+
+// The system's text for an error code, without its line end.
+std::string SystemMessage(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n =
+      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  std::wstring message(text ? text : L"", n);
+  if (text) ::LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.'))
+    message.pop_back();
+  return message.empty() ? "error " + std::to_string(error) : WideToUtf8(message);
+}
 
 }  // namespace
 
@@ -99,7 +114,7 @@ bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> dat
   return ok;
 }
 
-TReadFile OpenFileForRead(const std::string& path) { return TReadFile(std::fopen(path.c_str(), "rb")); }
+TReadFile OpenFileForRead(const std::string& path) { return TReadFile(::_wfopen(Utf8ToWide(path).c_str(), L"rb")); }
 
 bool FileExists(const std::string& path) {
   const DWORD a = Attributes(path);
@@ -144,6 +159,39 @@ std::string ProgramFilePath() {
     if (buf.size() > 32768) return {};
     buf.resize(buf.size() * 2);
   }
+}
+
+TFileHandle OpenFileForWrite(const std::string& path) {
+  return TFileHandle(::_wfopen(Utf8ToWide(path).c_str(), L"wb"));
+}
+
+bool MakeFolder(const std::string& rawPath, std::string* reason) {
+  const std::string path = StripTrailingSeparator(rawPath);
+  if (::CreateDirectoryW(Utf8ToWide(path).c_str(), nullptr)) return true;
+  const DWORD error = ::GetLastError();
+  const DWORD attributes = Attributes(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  if (reason) *reason = error == ERROR_ALREADY_EXISTS ? "a file of that name exists" : SystemMessage(error);
+  return false;
+}
+
+// Windows runs a program by its extension; there is no flag to set.
+void MarkExecutable(const std::string&) {}
+
+std::vector<std::string> ProgramArguments(int, char**) {
+  std::vector<std::string> args;
+  int count = 0;
+  if (LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+    for (int i = 1; i < count; ++i) args.push_back(WideToUtf8(argv[i]));
+    ::LocalFree(argv);
+  }
+  return args;
+}
+
+void UseUtf8StandardStreams() {
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stderr), _O_BINARY);
+  ::SetConsoleOutputCP(CP_UTF8);
 }
 
 std::optional<std::string> ReadMachineRegistryString(const std::string& key, const std::string& value) {
