@@ -5,8 +5,8 @@
 #include "app/uPlayerArgs.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cctype>
+#include <cstdlib>
 
 #include "core/uMath.h"
 #include "core/uPaths.h"

@@ -130,7 +130,7 @@ int RunHack(TSdlPlatform& platform, const TPlayerCommand& command) {
   return 0;
 }
 
-int RunEntryModes(TSdlPlatform& platform, const TPlayerCommand& command, const std::string& programName) {
+int RunEntryModes(TSdlPlatform& platform, const TPlayerCommand& command) {
   TEntryActions actions;
   actions.RunSaver = [&] {
     // Claimed (and the folders of killed players removed) before anything else starts.
@@ -257,7 +257,7 @@ int Main(int argc, char** argv) {
   TSdlPlatform platform(kSaverTitle, programName);
   try {
     if (command.Action == TPlayerAction::Hack) return RunHack(platform, command);
-    return RunEntryModes(platform, command, programName);
+    return RunEntryModes(platform, command);
   } catch (const std::exception& e) {
     platform.ShowError(e.what());
     return 1;
