@@ -1,7 +1,6 @@
 // The `veldra` command-line tool: describe, unpack and build scene packages,
 // always through the player's own package and project code, and install a
 // scene as a screen saver for the desktop's daemons.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -19,7 +18,9 @@
 #include "package/uProjectExtractor.h"
 #include "platform/uFileSys.h"
 #include "uGifWriter.h"
+#ifndef _WIN32
 #include "uInstall.h"
+#endif
 #include "uPng.h"
 #include "uSceneInfo.h"
 #include "uScenePack.h"
@@ -36,8 +37,10 @@ constexpr char kUsage[] =
     "  extract SCENE DIR                   write every entry of a scene package into DIR\n"
     "  pack SCENEDIR -o OUT [--player F]   build a scene package from a scene folder\n"
     "  render SCENE --out FILE.png [...]   render frames of a scene exactly as the saver shows them\n"
+#ifndef _WIN32
     "  install SCENE [--name NAME] [...]   install a scene as a screen saver for the desktop's daemons\n"
     "  uninstall NAME [--system]           remove a saver that install made\n"
+#endif
     "\n"
     "SCENE is a built screen saver (a player with a package appended) or a bare package.\n"
     "Run 'veldra COMMAND --help' for the options of a command.\n";
@@ -87,6 +90,7 @@ constexpr char kRenderUsage[] =
     "At least one of --out, --out-dir and --gif is needed. Renders that take more than a\n"
     "second show a progress bar on a terminal.\n";
 
+#ifndef _WIN32
 constexpr char kInstallUsage[] =
     "Usage: veldra install SCENE [--name NAME] [--system] [--player FILE] [--dest DIR]\n"
     "\n"
@@ -116,6 +120,7 @@ constexpr char kUninstallUsage[] =
     "Removes the saver NAME that 'veldra install' made (with --system: the one made\n"
     "for the system) and takes its line out of ~/.xscreensaver, which goes back to\n"
     "the very bytes it had when nothing else changed it since.\n";
+#endif
 
 bool WantsHelp(const std::vector<std::string>& args) {
   for (const auto& a : args)
@@ -314,6 +319,7 @@ int RunRender(const std::vector<std::string>& args) {
   return 0;
 }
 
+#ifndef _WIN32
 // The install target from --system, --dest and the environment.
 TInstallTarget InstallTarget(bool system, const std::optional<std::string>& dest) {
   auto env = [](const char* name) {
@@ -391,6 +397,7 @@ int RunUninstall(const std::vector<std::string>& args) {
   for (const auto& path : UninstallSaver(name, InstallTarget(system, dest))) std::printf("%s\n", path.c_str());
   return 0;
 }
+#endif
 
 int Main(int argc, char** argv) {
   UseUtf8StandardStreams();
@@ -404,8 +411,18 @@ int Main(int argc, char** argv) {
   if (cmd == "extract") return RunExtract(args);
   if (cmd == "pack") return RunPack(args);
   if (cmd == "render") return RunRender(args);
+#ifndef _WIN32
   if (cmd == "install") return RunInstall(args);
   if (cmd == "uninstall") return RunUninstall(args);
+#else
+  // Windows installs a saver itself: right-click the .scr and choose Install.
+  if (cmd == "install" || cmd == "uninstall")
+    return std::fprintf(stderr,
+                        "veldra: %s sets up a saver for a Linux desktop; on Windows right-click the saver (.scr) "
+                        "and choose Install\n",
+                        cmd.c_str()),
+           1;
+#endif
   return UsageError(kUsage, "unknown command " + cmd);
 }
 
