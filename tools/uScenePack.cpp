@@ -25,8 +25,8 @@
 #include "package/uPackageReader.h"
 #include "package/uProjectWriter.h"
 #include "platform/uFileSys.h"
-#include "saver/uWaveFile.h"
 #include "platform/uFsPath.h"
+#include "saver/uWaveFile.h"
 #include "uPngData.h"
 
 namespace veldra {

@@ -697,11 +697,11 @@ TEST_F(THackTest, AnUnknownOptionIsReportedButTheHackRunsOnElsewhereItIsRefused)
   OpenWindow();
   const std::string errors = Dir + "/unknown.txt";
   const pid_t hack =
-      StartPlayer({scene, "--window-id", WindowIdHex(), "-delay", "10000", "--speed", "33", "--new-option=x"}, errors);
+      StartPlayer({scene, "--window-id", WindowIdHex(), "-delay", "10000", "--speed", "501", "--new-option=x"}, errors);
   ASSERT_TRUE(WaitForPicture(228, 146));
   const std::string text = FileText(errors);
   EXPECT_NE(text.find("ignored: unknown option -delay 10000\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("ignored: --speed needs one of 10, 20,"), std::string::npos) << text;
+  EXPECT_NE(text.find("ignored: --speed needs a percent from 10 to 500, not '501'\n"), std::string::npos) << text;
   EXPECT_NE(text.find("ignored: unknown option --new-option=x\n"), std::string::npos) << text;
   ::kill(hack, SIGTERM);
   EXPECT_EQ(WaitExit(hack, 5s), std::optional<int>(0));

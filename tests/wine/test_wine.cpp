@@ -988,19 +988,28 @@ TEST_F(TWineTest, WithoutDirectSoundTheSimplePlayerPlaysEntryZero) {
 TEST_F(TWineTest, MusicLoopsThroughTheMediaControlInterface) {
   StartXvfb();
   SetSoundDevice(true);
-  // Half a second of music, and no sound effects.
+  // Four seconds of music, and no sound effects. The file sink plays faster
+  // than real time, and a piece that ends within half a second of its start
+  // counts as broken and switches the music off, so the piece is long enough
+  // to stay above that at the sink's pace.
   const std::string program = MakeScene({.Name = "Music.scr",
                                          .Ini = "[Music]\nFile=theme.wav\nPlay=1\n",
-                                         .Files = {{"theme.wav", ToneWave(6000, 330, 0.5)}}});
+                                         .Files = {{"theme.wav", ToneWave(6000, 330, 4.0)}}});
   const pid_t saver = StartWine({program, "/s"});
   ASSERT_TRUE(WaitForPicture(Render(program, "800x600"), 0, 0));
-  std::this_thread::sleep_for(3s);
-  EXPECT_LE(EndAfter(saver, {"key", "space"}), kEndWithin);
   // Each play opens the wave device afresh, so each start of the piece is a
   // file of its own in the piece's format.
+  const auto countPlays = [&] {
+    int n = 0;
+    for (const TPlayed& p : ReadPlayed(Dir + "/played"))
+      if (p.Bits == 16 && p.Rate == 22050 && std::abs(p.Peak - PeakOf(ToneWave(6000, 330, 4.0))) < 2.0 / 32768) ++n;
+    return n;
+  };
   int plays = 0;
-  for (const TPlayed& p : ReadPlayed(Dir + "/played"))
-    if (p.Bits == 16 && p.Rate == 22050 && std::abs(p.Peak - PeakOf(ToneWave(6000, 330, 0.5))) < 2.0 / 32768) ++plays;
+  for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until && plays < 3;
+       std::this_thread::sleep_for(250ms))
+    plays = countPlays();
+  EXPECT_LE(EndAfter(saver, {"key", "space"}), kEndWithin);
   EXPECT_GE(plays, 3) << "the piece did not start again at its end";
 }
 
