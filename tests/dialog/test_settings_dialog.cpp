@@ -19,6 +19,7 @@
 
 #include "core/uBitmap32.h"
 #include "platform/uFileSys.h"
+#include "support/process.h"
 #include "uPng.h"
 
 // Last: Xlib's macros would clash with the names above.
@@ -33,30 +34,14 @@ using namespace std::chrono_literals;
 // The scene's picture: one colour, so the preview's every pixel is known.
 constexpr uint32_t kSceneColour = 0xFF2080C0u;
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& output = "/dev/null") {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(fd, 1);
-    ::dup2(fd, 2);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  return pid;
-}
+using testsupport::WaitExit;
 
-std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (std::chrono::steady_clock::now() > end) return std::nullopt;
-    std::this_thread::sleep_for(20ms);
-  }
+// Both output streams to the file output.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& output = "/dev/null") {
+  const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const pid_t pid = testsupport::SpawnProcess(argv, {.Out = fd, .Err = fd});
+  if (fd >= 0) ::close(fd);
+  return pid;
 }
 
 int RunToEnd(const std::vector<std::string>& argv, const std::string& output = "/dev/null") {

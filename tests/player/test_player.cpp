@@ -31,6 +31,7 @@
 #include "core/uPaths.h"
 #include "frontend/sdl/uPosixFolderClaim.h"
 #include "platform/uFileSys.h"
+#include "support/process.h"
 #include "uPng.h"
 
 namespace veldra {
@@ -48,38 +49,18 @@ constexpr int kPictureHeight = 48;
 
 enum class TOutput { Shown, Quiet };
 
+// Standard input and output to the descriptors given, else the test's own;
+// a quiet child's standard error (and output, unless given) goes nowhere.
 pid_t Spawn(const std::vector<std::string>& argv, int stdinFd = -1, int stdoutFd = -1, TOutput output = TOutput::Shown,
             int stderrFd = -1) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (stdinFd >= 0) ::dup2(stdinFd, 0);
-    if (stdoutFd >= 0) ::dup2(stdoutFd, 1);
-    if (stderrFd >= 0) ::dup2(stderrFd, 2);
-    if (output == TOutput::Quiet) {
-      const int null = ::open("/dev/null", O_WRONLY);
-      if (stdoutFd < 0) ::dup2(null, 1);
-      ::dup2(null, 2);
-    }
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  return pid;
+  const bool quiet = output == TOutput::Quiet;
+  return testsupport::SpawnProcess(
+      argv, {.In = stdinFd >= 0 ? stdinFd : testsupport::kInherit,
+             .Out = stdoutFd >= 0 ? stdoutFd : (quiet ? testsupport::kDiscard : testsupport::kInherit),
+             .Err = quiet ? testsupport::kDiscard : (stderrFd >= 0 ? stderrFd : testsupport::kInherit)});
 }
 
-// The exit status once the process has ended within the time; no value when it is still running.
-std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (std::chrono::steady_clock::now() > end) return std::nullopt;
-    std::this_thread::sleep_for(20ms);
-  }
-}
+using testsupport::WaitExit;
 
 void Stop(pid_t pid) {
   if (pid <= 0) return;

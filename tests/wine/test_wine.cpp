@@ -32,6 +32,7 @@
 #include "core/uBitmap32.h"
 #include "core/uVersion.h"
 #include "platform/uFileSys.h"
+#include "support/process.h"
 #include "uPng.h"
 
 namespace veldra {
@@ -51,36 +52,18 @@ constexpr char kWineDlls[] = "mscoree,mshtml=;winemenubuilder.exe=d;winepulse.dr
 
 // ---- processes ----
 
-// Starts argv with standard output to outFd (or a file, or nowhere) and
-// standard error to errPath (or nowhere).
+// Starts argv with standard output to outFd (or nowhere) and standard error
+// to the file errPath (or nowhere).
 pid_t Spawn(const std::vector<std::string>& argv, int outFd = -1, const std::string& errPath = {}, int inFd = -1) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(inFd >= 0 ? inFd : null, 0);
-    ::dup2(outFd >= 0 ? outFd : null, 1);
-    const int err = errPath.empty() ? null : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(err >= 0 ? err : null, 2);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
+  const int err = errPath.empty() ? -1 : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t pid = testsupport::SpawnProcess(argv, {.In = inFd >= 0 ? inFd : testsupport::kDiscard,
+                                                     .Out = outFd >= 0 ? outFd : testsupport::kDiscard,
+                                                     .Err = err >= 0 ? err : testsupport::kDiscard});
+  if (err >= 0) ::close(err);
   return pid;
 }
 
-// The exit status once the process has ended within the time; no value when it is still running.
-std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
-  const auto end = TClock::now() + timeout;
-  for (;;) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (TClock::now() > end) return std::nullopt;
-    std::this_thread::sleep_for(10ms);
-  }
-}
+using testsupport::WaitExit;
 
 bool Running(pid_t pid) { return !WaitExit(pid, 0ms).has_value(); }
 
