@@ -205,6 +205,11 @@ bool TSdlWindow::ForeignWindowGone() {
 }
 
 void TSdlWindow::Dispatch(const SDL_Event& e) {
+  // A resize makes SDL replace the window surface on its next use, often at
+  // the same address and size: a new, black image all the same.
+  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+      e.window.windowID == SDL_GetWindowID(FWindow))
+    FTargetStale = true;
   TWindowEvents* c = FEvents;
   if (!c) return;
   if (e.type == SDL_QUIT) {
