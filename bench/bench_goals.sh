@@ -70,9 +70,11 @@ run_player() {  # PREFIX SIZE [PLAYER OPTIONS]
     }' "$work/stats" >>"$work/results"
 }
 
-# The peer on the root window for $seconds: its CPU time (its own and its
-# waited-for children's, such as the screen grabber) per second of the run.
-# It prints no frame count, so it is compared per second, not per frame.
+# The peer on the root window for $seconds in its water mode: its CPU time
+# (its own and its waited-for children's, such as the screen grabber) per
+# second of the run. It prints no frame count, so it is compared per second,
+# not per frame. It has no option for a picture file; the picture it would
+# ripple is its screen grabber's, which on a bare Xvfb never arrives.
 run_peer() {  # SIZE
   local size=$1 start_ns end_ns ticks
   start_ns=$(date +%s%N)
@@ -145,7 +147,9 @@ awk -v seconds="$seconds" -v peer_present="$([ -x "$peer" ] && echo 1 || echo 0)
       printf "Peer: CPU per second of the run, ours (sound+music on) / %s %s: %s / %s at 1080p, %s / %s at 4K.\n",
         "ripples", "-root -water", cell("on_cpu_per_s", sizes[1], ""), cell("peer_cpu_per_s", sizes[1], ""),
         cell("on_cpu_per_s", sizes[2], ""), cell("peer_cpu_per_s", sizes[2], "")
-      print "      It prints no frame count, so the ratio is of CPU seconds per second, not per frame."
+      print "      It prints no frame count, so the ratio is of CPU seconds per second, not per frame. It takes no"
+      print "      picture file: its own screen grabber gives it one, and on a bare Xvfb none comes (it shows"
+      print "      \"Loading...\" and ripples over black), so its figure is the water without a picture."
     } else {
       print "Peer: /usr/libexec/xscreensaver/ripples is not installed; its row has no figure."
     }
