@@ -441,7 +441,13 @@ SDL_Surface* TSdlWindow::LendableSurface() {
   return surface;
 }
 
-bool TSdlWindow::OffersFrameTarget() { return LendableSurface() != nullptr; }
+bool TSdlWindow::OffersFrameTarget() {
+  // Asked before the window is shown: the surface itself is made only for the
+  // first frame, as a surface made now would be replaced when the window
+  // takes its size. FrameTarget still checks the surface it gets.
+  const uint32_t f = SDL_GetWindowPixelFormat(FWindow);
+  return f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888;
+}
 
 bool TSdlWindow::FrameTarget(TFrameTarget& target) {
   SDL_Surface* surface = LendableSurface();
