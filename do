@@ -17,6 +17,9 @@ PACKAGES=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
 # monitors through RandR, which the virtual frame buffer cannot. GTK is the
 # settings dialog's; the desktop and XML checkers test what install writes.
 
+# What `./do bench` needs besides: the peer of its goal table.
+BENCH_PACKAGES=(xscreensaver-data-extra)
+
 # What `./do package` and the package test need besides.
 PACKAGE_PACKAGES=(lintian dpkg-dev)
 
@@ -155,13 +158,17 @@ case "$cmd" in
     TMPDIR=$ROOT/build/test/tmp ctest -j "$JOBS" --output-on-failure
     ;;
   bench)
-    deps
+    # The peer the goal table compares the player with: the water hack of
+    # Debian's screen-saver collection.
+    deps "${BENCH_PACKAGES[@]}"
     build_release -DVELDRA_BENCH=ON
     for b in build/release/bench/bench_*; do
-      [ -x "$b" ] && "$b" --benchmark_min_time=0.2
+      [ -x "$b" ] && "$b" --benchmark_min_time=0.2 | tee "build/release/$(basename "$b").txt"
     done
-    # The whole player on the demo scene, full screen at 1920x1080 for 20 seconds.
-    bench/bench_player.sh build/release/src/frontend/sdl/veldra-player build/release/demo/Lake.scn 20 1920x1080
+    # The goal table: the whole player on the demo scene full screen at
+    # 1920x1080 and 3840x2160 (12 s a run), the engine's goal rows, the peer.
+    bench/bench_goals.sh build/release/src/frontend/sdl/veldra-player build/release/demo/Lake.scn \
+      build/release/bench_engine.txt 12
     ;;
   fuzz)
     # Each entry in turn on one core for FUZZ_SECONDS (default 300), growing

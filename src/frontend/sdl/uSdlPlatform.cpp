@@ -205,6 +205,11 @@ bool TSdlWindow::ForeignWindowGone() {
 }
 
 void TSdlWindow::Dispatch(const SDL_Event& e) {
+  // A resize makes SDL replace the window surface on its next use, often at
+  // the same address and size: a new, black image all the same.
+  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+      e.window.windowID == SDL_GetWindowID(FWindow))
+    FTargetStale = true;
   TWindowEvents* c = FEvents;
   if (!c) return;
   if (e.type == SDL_QUIT) {
@@ -401,6 +406,13 @@ void TSdlWindow::PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) {
     }
   }
 
+  // Whatever was lent before no longer holds the last composed frame.
+  FTargetStale = true;
+  CountFrame(surface);
+  Present();
+}
+
+void TSdlWindow::CountFrame(SDL_Surface* surface) {
   const uint32_t now = SDL_GetTicks();
   if (FStats.Frames == 0) {
     FStats.FirstFrame = std::chrono::system_clock::now();
@@ -417,6 +429,74 @@ void TSdlWindow::PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) {
     if (FShowFps) DrawFps();
   }
   if (FShowFps) PaintFps(surface);
+}
+
+SDL_Surface* TSdlWindow::LendableSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(FWindow);
+  if (!surface || SDL_MUSTLOCK(surface) || !surface->pixels || surface->w <= 0 || surface->h <= 0) return nullptr;
+  const uint32_t f = surface->format->format;
+  if ((f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888) || surface->pitch % 4 != 0 ||
+      surface->pitch / 4 < surface->w)
+    return nullptr;
+  return surface;
+}
+
+bool TSdlWindow::OffersFrameTarget() {
+  // Asked before the window is shown: the surface itself is made only for the
+  // first frame, as a surface made now would be replaced when the window
+  // takes its size. FrameTarget still checks the surface it gets.
+  const uint32_t f = SDL_GetWindowPixelFormat(FWindow);
+  return f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888;
+}
+
+bool TSdlWindow::FrameTarget(TFrameTarget& target) {
+  SDL_Surface* surface = LendableSurface();
+  if (!surface) return false;
+  if (FTargetStale || surface != FTargetSurface || surface->pixels != FTargetPixels || surface->w != FTargetWidth ||
+      surface->h != FTargetHeight || surface->pitch != FTargetPitch) {
+    // A new image for the engine: black, and composed whole next.
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    FTargetSurface = surface;
+    FTargetPixels = surface->pixels;
+    FTargetWidth = surface->w;
+    FTargetHeight = surface->h;
+    FTargetPitch = surface->pitch;
+    FTargetStale = false;
+    ++FTargetGeneration;
+    FUnderFps.clear();
+    FClearedSurface = nullptr;  // a later PaintFrame clears again
+  } else if (!FUnderFps.empty()) {
+    // The digits go; the last frame is whole again under them.
+    auto* base = static_cast<uint8_t*>(surface->pixels);
+    const SDL_Rect& r = FUnderFpsRect;
+    for (int32_t row = 0; row < r.h; ++row)
+      std::memcpy(
+          base + static_cast<size_t>(r.y + row) * static_cast<size_t>(surface->pitch) + static_cast<size_t>(r.x) * 4,
+          FUnderFps.data() + static_cast<size_t>(row) * static_cast<size_t>(r.w), static_cast<size_t>(r.w) * 4);
+    FUnderFps.clear();
+  }
+  target.Pixels = TPixelView(static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, surface->w, surface->h);
+  target.Generation = FTargetGeneration;
+  return true;
+}
+
+void TSdlWindow::PresentFrameTarget() {
+  SDL_Surface* surface = FTargetSurface;
+  if (FShowFps && surface && !FTargetStale) {
+    // Keeps what the digits will cover, to put back before the next frame.
+    const SDL_Rect r{4, 4, std::min(kFpsWidth, surface->w - 4), std::min(kFpsHeight, surface->h - 4)};
+    if (r.w > 0 && r.h > 0) {
+      FUnderFps.resize(static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
+      const auto* base = static_cast<const uint8_t*>(surface->pixels);
+      for (int32_t row = 0; row < r.h; ++row)
+        std::memcpy(
+            FUnderFps.data() + static_cast<size_t>(row) * static_cast<size_t>(r.w),
+            base + static_cast<size_t>(r.y + row) * static_cast<size_t>(surface->pitch) + static_cast<size_t>(r.x) * 4,
+            static_cast<size_t>(r.w) * 4);
+      FUnderFpsRect = r;
+    }
+  }
+  if (surface) CountFrame(surface);
   Present();
 }
 

@@ -66,6 +66,11 @@ class TSdlWindow : public TSaverWindow {
   void ShowCursor(bool show) override;
   void SetCaption(const std::string& text) override;
   void PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) override;
+  // The window surface itself, when it is 32-bit XRGB in whole words: the
+  // frame is composed straight into the image the system shows.
+  bool OffersFrameTarget() override;
+  bool FrameTarget(TFrameTarget& target) override;
+  void PresentFrameTarget() override;
   TWindowHandle Handle() override;
 
  private:
@@ -90,6 +95,10 @@ class TSdlWindow : public TSaverWindow {
   void DrawFps();
   // Copies the frame-rate digits onto the surface, over the frame.
   void PaintFps(SDL_Surface* surface);
+  // The counts of a frame shown either way, and the digits over it.
+  void CountFrame(SDL_Surface* surface);
+  // The window surface when it can be lent: 32-bit XRGB, whole-word rows, no lock.
+  SDL_Surface* LendableSurface();
   // True once the foreign window no longer exists; asked about once a second.
   bool ForeignWindowGone();
 
@@ -100,6 +109,17 @@ class TSdlWindow : public TSaverWindow {
   SDL_Surface* FClearedSurface = nullptr;
   int32_t FClearedWidth = 0, FClearedHeight = 0;
   SDL_Rect FFrameRect{};
+  // The lent surface as it was last handed out. The generation changes with
+  // the surface, its pixels or size, or a PaintFrame over it.
+  SDL_Surface* FTargetSurface = nullptr;
+  void* FTargetPixels = nullptr;
+  int32_t FTargetWidth = 0, FTargetHeight = 0, FTargetPitch = 0;
+  uint64_t FTargetGeneration = 0;
+  bool FTargetStale = true;
+  // What the frame-rate digits covered on the lent surface, put back before
+  // the next frame so that the image holds the last frame composed into it.
+  std::vector<uint32_t> FUnderFps;
+  SDL_Rect FUnderFpsRect{};
   TX11Display* FForeign = nullptr;
   TWindowHandle FForeignId = 0;
   uint32_t FLastWatchTick = 0;

@@ -161,6 +161,7 @@ TWin32Window::TWin32Window(const std::string& caption) {
 
 TWin32Window::~TWin32Window() {
   FEvents = nullptr;
+  ReleaseTarget();
   for (HWND cover : FCovers) ::DestroyWindow(cover);
   if (FWindow) ::DestroyWindow(FWindow);
 }
@@ -325,6 +326,64 @@ void TWin32Window::PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) {
   FFrameInfo.bmiHeader.biHeight = -frame.Height();
   ::StretchDIBits(FDC, x, y, frame.Width(), frame.Height(), 0, 0, frame.Width(), frame.Height(), frame.Bits(),
                   &FFrameInfo, DIB_RGB_COLORS, SRCCOPY);
+  FTargetStale = true;  // the lent image no longer matches what is shown
+}
+
+void TWin32Window::ReleaseTarget() {
+  if (FTargetDC) {
+    ::SelectObject(FTargetDC, FTargetOldBitmap);
+    ::DeleteDC(FTargetDC);
+  }
+  if (FTargetBitmap) ::DeleteObject(FTargetBitmap);
+  FTargetDC = nullptr;
+  FTargetBitmap = nullptr;
+  FTargetOldBitmap = nullptr;
+  FTargetBits = nullptr;
+  FTargetWidth = FTargetHeight = 0;
+}
+
+bool TWin32Window::FrameTarget(TFrameTarget& target) {
+  const int32_t w = ClientWidth(), h = ClientHeight();
+  if (w <= 0 || h <= 0) return false;
+  if (!FTargetBitmap || w != FTargetWidth || h != FTargetHeight) {
+    ReleaseTarget();
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;  // top-down: rows in the frame's order
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    FTargetBitmap = ::CreateDIBSection(FDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (FTargetBitmap) FTargetDC = ::CreateCompatibleDC(FDC);
+    if (!FTargetBitmap || !FTargetDC || !bits) {
+      // No image this time: the frame is painted the ordinary way.
+      ReleaseTarget();
+      return false;
+    }
+    FTargetOldBitmap = ::SelectObject(FTargetDC, FTargetBitmap);
+    FTargetBits = static_cast<uint32_t*>(bits);
+    FTargetWidth = w;
+    FTargetHeight = h;
+    FTargetStale = true;
+  }
+  // GDI may still be drawing from the image; the engine writes it directly.
+  ::GdiFlush();
+  if (FTargetStale) {
+    // A new generation starts black; 32-bit rows have no padding.
+    std::fill_n(FTargetBits, static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
+    ++FTargetGeneration;
+    FTargetStale = false;
+  }
+  target.Pixels = TPixelView(FTargetBits, w, w, h);
+  target.Generation = FTargetGeneration;
+  return true;
+}
+
+void TWin32Window::PresentFrameTarget() {
+  if (!FTargetDC) return;
+  ::BitBlt(FDC, 0, 0, FTargetWidth, FTargetHeight, FTargetDC, 0, 0, SRCCOPY);
 }
 
 // ---- TWin32Platform ----

@@ -87,6 +87,11 @@ class TWin32Window : public TSaverWindow {
   void ShowCursor(bool show) override;
   void SetCaption(const std::string& text) override;
   void PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) override;
+  // A top-down 32-bit DIB section of the client area's size: the frame is
+  // composed straight into it and shown with one blit.
+  bool OffersFrameTarget() override { return true; }
+  bool FrameTarget(TFrameTarget& target) override;
+  void PresentFrameTarget() override;
   TWindowHandle Handle() override { return reinterpret_cast<TWindowHandle>(FWindow); }
 
  private:
@@ -101,6 +106,16 @@ class TWin32Window : public TSaverWindow {
   TWindowEvents* FEvents = nullptr;
   // Describes the frame to the blit; only its size changes between frames.
   BITMAPINFO FFrameInfo{};
+  // The lent image, kept while the client size stays; a new one, or a
+  // PaintFrame since the last frame, starts a new generation.
+  void ReleaseTarget();
+  HDC FTargetDC = nullptr;
+  HBITMAP FTargetBitmap = nullptr;
+  HGDIOBJ FTargetOldBitmap = nullptr;
+  uint32_t* FTargetBits = nullptr;
+  int32_t FTargetWidth = 0, FTargetHeight = 0;
+  uint64_t FTargetGeneration = 0;
+  bool FTargetStale = false;
 };
 
 // The system's own millisecond counter, as the pacing and schedules expect it.
