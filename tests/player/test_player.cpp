@@ -951,7 +951,7 @@ TEST_F(TPlayerTest, AWindowForALargePictureFitsTheWorkArea) {
 }
 
 // Two monitors side by side, as a desktop's X server shows them: Xorg's dummy
-// video driver gives each its own output through RandR, where the sound
+// video driver gives each its own output through RandR, where the media
 // library's display list comes from. (The virtual frame buffer cannot: it puts
 // every Xinerama head at the origin and has one output per screen.)
 class TMonitorTest : public TPlayerTest {
