@@ -11,6 +11,7 @@
 #include "core/uMath.h"
 #include "core/uRandom.h"
 #include "engine/uRain.h"
+#include "engine/uResizer.h"
 #include "engine/uSceneObjects.h"
 #include "engine/uSnow.h"
 #include "package/uQVProject.h"
@@ -152,19 +153,47 @@ void TAnimEngine::SetFrameOutput(TFrameOutput output) {
 void TAnimEngine::BuildAreaIndex() {
   // One scan of the map, run by run: equal words give one area code, so a run
   // of one word is one stretch of AreaIndex, and an area run is one span. The
-  // parts of the picture that a smaller map does not cover lie in no area.
+  // parts of the picture that a smaller map does not cover lie in no area; a
+  // scaled map covers all of it, each row sampled into one row of words, and
+  // rows sampled from the map row of the row above repeat that row.
   FirstRow.fill(kNoFirstRow);
   LastRow.fill(0);
   AreaIndex.resize(static_cast<size_t>(Width) * static_cast<size_t>(Height));
   FSpans.clear();
   FRowSpanStart.assign(static_cast<size_t>(Height) + 1, 0);
-  const int32_t mapW = AreaMap != nullptr ? std::min(AreaMap->Width(), Width) : 0;
-  const int32_t mapH = AreaMap != nullptr ? std::min(AreaMap->Height(), Height) : 0;
+  const bool scaled = FAreaMapScaled && AreaMap != nullptr && !AreaMap->Empty() && Width > 0 && Height > 0;
+  const int32_t mapW = scaled ? Width : AreaMap != nullptr ? std::min(AreaMap->Width(), Width) : 0;
+  const int32_t mapH = scaled ? Height : AreaMap != nullptr ? std::min(AreaMap->Height(), Height) : 0;
+  std::vector<int32_t> columns, rows;
+  std::vector<uint32_t> sampled;
+  if (scaled) {
+    columns = NearestIndexes(AreaMap->Width(), Width);
+    rows = NearestIndexes(AreaMap->Height(), Height);
+    sampled.resize(static_cast<size_t>(Width));
+  }
   for (int32_t y = 0; y < Height; ++y) {
     int8_t* row = AreaIndex.data() + static_cast<size_t>(y) * Width;
     const size_t rowStart = FSpans.size();
+    if (scaled && y > 0 && rows[static_cast<size_t>(y)] == rows[static_cast<size_t>(y) - 1]) {
+      std::memcpy(row, row - Width, static_cast<size_t>(Width));
+      const size_t prevStart = static_cast<size_t>(FRowSpanStart[static_cast<size_t>(y) - 1]);
+      for (size_t k = prevStart; k < rowStart; ++k) {
+        const TSpan span = FSpans[k];
+        LastRow[span.Record] = y;
+        FSpans.push_back(span);
+      }
+      FRowSpanStart[static_cast<size_t>(y) + 1] = static_cast<int32_t>(FSpans.size());
+      continue;
+    }
     const int32_t covered = y < mapH ? mapW : 0;
-    const uint32_t* map = covered > 0 ? AreaMap->Row(y) : nullptr;
+    const uint32_t* map = nullptr;
+    if (scaled) {
+      const uint32_t* in = AreaMap->Row(rows[static_cast<size_t>(y)]);
+      for (int32_t x = 0; x < Width; ++x) sampled[static_cast<size_t>(x)] = in[columns[static_cast<size_t>(x)]];
+      map = sampled.data();
+    } else if (covered > 0) {
+      map = AreaMap->Row(y);
+    }
     for (int32_t x = 0; x < covered;) {
       const uint32_t word = map[x];
       int32_t end = x + 1;

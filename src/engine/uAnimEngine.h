@@ -67,6 +67,12 @@ class TAnimEngine {
   // Composite when the weather is on or objects exist, else WaveFrame.
   TBitmap32& OutputBitmap();
 
+  // Scaled: the area map spans the whole picture whatever its size and is
+  // read by nearest neighbour, exactly as FitPicture scales it (for a picture
+  // fitted with TMapFit::Keep). Otherwise a smaller map covers the picture's
+  // top-left part only. Takes effect at the next Prepare.
+  void SetAreaMapScaled(bool scaled) { FAreaMapScaled = scaled; }
+
   // With LentTarget, set before Prepare, Prepare sizes no Composite: the
   // frames go to the caller's rows through RenderFrameTo. A RenderFrame in
   // between still works; it sizes the Composite then.
@@ -171,6 +177,7 @@ class TAnimEngine {
   TTickClock& FClock;
   std::function<void()> FReseed;
   TFrameOutput FOutput = TFrameOutput::Composite;
+  bool FAreaMapScaled = false;
   // The rows the last frame was composed into, and whether they still hold
   // it (anything that changes WaveFrame or the rows otherwise clears FOutValid).
   TPixelView FOutView;

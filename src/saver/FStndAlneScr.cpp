@@ -104,7 +104,12 @@ void TfmStndAlneScr::FormShow() {
     // Without a picture (a package without a project file) there is nothing
     // to animate: the window keeps its black background and still closes on input.
     if (FProject->Picture && !FProject->Picture->Empty()) {
-      if (FStretchOn) FitPicture(FProportionalOn, *FProject, window.ClientWidth(), window.ClientHeight());
+      // The map is not fitted with the picture: the engine reads it scaled
+      // while it builds its one-byte area index, so no full-size 32-bit map
+      // is ever made.
+      if (FStretchOn)
+        FEngine->SetAreaMapScaled(
+            FitPicture(FProportionalOn, *FProject, window.ClientWidth(), window.ClientHeight(), TMapFit::Keep));
       FProject->SetSpeed(settings.Speed);
       // Full screen, a window that lends its image takes the frame unscaled
       // straight into it, when the whole frame fits; the engine then keeps
