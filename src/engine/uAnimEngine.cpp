@@ -106,9 +106,11 @@ void TAnimEngine::Prepare() {
   for (const TWaveParam* w : Waves) HasReflection = HasReflection || w->Reflection != 0;
 
   BuildAreaIndex();
-  if (HasReflection) BuildReflection();
-  BuildSourceRows();
   BuildJitterTables();
+  // Rows the pass never writes are read from WaveFrame: it holds the picture
+  // before the frame rendered below, and again after it.
+  if (hasPicture) std::memcpy(WaveFrame.Bits(), Picture->Bits(), Picture->PixelCount() * sizeof(uint32_t));
+  BuildSourceCopy();
 
   // Room for every rectangle a frame can cover: each flake or drop and each
   // object once, so that recording them never allocates.
@@ -135,7 +137,9 @@ void TAnimEngine::Prepare() {
     RenderFrame();
   }
 
-  if (hasPicture) std::memcpy(WaveFrame.Bits(), Picture->Bits(), Picture->PixelCount() * sizeof(uint32_t));
+  // The frame changed only rows of the source copy.
+  if (hasPicture && !SourceCopy.Empty())
+    std::memcpy(WaveFrame.Row(SourceTop), Picture->Row(SourceTop), SourceCopy.PixelCount() * sizeof(uint32_t));
   FOutValid = false;
 }
 
@@ -221,12 +225,17 @@ void TAnimEngine::BuildAreaIndex() {
   FRangeC.assign(static_cast<size_t>(Width) + 2, TRange{0, 0});
 }
 
-void TAnimEngine::BuildReflection() {
-  // Row y of a reflecting area whose first row is t shows picture row
-  // 2t - y - 1 while that row exists: only rows t .. 2t - 1 change, and only
-  // those rows are kept; the rest of the wave source is the picture itself.
+void TAnimEngine::BuildSourceCopy() {
+  // Every row some loop row may write, and the rows a reflecting area whose
+  // first row is t mirrors: row y shows picture row 2t - y - 1 while that row
+  // exists, so only rows t .. 2t - 1 change.
   int64_t top = Height, bottom = -1;
-  for (int r = 0; r < kAreaCodes; ++r) {
+  for (int32_t y = 0; y < Height; ++y)
+    if (FWriteRange[static_cast<size_t>(y)].X0 < FWriteRange[static_cast<size_t>(y)].X1) {
+      top = std::min<int64_t>(top, y);
+      bottom = y;
+    }
+  for (int r = 0; r < kAreaCodes && HasReflection; ++r) {
     if (Waves[r]->Reflection == 0 || FirstRow[r] > LastRow[r]) continue;
     const int64_t last = std::min<int64_t>(LastRow[r], 2 * int64_t{FirstRow[r]} - 1);
     if (last < FirstRow[r]) continue;
@@ -234,32 +243,29 @@ void TAnimEngine::BuildReflection() {
     bottom = std::max(bottom, last);
   }
   if (bottom < top) {
-    ReflectionTop = 0;
-    ReflectionCopy.SetSize(0, 0);
-    return;
-  }
-  ReflectionTop = static_cast<int32_t>(top);
-  const int32_t rows = static_cast<int32_t>(bottom - top + 1);
-  if (ReflectionCopy.Width() != Width || ReflectionCopy.Height() != rows) ReflectionCopy.SetSize(Width, rows);
-  std::memcpy(ReflectionCopy.Bits(), Picture->Row(ReflectionTop),
-              static_cast<size_t>(rows) * static_cast<size_t>(Width) * sizeof(uint32_t));
-  for (int32_t y = ReflectionTop; y <= bottom; ++y) {
-    uint32_t* out = ReflectionCopy.Row(y - ReflectionTop);
-    for (const TSpan* sp = FSpans.data() + FRowSpanStart[static_cast<size_t>(y)]; sp != RowSpansEnd(y); ++sp) {
-      if (Waves[sp->Record]->Reflection == 0) continue;
-      const int64_t m = 2 * int64_t{FirstRow[sp->Record]} - y - 1;
-      if (m >= 0)
-        std::memcpy(out + sp->X0, Picture->Row(static_cast<int32_t>(m)) + sp->X0,
-                    static_cast<size_t>(sp->X1 - sp->X0) * sizeof(uint32_t));
+    SourceTop = 0;
+    SourceCopy = TBitmap32();
+  } else {
+    SourceTop = static_cast<int32_t>(top);
+    const int32_t rows = static_cast<int32_t>(bottom - top + 1);
+    if (SourceCopy.Width() != Width || SourceCopy.Height() != rows) SourceCopy.SetSize(Width, rows);
+    std::memcpy(SourceCopy.Bits(), Picture->Row(SourceTop),
+                static_cast<size_t>(rows) * static_cast<size_t>(Width) * sizeof(uint32_t));
+    for (int32_t y = SourceTop; y <= bottom && HasReflection; ++y) {
+      uint32_t* out = SourceCopy.Row(y - SourceTop);
+      for (const TSpan* sp = FSpans.data() + FRowSpanStart[static_cast<size_t>(y)]; sp != RowSpansEnd(y); ++sp) {
+        if (Waves[sp->Record]->Reflection == 0) continue;
+        const int64_t m = 2 * int64_t{FirstRow[sp->Record]} - y - 1;
+        if (m >= 0)
+          std::memcpy(out + sp->X0, Picture->Row(static_cast<int32_t>(m)) + sp->X0,
+                      static_cast<size_t>(sp->X1 - sp->X0) * sizeof(uint32_t));
+      }
     }
   }
-}
-
-void TAnimEngine::BuildSourceRows() {
   FSourceRow.resize(static_cast<size_t>(Height));
   for (int32_t y = 0; y < Height; ++y) {
-    const bool reflected = HasReflection && y >= ReflectionTop && y - ReflectionTop < ReflectionCopy.Height();
-    FSourceRow[static_cast<size_t>(y)] = reflected ? ReflectionCopy.Row(y - ReflectionTop) : Picture->Row(y);
+    const bool copied = y >= SourceTop && y - SourceTop < SourceCopy.Height();
+    FSourceRow[static_cast<size_t>(y)] = copied ? SourceCopy.Row(y - SourceTop) : WaveFrame.Row(y);
   }
 }
 
@@ -287,6 +293,8 @@ void TAnimEngine::SetJitterTable(int record, std::vector<int32_t> offsets) {
   JitterTable[record] = std::move(offsets);
   CountJitterRows(record);
   BuildWriteRanges();
+  // More offsets may write rows above the copy's.
+  BuildSourceCopy();
   FOutValid = false;
 }
 

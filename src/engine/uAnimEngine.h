@@ -89,11 +89,13 @@ class TAnimEngine {
   int32_t Width = 0;
   std::array<int32_t, kWaveCount> Phase{};
   const TBitmap32* Picture = nullptr;
-  // The rows ReflectionTop .. ReflectionTop + height - 1 of the wave source
-  // where it differs from the picture: the rows of the reflecting areas down
-  // to twice their distance from the top. Other rows are read from Picture.
-  TBitmap32 ReflectionCopy;
-  int32_t ReflectionTop = 0;
+  // The rows SourceTop .. SourceTop + height - 1 of the wave source: every
+  // row the wave pass may write, with the reflecting areas' mirror painted in.
+  // The pass reads its other rows from WaveFrame, where they stay the picture,
+  // so after Prepare (and SetJitterTable) no pixel of Picture is read and its
+  // owner may free it.
+  TBitmap32 SourceCopy;
+  int32_t SourceTop = 0;
   const TBitmap32* AreaMap = nullptr;
   TBitmap32 WaveFrame;
   TBitmap32 Composite;
@@ -118,9 +120,10 @@ class TAnimEngine {
   TBitmap32 WaveSourcePicture() const;
 
   // The steps of Prepare and RenderFrame, callable one by one by the tests.
-  void BuildReflection();
   void BuildAreaIndex();
   void BuildJitterTables();
+  // After the jitter tables, with WaveFrame holding the picture.
+  void BuildSourceCopy();
   void WavePass();
   // Replaces one record's jitter table (it must hold Width values >= 0), for
   // tests that need chosen offsets.
@@ -157,7 +160,6 @@ class TAnimEngine {
   int32_t WeatherKind() const;
   // Composite is shown (and so composed) rather than WaveFrame.
   bool ComposesFrame() const { return WeatherOn || HasObjects(); }
-  void BuildSourceRows();
   void BuildWriteRanges();
   // The frame's work after the clock is read: the pass, the phases, and the
   // frame composed into out (none: WaveFrame is the frame).
@@ -189,7 +191,7 @@ class TAnimEngine {
   // Per row, the columns X0..X1-1 the wave pass may write (empty: none).
   std::vector<TRange> FWriteRange;
   int64_t FWriteLag = 0;  // rows a destination row trails the last loop row that writes it
-  // Per row, the pixels the wave pass reads: Picture's row or ReflectionCopy's.
+  // Per row, the pixels the wave pass reads: WaveFrame's row or SourceCopy's.
   std::vector<const uint32_t*> FSourceRow;
   std::vector<TSpan> FSpans;
   std::vector<int32_t> FRowSpanStart;  // Height + 1 offsets into FSpans

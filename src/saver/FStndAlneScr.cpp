@@ -116,12 +116,16 @@ void TfmStndAlneScr::FormShow() {
       // no frame bitmap of its own for the window to copy from.
       if (!ExeMode() && window.OffersFrameTarget()) {
         int32_t x = 0, y = 0;
-        FrameOffset(x, y);
+        FrameOffset(FProject->Picture->Width(), FProject->Picture->Height(), x, y);
         FUseFrameTarget = x >= 0 && y >= 0 && int64_t{x} + FProject->Picture->Width() <= window.ClientWidth() &&
                           int64_t{y} + FProject->Picture->Height() <= window.ClientHeight();
       }
       if (FUseFrameTarget) FEngine->SetFrameOutput(TFrameOutput::LentTarget);
       FEngine->StartScene(*FProject);
+      // Full screen the picture is never fitted or prepared again, and the
+      // prepared engine reads none of its pixels: what the waves change it
+      // keeps in its source copy, the rest in its wave frame.
+      if (!ExeMode()) *FProject->Picture = TBitmap32();
     }
 
     SaverProcessState().LastMouseX = -1;
@@ -219,7 +223,7 @@ void TfmStndAlneScr::RenderFrame() {
     const TPixelView& image = target.Pixels;
     const int32_t w = FEngine->Width, h = FEngine->Height;
     int32_t x = 0, y = 0;
-    FrameOffset(x, y);
+    FrameOffset(w, h, x, y);
     if (x >= 0 && y >= 0 && int64_t{x} + w <= image.Width && int64_t{y} + h <= image.Height) {
       FEngine->RenderFrameTo(TPixelView(image.Row(y) + x, image.Pitch, w, h), target.Generation);
       FFrameLent = true;
@@ -229,13 +233,13 @@ void TfmStndAlneScr::RenderFrame() {
   FEngine->RenderFrame();
 }
 
-void TfmStndAlneScr::FrameOffset(int32_t& x, int32_t& y) {
+void TfmStndAlneScr::FrameOffset(int32_t width, int32_t height, int32_t& x, int32_t& y) {
   TSaverWindow& window = FPlatform.Window();
   x = 0;
   y = 0;
   if (!FStretchOn || FProportionalOn) {
-    x = static_cast<int32_t>((int64_t{window.ScreenWidth()} - FProject->Picture->Width()) / 2);
-    y = static_cast<int32_t>((int64_t{window.ScreenHeight()} - FProject->Picture->Height()) / 2);
+    x = static_cast<int32_t>((int64_t{window.ScreenWidth()} - width) / 2);
+    y = static_cast<int32_t>((int64_t{window.ScreenHeight()} - height) / 2);
   }
 }
 
@@ -255,7 +259,7 @@ void TfmStndAlneScr::PaintFrame() {
   }
   int32_t x = 0;
   int32_t y = 0;
-  FrameOffset(x, y);
+  FrameOffset(FEngine->Width, FEngine->Height, x, y);
   window.PaintFrame(frame, x, y);
 }
 
