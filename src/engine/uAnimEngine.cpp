@@ -37,6 +37,22 @@ struct TWaveState {
   double FStep = 0;
 };
 
+// The first column from x on (up to end) whose word is not `word`: where a
+// run of the area map ends. Runs are mostly long, so four words at a time.
+inline int32_t RunEnd(const uint32_t* row, int32_t x, int32_t end, uint32_t word) {
+#if defined(__SSE2__)
+  const __m128i want = _mm_set1_epi32(static_cast<int32_t>(word));
+  for (; x + 8 <= end; x += 8) {
+    const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), want);
+    const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4)), want);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi32(a, b)));
+    if (mask != 0xFFFFu) return x + __builtin_ctz(~mask) / 2;
+  }
+#endif
+  while (x < end && row[x] == word) ++x;
+  return x;
+}
+
 }  // namespace
 
 int AreaOfColor(uint32_t pixel) {
@@ -89,8 +105,8 @@ void TAnimEngine::Prepare() {
   const bool hasPicture = Picture != nullptr && !Picture->Empty();
   Width = hasPicture ? Picture->Width() : 0;
   Height = hasPicture ? Picture->Height() : 0;
-  // A frame of the same size is not cleared: Prepare ends by overwriting it
-  // with the picture, and the frame rendered in between is never shown.
+  // A frame of the same size is not cleared: Prepare overwrites it with the
+  // picture below.
   if (WaveFrame.Width() != Width || WaveFrame.Height() != Height) WaveFrame.SetSize(Width, Height);
   if ((WeatherKind() > 0 || HasObjects()) && FOutput == TFrameOutput::Composite) SizeComposite();
   FOutValid = false;
@@ -107,8 +123,7 @@ void TAnimEngine::Prepare() {
 
   BuildAreaIndex();
   BuildJitterTables();
-  // Rows the pass never writes are read from WaveFrame: it holds the picture
-  // before the frame rendered below, and again after it.
+  // Rows the pass never writes are read from WaveFrame, which holds the picture.
   if (hasPicture) std::memcpy(WaveFrame.Bits(), Picture->Bits(), Picture->PixelCount() * sizeof(uint32_t));
   BuildSourceCopy();
 
@@ -127,19 +142,13 @@ void TAnimEngine::Prepare() {
     }
   }
 
-  if (FOutput == TFrameOutput::LentTarget) {
-    // No rows are lent yet: the frame is rendered without pixels to compose.
-    const uint32_t elapsed = TicksSince(LastTick, FClock.GetTickCount());
-    LastTick = FClock.GetTickCount();
-    const TPixelView none(nullptr, Width, Width, Height);
-    RenderInto(ComposesFrame() ? &none : nullptr, 0, elapsed);
-  } else {
-    RenderFrame();
-  }
-
-  // The frame changed only rows of the source copy.
-  if (hasPicture && !SourceCopy.Empty())
-    std::memcpy(WaveFrame.Row(SourceTop), Picture->Row(SourceTop), SourceCopy.PixelCount() * sizeof(uint32_t));
+  // The frame inside Prepare is never shown: it moves the phases, objects and
+  // particles on as any frame does, but it composes no pixels and runs no wave
+  // pass, so WaveFrame stays the picture (and a Composite what it held).
+  const uint32_t elapsed = TicksSince(LastTick, FClock.GetTickCount());
+  LastTick = FClock.GetTickCount();
+  const TPixelView none(nullptr, Width, Width, Height);
+  RenderInto(ComposesFrame() ? &none : nullptr, 0, elapsed, false);
   FOutValid = false;
 }
 
@@ -200,8 +209,7 @@ void TAnimEngine::BuildAreaIndex() {
     }
     for (int32_t x = 0; x < covered;) {
       const uint32_t word = map[x];
-      int32_t end = x + 1;
-      while (end < covered && map[end] == word) ++end;
+      const int32_t end = RunEnd(map, x + 1, covered, word);
       const int r = AreaOfColor(word);
       std::memset(row + x, r - 1, static_cast<size_t>(end - x));
       if (r > 0) {
@@ -694,14 +702,14 @@ void TAnimEngine::RenderFrameTo(const TPixelView& target, uint64_t generation) {
   RenderInto(&target, generation, elapsed);
 }
 
-void TAnimEngine::RenderInto(const TPixelView* out, uint64_t generation, uint32_t elapsed) {
+void TAnimEngine::RenderInto(const TPixelView* out, uint64_t generation, uint32_t elapsed, bool wavePass) {
   // out still holds the last frame composed into it unless anything else
   // changed it or WaveFrame since: then only the rows the wave pass may
   // change and what objects and particles covered need composing again.
   const bool inSync = out != nullptr && !out->Empty() && FOutValid && *out == FOutView && generation == FOutGeneration;
   FOutValid = false;
 
-  WavePassRows(inSync ? out : nullptr);
+  if (wavePass) WavePassRows(inSync ? out : nullptr);
 
   for (int i = 0; i < kWaveCount; ++i) {
     const TWaveParam& w = *Waves[i];

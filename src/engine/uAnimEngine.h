@@ -53,8 +53,9 @@ class TAnimEngine {
   // Borrows the project's picture, area map, wave records and objects and copies
   // its Speed. Call it again after fitting the picture or changing the speed.
   void SetProject(TProject& project);
-  // Sizes the bitmaps, builds every table, starts the objects, renders one frame
-  // and returns WaveFrame to the plain picture.
+  // Sizes the bitmaps, builds every table, starts the objects and runs one
+  // frame that moves everything on but composes nothing: WaveFrame is the
+  // plain picture after it.
   void Prepare();
   // Creates the snow or rain for the weather Kind, or removes it.
   void SetWeather(bool on);
@@ -161,9 +162,10 @@ class TAnimEngine {
   // Composite is shown (and so composed) rather than WaveFrame.
   bool ComposesFrame() const { return WeatherOn || HasObjects(); }
   void BuildWriteRanges();
-  // The frame's work after the clock is read: the pass, the phases, and the
-  // frame composed into out (none: WaveFrame is the frame).
-  void RenderInto(const TPixelView* out, uint64_t generation, uint32_t elapsed);
+  // The frame's work after the clock is read: the pass (unless wavePass is
+  // false), the phases, and the frame composed into out (none: WaveFrame is
+  // the frame).
+  void RenderInto(const TPixelView* out, uint64_t generation, uint32_t elapsed, bool wavePass = true);
   // The wave pass; with sync, every row of out the pass may have changed is
   // brought up to WaveFrame as soon as no later row of the pass can write it.
   void WavePassRows(const TPixelView* sync);
