@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -105,9 +106,9 @@ void TAnimEngine::Prepare() {
   const bool hasPicture = Picture != nullptr && !Picture->Empty();
   Width = hasPicture ? Picture->Width() : 0;
   Height = hasPicture ? Picture->Height() : 0;
-  // A frame of the same size is not cleared: Prepare overwrites it with the
-  // picture below.
-  if (WaveFrame.Width() != Width || WaveFrame.Height() != Height) WaveFrame.SetSize(Width, Height);
+  const bool take = FTakePicture && hasPicture && Project != nullptr && Project->Picture.get() == Picture;
+  // The frame is not cleared: Prepare overwrites it with the picture below.
+  if (!take && (WaveFrame.Width() != Width || WaveFrame.Height() != Height)) WaveFrame.SetSizeNoClear(Width, Height);
   if ((WeatherKind() > 0 || HasObjects()) && FOutput == TFrameOutput::Composite) SizeComposite();
   FOutValid = false;
 
@@ -124,8 +125,11 @@ void TAnimEngine::Prepare() {
   BuildAreaIndex();
   BuildJitterTables();
   // Rows the pass never writes are read from WaveFrame, which holds the picture.
-  if (hasPicture) std::memcpy(WaveFrame.Bits(), Picture->Bits(), Picture->PixelCount() * sizeof(uint32_t));
-  BuildSourceCopy();
+  if (take)
+    WaveFrame = std::exchange(*Project->Picture, TBitmap32());
+  else if (hasPicture)
+    std::memcpy(WaveFrame.Bits(), Picture->Bits(), Picture->PixelCount() * sizeof(uint32_t));
+  BuildSourceCopy(WaveFrame);
 
   // Room for every rectangle a frame can cover: each flake or drop and each
   // object once, so that recording them never allocates.
@@ -233,7 +237,7 @@ void TAnimEngine::BuildAreaIndex() {
   FRangeC.assign(static_cast<size_t>(Width) + 2, TRange{0, 0});
 }
 
-void TAnimEngine::BuildSourceCopy() {
+void TAnimEngine::BuildSourceCopy(const TBitmap32& picture) {
   // Every row some loop row may write, and the rows a reflecting area whose
   // first row is t mirrors: row y shows picture row 2t - y - 1 while that row
   // exists, so only rows t .. 2t - 1 change.
@@ -256,8 +260,8 @@ void TAnimEngine::BuildSourceCopy() {
   } else {
     SourceTop = static_cast<int32_t>(top);
     const int32_t rows = static_cast<int32_t>(bottom - top + 1);
-    if (SourceCopy.Width() != Width || SourceCopy.Height() != rows) SourceCopy.SetSize(Width, rows);
-    std::memcpy(SourceCopy.Bits(), Picture->Row(SourceTop),
+    if (SourceCopy.Width() != Width || SourceCopy.Height() != rows) SourceCopy.SetSizeNoClear(Width, rows);
+    std::memcpy(SourceCopy.Bits(), picture.Row(SourceTop),
                 static_cast<size_t>(rows) * static_cast<size_t>(Width) * sizeof(uint32_t));
     for (int32_t y = SourceTop; y <= bottom && HasReflection; ++y) {
       uint32_t* out = SourceCopy.Row(y - SourceTop);
@@ -265,7 +269,7 @@ void TAnimEngine::BuildSourceCopy() {
         if (Waves[sp->Record]->Reflection == 0) continue;
         const int64_t m = 2 * int64_t{FirstRow[sp->Record]} - y - 1;
         if (m >= 0)
-          std::memcpy(out + sp->X0, Picture->Row(static_cast<int32_t>(m)) + sp->X0,
+          std::memcpy(out + sp->X0, picture.Row(static_cast<int32_t>(m)) + sp->X0,
                       static_cast<size_t>(sp->X1 - sp->X0) * sizeof(uint32_t));
       }
     }
@@ -302,7 +306,7 @@ void TAnimEngine::SetJitterTable(int record, std::vector<int32_t> offsets) {
   CountJitterRows(record);
   BuildWriteRanges();
   // More offsets may write rows above the copy's.
-  BuildSourceCopy();
+  BuildSourceCopy(*Picture);
   FOutValid = false;
 }
 

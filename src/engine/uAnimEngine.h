@@ -74,6 +74,12 @@ class TAnimEngine {
   // top-left part only. Takes effect at the next Prepare.
   void SetAreaMapScaled(bool scaled) { FAreaMapScaled = scaled; }
 
+  // Taken: Prepare moves the project's picture into WaveFrame rather than
+  // copying it, and the project's picture is empty after it; for a caller that
+  // never prepares again (the full-screen player). A picture that is not the
+  // project's is always copied.
+  void SetTakePicture(bool take) { FTakePicture = take; }
+
   // With LentTarget, set before Prepare, Prepare sizes no Composite: the
   // frames go to the caller's rows through RenderFrameTo. A RenderFrame in
   // between still works; it sizes the Composite then.
@@ -123,11 +129,13 @@ class TAnimEngine {
   // The steps of Prepare and RenderFrame, callable one by one by the tests.
   void BuildAreaIndex();
   void BuildJitterTables();
-  // After the jitter tables, with WaveFrame holding the picture.
-  void BuildSourceCopy();
+  // After the jitter tables, from the picture, with WaveFrame holding it
+  // outside the rows the pass writes.
+  void BuildSourceCopy(const TBitmap32& picture);
   void WavePass();
   // Replaces one record's jitter table (it must hold Width values >= 0), for
-  // tests that need chosen offsets.
+  // tests that need chosen offsets. It reads the picture again: not after a
+  // Prepare that took it.
   void SetJitterTable(int record, std::vector<int32_t> offsets);
 
  public:
@@ -182,6 +190,7 @@ class TAnimEngine {
   std::function<void()> FReseed;
   TFrameOutput FOutput = TFrameOutput::Composite;
   bool FAreaMapScaled = false;
+  bool FTakePicture = false;
   // The rows the last frame was composed into, and whether they still hold
   // it (anything that changes WaveFrame or the rows otherwise clears FOutValid).
   TPixelView FOutView;

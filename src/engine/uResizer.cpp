@@ -20,7 +20,8 @@ constexpr uint32_t kColorMask = 0x00FFFFFF;  // blue, green, red; alpha cleared
 // Nearest neighbour from a non-empty source to a positive size; `keep` selects
 // the bits of each pixel that are carried over.
 TBitmap32 Nearest(const TBitmap32& source, int32_t width, int32_t height, uint32_t keep) {
-  TBitmap32 result(width, height);
+  TBitmap32 result;
+  result.SetSizeNoClear(width, height);  // every pixel is written below
   const std::vector<int32_t> columns = NearestIndexes(source.Width(), width);
   const std::vector<int32_t> rows = NearestIndexes(source.Height(), height);
   for (int32_t y = 0; y < height; ++y) {
@@ -62,7 +63,8 @@ TBitmap32 Bilinear(const TBitmap32& picture, int32_t width, int32_t height) {
     fracX[static_cast<size_t>(c)] = static_cast<uint32_t>(x % kOne);
   }
 
-  TBitmap32 result(width, height);
+  TBitmap32 result;
+  result.SetSizeNoClear(width, height);  // every pixel is written below
   for (int32_t r = 0; r < height; ++r) {
     const int64_t y = r * stepY;
     const int32_t j = static_cast<int32_t>(y / kOne);

@@ -121,11 +121,10 @@ void TfmStndAlneScr::FormShow() {
                           int64_t{y} + FProject->Picture->Height() <= window.ClientHeight();
       }
       if (FUseFrameTarget) FEngine->SetFrameOutput(TFrameOutput::LentTarget);
+      // Full screen the picture is never fitted or prepared again: the engine
+      // takes it as its wave frame rather than keeping a copy beside it.
+      FEngine->SetTakePicture(!ExeMode());
       FEngine->StartScene(*FProject);
-      // Full screen the picture is never fitted or prepared again, and the
-      // prepared engine reads none of its pixels: what the waves change it
-      // keeps in its source copy, the rest in its wave frame.
-      if (!ExeMode()) *FProject->Picture = TBitmap32();
     }
 
     SaverProcessState().LastMouseX = -1;

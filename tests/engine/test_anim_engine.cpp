@@ -642,11 +642,12 @@ TEST(AnimEngine, TheCheckSceneRendersTheRecordedFrames) {
 namespace veldra {
 namespace {
 
-// A picture fitted without its map, the map read scaled by the engine, gives
-// the very index and frames of a picture fitted with its map: maps of the
-// picture's size and smaller, stretched, shrunk and proportional, every area
-// code in runs of one pixel, jitter and reflection over them.
-TEST(AnimEngine, AScaledMapGivesTheFramesOfAFittedOne) {
+// A picture fitted without its map, the map read scaled by the engine and the
+// picture taken as the wave frame, gives the very index and frames of a
+// picture fitted with its map and copied: maps of the picture's size and
+// smaller, stretched, shrunk and proportional, every area code in runs of one
+// pixel, jitter and reflection over them.
+TEST(AnimEngine, AScaledMapAndATakenPictureGiveTheFramesOfAFittedCopy) {
   struct TCase {
     int32_t picW, picH, mapW, mapH;
     bool proportional;
@@ -687,8 +688,11 @@ TEST(AnimEngine, AScaledMapGivesTheFramesOfAFittedOne) {
 
     TEngineRig a(*fitted, 7), b(*kept, 7);
     b.Engine.SetAreaMapScaled(true);
+    b.Engine.SetTakePicture(true);
     a.Engine.StartScene(*fitted);
     b.Engine.StartScene(*kept);
+    EXPECT_TRUE(kept->Picture->Empty());
+    EXPECT_FALSE(fitted->Picture->Empty());
     EXPECT_EQ(b.Engine.AreaIndex, a.Engine.AreaIndex);
     EXPECT_EQ(b.Engine.FirstRow, a.Engine.FirstRow);
     EXPECT_EQ(b.Engine.LastRow, a.Engine.LastRow);
