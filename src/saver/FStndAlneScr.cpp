@@ -218,11 +218,17 @@ void TfmStndAlneScr::RenderFrame() {
   FFrameLent = false;
   if (!EngineRunning()) return;
   TFrameTarget target;
+  const int32_t w = FEngine->Width, h = FEngine->Height;
+  int32_t x = 0, y = 0;
+  FrameOffset(w, h, x, y);
+  // A new image need not be blackened where the frame, composed whole into
+  // it then, lies.
+  target.CoveredLeft = x;
+  target.CoveredTop = y;
+  target.CoveredWidth = w;
+  target.CoveredHeight = h;
   if (FUseFrameTarget && FPlatform.Window().FrameTarget(target)) {
     const TPixelView& image = target.Pixels;
-    const int32_t w = FEngine->Width, h = FEngine->Height;
-    int32_t x = 0, y = 0;
-    FrameOffset(w, h, x, y);
     if (x >= 0 && y >= 0 && int64_t{x} + w <= image.Width && int64_t{y} + h <= image.Height) {
       FEngine->RenderFrameTo(TPixelView(image.Row(y) + x, image.Pitch, w, h), target.Generation);
       FFrameLent = true;
