@@ -63,6 +63,18 @@ void TBitmap32::SetSize(int32_t width, int32_t height) {
   FHeight = height;
 }
 
+void TBitmap32::SetSizeNoClear(int32_t width, int32_t height) {
+  if (!BitmapSizeAllowed(width, height)) throw EBitmapSize(BitmapSizeMessage(width, height));
+  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  // A different size gets a new block: the old one is not kept beside it.
+  if (n != FBits.size()) {
+    decltype(FBits)().swap(FBits);
+    FBits.resize(n);
+  }
+  FWidth = width;
+  FHeight = height;
+}
+
 void TBitmap32::Clear(uint32_t color) { std::fill(FBits.begin(), FBits.end(), color); }
 
 }  // namespace veldra

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace veldra {
@@ -31,6 +32,16 @@ struct TPixelAllocator {
   TPixelAllocator(const TPixelAllocator<U>&) noexcept {}
   T* allocate(size_t n) { return static_cast<T*>(AllocatePixels(n * sizeof(T))); }
   void deallocate(T* p, size_t n) noexcept { FreePixels(p, n * sizeof(T)); }
+  // New pixels are left as they are, not zeroed (vector's resize calls this):
+  // only SetSize clears, and a bitmap overwritten whole next skips it.
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
   template <typename U>
   bool operator==(const TPixelAllocator<U>&) const noexcept {
     return true;
@@ -48,6 +59,10 @@ class TBitmap32 {
   // Resizes and clears every pixel to 0. Throws EBitmapSize for a negative or
   // oversized request, leaving the bitmap as it was.
   void SetSize(int32_t width, int32_t height);
+  // The same without clearing: the pixels are undefined until written, for a
+  // bitmap that is overwritten whole next (no pass over memory the kernel has
+  // just zeroed).
+  void SetSizeNoClear(int32_t width, int32_t height);
   void Clear(uint32_t color);
 
   int32_t Width() const { return FWidth; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -11,6 +12,7 @@
 #include "core/uMath.h"
 #include "core/uRandom.h"
 #include "engine/uRain.h"
+#include "engine/uResizer.h"
 #include "engine/uSceneObjects.h"
 #include "engine/uSnow.h"
 #include "package/uQVProject.h"
@@ -35,6 +37,22 @@ struct TWaveState {
   double AStep = 0;
   double FStep = 0;
 };
+
+// The first column from x on (up to end) whose word is not `word`: where a
+// run of the area map ends. Runs are mostly long, so four words at a time.
+inline int32_t RunEnd(const uint32_t* row, int32_t x, int32_t end, uint32_t word) {
+#if defined(__SSE2__)
+  const __m128i want = _mm_set1_epi32(static_cast<int32_t>(word));
+  for (; x + 8 <= end; x += 8) {
+    const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), want);
+    const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4)), want);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi32(a, b)));
+    if (mask != 0xFFFFu) return x + __builtin_ctz(~mask) / 2;
+  }
+#endif
+  while (x < end && row[x] == word) ++x;
+  return x;
+}
 
 }  // namespace
 
@@ -88,9 +106,9 @@ void TAnimEngine::Prepare() {
   const bool hasPicture = Picture != nullptr && !Picture->Empty();
   Width = hasPicture ? Picture->Width() : 0;
   Height = hasPicture ? Picture->Height() : 0;
-  // A frame of the same size is not cleared: Prepare ends by overwriting it
-  // with the picture, and the frame rendered in between is never shown.
-  if (WaveFrame.Width() != Width || WaveFrame.Height() != Height) WaveFrame.SetSize(Width, Height);
+  const bool take = FTakePicture && hasPicture && Project != nullptr && Project->Picture.get() == Picture;
+  // The frame is not cleared: Prepare overwrites it with the picture below.
+  if (!take && (WaveFrame.Width() != Width || WaveFrame.Height() != Height)) WaveFrame.SetSizeNoClear(Width, Height);
   if ((WeatherKind() > 0 || HasObjects()) && FOutput == TFrameOutput::Composite) SizeComposite();
   FOutValid = false;
 
@@ -105,9 +123,13 @@ void TAnimEngine::Prepare() {
   for (const TWaveParam* w : Waves) HasReflection = HasReflection || w->Reflection != 0;
 
   BuildAreaIndex();
-  if (HasReflection) BuildReflection();
-  BuildSourceRows();
   BuildJitterTables();
+  // Rows the pass never writes are read from WaveFrame, which holds the picture.
+  if (take)
+    WaveFrame = std::exchange(*Project->Picture, TBitmap32());
+  else if (hasPicture)
+    std::memcpy(WaveFrame.Bits(), Picture->Bits(), Picture->PixelCount() * sizeof(uint32_t));
+  BuildSourceCopy(WaveFrame);
 
   // Room for every rectangle a frame can cover: each flake or drop and each
   // object once, so that recording them never allocates.
@@ -124,17 +146,13 @@ void TAnimEngine::Prepare() {
     }
   }
 
-  if (FOutput == TFrameOutput::LentTarget) {
-    // No rows are lent yet: the frame is rendered without pixels to compose.
-    const uint32_t elapsed = TicksSince(LastTick, FClock.GetTickCount());
-    LastTick = FClock.GetTickCount();
-    const TPixelView none(nullptr, Width, Width, Height);
-    RenderInto(ComposesFrame() ? &none : nullptr, 0, elapsed);
-  } else {
-    RenderFrame();
-  }
-
-  if (hasPicture) std::memcpy(WaveFrame.Bits(), Picture->Bits(), Picture->PixelCount() * sizeof(uint32_t));
+  // The frame inside Prepare is never shown: it moves the phases, objects and
+  // particles on as any frame does, but it composes no pixels and runs no wave
+  // pass, so WaveFrame stays the picture (and a Composite what it held).
+  const uint32_t elapsed = TicksSince(LastTick, FClock.GetTickCount());
+  LastTick = FClock.GetTickCount();
+  const TPixelView none(nullptr, Width, Width, Height);
+  RenderInto(ComposesFrame() ? &none : nullptr, 0, elapsed, false);
   FOutValid = false;
 }
 
@@ -152,23 +170,50 @@ void TAnimEngine::SetFrameOutput(TFrameOutput output) {
 void TAnimEngine::BuildAreaIndex() {
   // One scan of the map, run by run: equal words give one area code, so a run
   // of one word is one stretch of AreaIndex, and an area run is one span. The
-  // parts of the picture that a smaller map does not cover lie in no area.
+  // parts of the picture that a smaller map does not cover lie in no area; a
+  // scaled map covers all of it, each row sampled into one row of words, and
+  // rows sampled from the map row of the row above repeat that row.
   FirstRow.fill(kNoFirstRow);
   LastRow.fill(0);
   AreaIndex.resize(static_cast<size_t>(Width) * static_cast<size_t>(Height));
   FSpans.clear();
   FRowSpanStart.assign(static_cast<size_t>(Height) + 1, 0);
-  const int32_t mapW = AreaMap != nullptr ? std::min(AreaMap->Width(), Width) : 0;
-  const int32_t mapH = AreaMap != nullptr ? std::min(AreaMap->Height(), Height) : 0;
+  const bool scaled = FAreaMapScaled && AreaMap != nullptr && !AreaMap->Empty() && Width > 0 && Height > 0;
+  const int32_t mapW = scaled ? Width : AreaMap != nullptr ? std::min(AreaMap->Width(), Width) : 0;
+  const int32_t mapH = scaled ? Height : AreaMap != nullptr ? std::min(AreaMap->Height(), Height) : 0;
+  std::vector<int32_t> columns, rows;
+  std::vector<uint32_t> sampled;
+  if (scaled) {
+    columns = NearestIndexes(AreaMap->Width(), Width);
+    rows = NearestIndexes(AreaMap->Height(), Height);
+    sampled.resize(static_cast<size_t>(Width));
+  }
   for (int32_t y = 0; y < Height; ++y) {
     int8_t* row = AreaIndex.data() + static_cast<size_t>(y) * Width;
     const size_t rowStart = FSpans.size();
+    if (scaled && y > 0 && rows[static_cast<size_t>(y)] == rows[static_cast<size_t>(y) - 1]) {
+      std::memcpy(row, row - Width, static_cast<size_t>(Width));
+      const size_t prevStart = static_cast<size_t>(FRowSpanStart[static_cast<size_t>(y) - 1]);
+      for (size_t k = prevStart; k < rowStart; ++k) {
+        const TSpan span = FSpans[k];
+        LastRow[span.Record] = y;
+        FSpans.push_back(span);
+      }
+      FRowSpanStart[static_cast<size_t>(y) + 1] = static_cast<int32_t>(FSpans.size());
+      continue;
+    }
     const int32_t covered = y < mapH ? mapW : 0;
-    const uint32_t* map = covered > 0 ? AreaMap->Row(y) : nullptr;
+    const uint32_t* map = nullptr;
+    if (scaled) {
+      const uint32_t* in = AreaMap->Row(rows[static_cast<size_t>(y)]);
+      for (int32_t x = 0; x < Width; ++x) sampled[static_cast<size_t>(x)] = in[columns[static_cast<size_t>(x)]];
+      map = sampled.data();
+    } else if (covered > 0) {
+      map = AreaMap->Row(y);
+    }
     for (int32_t x = 0; x < covered;) {
       const uint32_t word = map[x];
-      int32_t end = x + 1;
-      while (end < covered && map[end] == word) ++end;
+      const int32_t end = RunEnd(map, x + 1, covered, word);
       const int r = AreaOfColor(word);
       std::memset(row + x, r - 1, static_cast<size_t>(end - x));
       if (r > 0) {
@@ -192,12 +237,17 @@ void TAnimEngine::BuildAreaIndex() {
   FRangeC.assign(static_cast<size_t>(Width) + 2, TRange{0, 0});
 }
 
-void TAnimEngine::BuildReflection() {
-  // Row y of a reflecting area whose first row is t shows picture row
-  // 2t - y - 1 while that row exists: only rows t .. 2t - 1 change, and only
-  // those rows are kept; the rest of the wave source is the picture itself.
+void TAnimEngine::BuildSourceCopy(const TBitmap32& picture) {
+  // Every row some loop row may write, and the rows a reflecting area whose
+  // first row is t mirrors: row y shows picture row 2t - y - 1 while that row
+  // exists, so only rows t .. 2t - 1 change.
   int64_t top = Height, bottom = -1;
-  for (int r = 0; r < kAreaCodes; ++r) {
+  for (int32_t y = 0; y < Height; ++y)
+    if (FWriteRange[static_cast<size_t>(y)].X0 < FWriteRange[static_cast<size_t>(y)].X1) {
+      top = std::min<int64_t>(top, y);
+      bottom = y;
+    }
+  for (int r = 0; r < kAreaCodes && HasReflection; ++r) {
     if (Waves[r]->Reflection == 0 || FirstRow[r] > LastRow[r]) continue;
     const int64_t last = std::min<int64_t>(LastRow[r], 2 * int64_t{FirstRow[r]} - 1);
     if (last < FirstRow[r]) continue;
@@ -205,32 +255,29 @@ void TAnimEngine::BuildReflection() {
     bottom = std::max(bottom, last);
   }
   if (bottom < top) {
-    ReflectionTop = 0;
-    ReflectionCopy.SetSize(0, 0);
-    return;
-  }
-  ReflectionTop = static_cast<int32_t>(top);
-  const int32_t rows = static_cast<int32_t>(bottom - top + 1);
-  if (ReflectionCopy.Width() != Width || ReflectionCopy.Height() != rows) ReflectionCopy.SetSize(Width, rows);
-  std::memcpy(ReflectionCopy.Bits(), Picture->Row(ReflectionTop),
-              static_cast<size_t>(rows) * static_cast<size_t>(Width) * sizeof(uint32_t));
-  for (int32_t y = ReflectionTop; y <= bottom; ++y) {
-    uint32_t* out = ReflectionCopy.Row(y - ReflectionTop);
-    for (const TSpan* sp = FSpans.data() + FRowSpanStart[static_cast<size_t>(y)]; sp != RowSpansEnd(y); ++sp) {
-      if (Waves[sp->Record]->Reflection == 0) continue;
-      const int64_t m = 2 * int64_t{FirstRow[sp->Record]} - y - 1;
-      if (m >= 0)
-        std::memcpy(out + sp->X0, Picture->Row(static_cast<int32_t>(m)) + sp->X0,
-                    static_cast<size_t>(sp->X1 - sp->X0) * sizeof(uint32_t));
+    SourceTop = 0;
+    SourceCopy = TBitmap32();
+  } else {
+    SourceTop = static_cast<int32_t>(top);
+    const int32_t rows = static_cast<int32_t>(bottom - top + 1);
+    if (SourceCopy.Width() != Width || SourceCopy.Height() != rows) SourceCopy.SetSizeNoClear(Width, rows);
+    std::memcpy(SourceCopy.Bits(), picture.Row(SourceTop),
+                static_cast<size_t>(rows) * static_cast<size_t>(Width) * sizeof(uint32_t));
+    for (int32_t y = SourceTop; y <= bottom && HasReflection; ++y) {
+      uint32_t* out = SourceCopy.Row(y - SourceTop);
+      for (const TSpan* sp = FSpans.data() + FRowSpanStart[static_cast<size_t>(y)]; sp != RowSpansEnd(y); ++sp) {
+        if (Waves[sp->Record]->Reflection == 0) continue;
+        const int64_t m = 2 * int64_t{FirstRow[sp->Record]} - y - 1;
+        if (m >= 0)
+          std::memcpy(out + sp->X0, picture.Row(static_cast<int32_t>(m)) + sp->X0,
+                      static_cast<size_t>(sp->X1 - sp->X0) * sizeof(uint32_t));
+      }
     }
   }
-}
-
-void TAnimEngine::BuildSourceRows() {
   FSourceRow.resize(static_cast<size_t>(Height));
   for (int32_t y = 0; y < Height; ++y) {
-    const bool reflected = HasReflection && y >= ReflectionTop && y - ReflectionTop < ReflectionCopy.Height();
-    FSourceRow[static_cast<size_t>(y)] = reflected ? ReflectionCopy.Row(y - ReflectionTop) : Picture->Row(y);
+    const bool copied = y >= SourceTop && y - SourceTop < SourceCopy.Height();
+    FSourceRow[static_cast<size_t>(y)] = copied ? SourceCopy.Row(y - SourceTop) : WaveFrame.Row(y);
   }
 }
 
@@ -258,6 +305,8 @@ void TAnimEngine::SetJitterTable(int record, std::vector<int32_t> offsets) {
   JitterTable[record] = std::move(offsets);
   CountJitterRows(record);
   BuildWriteRanges();
+  // More offsets may write rows above the copy's.
+  BuildSourceCopy(*Picture);
   FOutValid = false;
 }
 
@@ -657,14 +706,14 @@ void TAnimEngine::RenderFrameTo(const TPixelView& target, uint64_t generation) {
   RenderInto(&target, generation, elapsed);
 }
 
-void TAnimEngine::RenderInto(const TPixelView* out, uint64_t generation, uint32_t elapsed) {
+void TAnimEngine::RenderInto(const TPixelView* out, uint64_t generation, uint32_t elapsed, bool wavePass) {
   // out still holds the last frame composed into it unless anything else
   // changed it or WaveFrame since: then only the rows the wave pass may
   // change and what objects and particles covered need composing again.
   const bool inSync = out != nullptr && !out->Empty() && FOutValid && *out == FOutView && generation == FOutGeneration;
   FOutValid = false;
 
-  WavePassRows(inSync ? out : nullptr);
+  if (wavePass) WavePassRows(inSync ? out : nullptr);
 
   for (int i = 0; i < kWaveCount; ++i) {
     const TWaveParam& w = *Waves[i];

@@ -53,8 +53,9 @@ class TAnimEngine {
   // Borrows the project's picture, area map, wave records and objects and copies
   // its Speed. Call it again after fitting the picture or changing the speed.
   void SetProject(TProject& project);
-  // Sizes the bitmaps, builds every table, starts the objects, renders one frame
-  // and returns WaveFrame to the plain picture.
+  // Sizes the bitmaps, builds every table, starts the objects and runs one
+  // frame that moves everything on but composes nothing: WaveFrame is the
+  // plain picture after it.
   void Prepare();
   // Creates the snow or rain for the weather Kind, or removes it.
   void SetWeather(bool on);
@@ -66,6 +67,18 @@ class TAnimEngine {
   void RenderFrame();
   // Composite when the weather is on or objects exist, else WaveFrame.
   TBitmap32& OutputBitmap();
+
+  // Scaled: the area map spans the whole picture whatever its size and is
+  // read by nearest neighbour, exactly as FitPicture scales it (for a picture
+  // fitted with TMapFit::Keep). Otherwise a smaller map covers the picture's
+  // top-left part only. Takes effect at the next Prepare.
+  void SetAreaMapScaled(bool scaled) { FAreaMapScaled = scaled; }
+
+  // Taken: Prepare moves the project's picture into WaveFrame rather than
+  // copying it, and the project's picture is empty after it; for a caller that
+  // never prepares again (the full-screen player). A picture that is not the
+  // project's is always copied.
+  void SetTakePicture(bool take) { FTakePicture = take; }
 
   // With LentTarget, set before Prepare, Prepare sizes no Composite: the
   // frames go to the caller's rows through RenderFrameTo. A RenderFrame in
@@ -83,11 +96,13 @@ class TAnimEngine {
   int32_t Width = 0;
   std::array<int32_t, kWaveCount> Phase{};
   const TBitmap32* Picture = nullptr;
-  // The rows ReflectionTop .. ReflectionTop + height - 1 of the wave source
-  // where it differs from the picture: the rows of the reflecting areas down
-  // to twice their distance from the top. Other rows are read from Picture.
-  TBitmap32 ReflectionCopy;
-  int32_t ReflectionTop = 0;
+  // The rows SourceTop .. SourceTop + height - 1 of the wave source: every
+  // row the wave pass may write, with the reflecting areas' mirror painted in.
+  // The pass reads its other rows from WaveFrame, where they stay the picture,
+  // so after Prepare (and SetJitterTable) no pixel of Picture is read and its
+  // owner may free it.
+  TBitmap32 SourceCopy;
+  int32_t SourceTop = 0;
   const TBitmap32* AreaMap = nullptr;
   TBitmap32 WaveFrame;
   TBitmap32 Composite;
@@ -112,12 +127,15 @@ class TAnimEngine {
   TBitmap32 WaveSourcePicture() const;
 
   // The steps of Prepare and RenderFrame, callable one by one by the tests.
-  void BuildReflection();
   void BuildAreaIndex();
   void BuildJitterTables();
+  // After the jitter tables, from the picture, with WaveFrame holding it
+  // outside the rows the pass writes.
+  void BuildSourceCopy(const TBitmap32& picture);
   void WavePass();
   // Replaces one record's jitter table (it must hold Width values >= 0), for
-  // tests that need chosen offsets.
+  // tests that need chosen offsets. It reads the picture again: not after a
+  // Prepare that took it.
   void SetJitterTable(int record, std::vector<int32_t> offsets);
 
  public:
@@ -151,11 +169,11 @@ class TAnimEngine {
   int32_t WeatherKind() const;
   // Composite is shown (and so composed) rather than WaveFrame.
   bool ComposesFrame() const { return WeatherOn || HasObjects(); }
-  void BuildSourceRows();
   void BuildWriteRanges();
-  // The frame's work after the clock is read: the pass, the phases, and the
-  // frame composed into out (none: WaveFrame is the frame).
-  void RenderInto(const TPixelView* out, uint64_t generation, uint32_t elapsed);
+  // The frame's work after the clock is read: the pass (unless wavePass is
+  // false), the phases, and the frame composed into out (none: WaveFrame is
+  // the frame).
+  void RenderInto(const TPixelView* out, uint64_t generation, uint32_t elapsed, bool wavePass = true);
   // The wave pass; with sync, every row of out the pass may have changed is
   // brought up to WaveFrame as soon as no later row of the pass can write it.
   void WavePassRows(const TPixelView* sync);
@@ -171,6 +189,8 @@ class TAnimEngine {
   TTickClock& FClock;
   std::function<void()> FReseed;
   TFrameOutput FOutput = TFrameOutput::Composite;
+  bool FAreaMapScaled = false;
+  bool FTakePicture = false;
   // The rows the last frame was composed into, and whether they still hold
   // it (anything that changes WaveFrame or the rows otherwise clears FOutValid).
   TPixelView FOutView;
@@ -182,7 +202,7 @@ class TAnimEngine {
   // Per row, the columns X0..X1-1 the wave pass may write (empty: none).
   std::vector<TRange> FWriteRange;
   int64_t FWriteLag = 0;  // rows a destination row trails the last loop row that writes it
-  // Per row, the pixels the wave pass reads: Picture's row or ReflectionCopy's.
+  // Per row, the pixels the wave pass reads: WaveFrame's row or SourceCopy's.
   std::vector<const uint32_t*> FSourceRow;
   std::vector<TSpan> FSpans;
   std::vector<int32_t> FRowSpanStart;  // Height + 1 offsets into FSpans

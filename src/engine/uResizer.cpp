@@ -3,6 +3,7 @@
 // to a project together with the matching scale of the wave sizes.
 #include "engine/uResizer.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -16,19 +17,11 @@ namespace {
 constexpr uint32_t kOne = 32768;             // 1.0 in 15-bit fixed point
 constexpr uint32_t kColorMask = 0x00FFFFFF;  // blue, green, red; alpha cleared
 
-// Source index along one axis for each destination index: d * sourceSize / destSize.
-// Both sizes are positive, so every index is within 0 .. sourceSize - 1.
-std::vector<int32_t> NearestIndexes(int32_t sourceSize, int32_t destSize) {
-  std::vector<int32_t> indexes(static_cast<size_t>(destSize));
-  for (int32_t d = 0; d < destSize; ++d)
-    indexes[static_cast<size_t>(d)] = static_cast<int32_t>(int64_t{d} * sourceSize / destSize);
-  return indexes;
-}
-
 // Nearest neighbour from a non-empty source to a positive size; `keep` selects
 // the bits of each pixel that are carried over.
 TBitmap32 Nearest(const TBitmap32& source, int32_t width, int32_t height, uint32_t keep) {
-  TBitmap32 result(width, height);
+  TBitmap32 result;
+  result.SetSizeNoClear(width, height);  // every pixel is written below
   const std::vector<int32_t> columns = NearestIndexes(source.Width(), width);
   const std::vector<int32_t> rows = NearestIndexes(source.Height(), height);
   for (int32_t y = 0; y < height; ++y) {
@@ -70,7 +63,8 @@ TBitmap32 Bilinear(const TBitmap32& picture, int32_t width, int32_t height) {
     fracX[static_cast<size_t>(c)] = static_cast<uint32_t>(x % kOne);
   }
 
-  TBitmap32 result(width, height);
+  TBitmap32 result;
+  result.SetSizeNoClear(width, height);  // every pixel is written below
   for (int32_t r = 0; r < height; ++r) {
     const int64_t y = r * stepY;
     const int32_t j = static_cast<int32_t>(y / kOne);
@@ -100,6 +94,13 @@ TBitmap32 Bilinear(const TBitmap32& picture, int32_t width, int32_t height) {
 }
 
 }  // namespace
+
+std::vector<int32_t> NearestIndexes(int32_t sourceSize, int32_t destSize) {
+  std::vector<int32_t> indexes(static_cast<size_t>(std::max(destSize, 0)));
+  for (int32_t d = 0; d < destSize; ++d)
+    indexes[static_cast<size_t>(d)] = static_cast<int32_t>(int64_t{d} * sourceSize / destSize);
+  return indexes;
+}
 
 TBitmap32 ResampleBilinear(const TBitmap32& picture, int32_t width, int32_t height) {
   // Nothing to resample to, or nothing to sample from: an empty result.
@@ -139,12 +140,12 @@ void TNearestScaler::Scale(const TBitmap32& source, TBitmap32& target) {
   }
 }
 
-void FitPicture(bool proportional, TProject& project, int32_t width, int32_t height) {
+bool FitPicture(bool proportional, TProject& project, int32_t width, int32_t height, TMapFit mapFit) {
   // Without a picture the ratios below would divide by zero, and a target
   // without area (a window with no client area) has nothing to fit into: in
   // both cases the project is left exactly as it was.
-  if (!project.Picture || project.Picture->Empty()) return;
-  if (width < 1 || height < 1) return;
+  if (!project.Picture || project.Picture->Empty()) return false;
+  if (width < 1 || height < 1) return false;
 
   const int32_t srcWidth = project.Picture->Width();
   const int32_t srcHeight = project.Picture->Height();
@@ -160,14 +161,15 @@ void FitPicture(bool proportional, TProject& project, int32_t width, int32_t hei
   // A very wide or very tall picture can round to no rows or no columns; that
   // too leaves the project unchanged. Fitting never grows past the target, so
   // the sizes are back within 32 bits here.
-  if (w < 1 || h < 1) return;
+  if (w < 1 || h < 1) return false;
   const int32_t fitWidth = ClampToInt32(w);
   const int32_t fitHeight = ClampToInt32(h);
 
   // Everything is built aside first: a size beyond the bitmap caps throws
   // EBitmapSize from here, and the project must then still be untouched.
   TBitmap32 picture = ResampleBilinear(*project.Picture, fitWidth, fitHeight);
-  TBitmap32 areaMap = project.AreaMap ? ResampleNearest(*project.AreaMap, fitWidth, fitHeight) : TBitmap32();
+  const bool scaleMap = project.AreaMap && mapFit == TMapFit::Scale;
+  TBitmap32 areaMap = scaleMap ? ResampleNearest(*project.AreaMap, fitWidth, fitHeight) : TBitmap32();
   // A missing map is treated as an empty one and becomes an empty bitmap.
   std::unique_ptr<TBitmap32> missingMap = project.AreaMap ? nullptr : std::make_unique<TBitmap32>();
 
@@ -182,7 +184,8 @@ void FitPicture(bool proportional, TProject& project, int32_t width, int32_t hei
   }
   *project.Picture = std::move(picture);
   if (missingMap) project.AreaMap = std::move(missingMap);
-  *project.AreaMap = std::move(areaMap);
+  if (scaleMap) *project.AreaMap = std::move(areaMap);
+  return true;
 }
 
 }  // namespace veldra

@@ -20,13 +20,22 @@ class TProject;
 // was (picture, map and waves). A missing or empty map becomes an empty map.
 // Wave sizes saturate at the ends of the 32-bit range. A fitted size beyond
 // the bitmap caps throws EBitmapSize, and the project is then unchanged too.
-void FitPicture(bool proportional, TProject& project, int32_t width, int32_t height);
+// With TMapFit::Keep the map keeps its own size (a missing one still becomes
+// empty), for an engine that reads it scaled (TAnimEngine::SetAreaMapScaled),
+// so no full-size 32-bit copy of it is ever made. Returns whether the picture
+// was fitted.
+enum class TMapFit { Scale, Keep };
+bool FitPicture(bool proportional, TProject& project, int32_t width, int32_t height, TMapFit mapFit = TMapFit::Scale);
 
 // The bilinear resample on its own: the result has alpha 0 in every pixel.
 // A picture 1 pixel wide is scaled by nearest neighbour, a picture of the
 // requested size is copied. A width or height below 1, or an empty picture,
 // gives an empty bitmap.
 TBitmap32 ResampleBilinear(const TBitmap32& picture, int32_t width, int32_t height);
+
+// The source index along one axis of each destination index of the nearest
+// neighbour scaling: d * sourceSize / destSize.
+std::vector<int32_t> NearestIndexes(int32_t sourceSize, int32_t destSize);
 
 // Nearest neighbour: every result pixel is one pixel of the source, unchanged;
 // destination (x, y) takes source (x * W / width, y * H / height). A width or

@@ -117,8 +117,13 @@ struct TFrameTarget {
   TPixelView Pixels;  // the whole client area
   // Changes whenever the image may no longer hold what was last drawn into it
   // (a new or resized image, anything else drawn over it); the next frame is
-  // then composed whole. A new generation starts black.
+  // then composed whole. A new generation starts black, except perhaps
+  // inside Covered.
   uint64_t Generation = 0;
+  // Set by the caller before FrameTarget: the client area's part that a
+  // frame composed whole covers, which a window need not blacken first (a
+  // 4K image is 32 MiB to fill for nothing). Empty: none.
+  int32_t CoveredLeft = 0, CoveredTop = 0, CoveredWidth = 0, CoveredHeight = 0;
 };
 
 // A rectangle of the screen in pixels, in the coordinates SetBounds takes.

@@ -104,18 +104,26 @@ void TfmStndAlneScr::FormShow() {
     // Without a picture (a package without a project file) there is nothing
     // to animate: the window keeps its black background and still closes on input.
     if (FProject->Picture && !FProject->Picture->Empty()) {
-      if (FStretchOn) FitPicture(FProportionalOn, *FProject, window.ClientWidth(), window.ClientHeight());
+      // The map is not fitted with the picture: the engine reads it scaled
+      // while it builds its one-byte area index, so no full-size 32-bit map
+      // is ever made.
+      if (FStretchOn)
+        FEngine->SetAreaMapScaled(
+            FitPicture(FProportionalOn, *FProject, window.ClientWidth(), window.ClientHeight(), TMapFit::Keep));
       FProject->SetSpeed(settings.Speed);
       // Full screen, a window that lends its image takes the frame unscaled
       // straight into it, when the whole frame fits; the engine then keeps
       // no frame bitmap of its own for the window to copy from.
       if (!ExeMode() && window.OffersFrameTarget()) {
         int32_t x = 0, y = 0;
-        FrameOffset(x, y);
+        FrameOffset(FProject->Picture->Width(), FProject->Picture->Height(), x, y);
         FUseFrameTarget = x >= 0 && y >= 0 && int64_t{x} + FProject->Picture->Width() <= window.ClientWidth() &&
                           int64_t{y} + FProject->Picture->Height() <= window.ClientHeight();
       }
       if (FUseFrameTarget) FEngine->SetFrameOutput(TFrameOutput::LentTarget);
+      // Full screen the picture is never fitted or prepared again: the engine
+      // takes it as its wave frame rather than keeping a copy beside it.
+      FEngine->SetTakePicture(!ExeMode());
       FEngine->StartScene(*FProject);
     }
 
@@ -210,11 +218,17 @@ void TfmStndAlneScr::RenderFrame() {
   FFrameLent = false;
   if (!EngineRunning()) return;
   TFrameTarget target;
+  const int32_t w = FEngine->Width, h = FEngine->Height;
+  int32_t x = 0, y = 0;
+  FrameOffset(w, h, x, y);
+  // A new image need not be blackened where the frame, composed whole into
+  // it then, lies.
+  target.CoveredLeft = x;
+  target.CoveredTop = y;
+  target.CoveredWidth = w;
+  target.CoveredHeight = h;
   if (FUseFrameTarget && FPlatform.Window().FrameTarget(target)) {
     const TPixelView& image = target.Pixels;
-    const int32_t w = FEngine->Width, h = FEngine->Height;
-    int32_t x = 0, y = 0;
-    FrameOffset(x, y);
     if (x >= 0 && y >= 0 && int64_t{x} + w <= image.Width && int64_t{y} + h <= image.Height) {
       FEngine->RenderFrameTo(TPixelView(image.Row(y) + x, image.Pitch, w, h), target.Generation);
       FFrameLent = true;
@@ -224,13 +238,13 @@ void TfmStndAlneScr::RenderFrame() {
   FEngine->RenderFrame();
 }
 
-void TfmStndAlneScr::FrameOffset(int32_t& x, int32_t& y) {
+void TfmStndAlneScr::FrameOffset(int32_t width, int32_t height, int32_t& x, int32_t& y) {
   TSaverWindow& window = FPlatform.Window();
   x = 0;
   y = 0;
   if (!FStretchOn || FProportionalOn) {
-    x = static_cast<int32_t>((int64_t{window.ScreenWidth()} - FProject->Picture->Width()) / 2);
-    y = static_cast<int32_t>((int64_t{window.ScreenHeight()} - FProject->Picture->Height()) / 2);
+    x = static_cast<int32_t>((int64_t{window.ScreenWidth()} - width) / 2);
+    y = static_cast<int32_t>((int64_t{window.ScreenHeight()} - height) / 2);
   }
 }
 
@@ -250,7 +264,7 @@ void TfmStndAlneScr::PaintFrame() {
   }
   int32_t x = 0;
   int32_t y = 0;
-  FrameOffset(x, y);
+  FrameOffset(FEngine->Width, FEngine->Height, x, y);
   window.PaintFrame(frame, x, y);
 }
 

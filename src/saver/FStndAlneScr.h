@@ -114,8 +114,8 @@ class TfmStndAlneScr : public TWindowEvents {
   // and the frame fits in it, else into the engine's bitmap for PaintFrame.
   void RenderFrame();
   void PaintFrame();
-  // Where the centred frame's top-left corner lies in the client area.
-  void FrameOffset(int32_t& x, int32_t& y);
+  // Where the top-left corner of a centred frame of this size lies in the client area.
+  void FrameOffset(int32_t width, int32_t height, int32_t& x, int32_t& y);
   // The engine runs once a scene with a picture was started on it.
   bool EngineRunning() const { return FEngine && FEngine->Picture != nullptr; }
   void PlaceWindow();

@@ -70,6 +70,7 @@ TEST(Bitmap32, RefusedSizesLeaveTheBitmapAsItWas) {
     TBitmap32 b(2, 1);
     b.Clear(7);
     EXPECT_THROW(b.SetSize(r.W, r.H), EBitmapSize) << r.W << "x" << r.H;
+    EXPECT_THROW(b.SetSizeNoClear(r.W, r.H), EBitmapSize) << r.W << "x" << r.H;
     EXPECT_EQ(b.Width(), 2);
     EXPECT_EQ(b.Height(), 1);
     EXPECT_EQ(b.Pixel(1, 0), 7u);
@@ -95,6 +96,16 @@ TEST(Bitmap32, LargeBlocksBehaveAsSmallOnes) {
   EXPECT_EQ(moved.Width(), 1024);
   moved.SetSize(1100, 1000);  // another large block
   EXPECT_EQ(moved.Pixel(1099, 999), 0u);
+  // Without clearing: the size changes, the pixels are the caller's to write;
+  // at the same pixel count the words stay as they were.
+  moved.SetPixel(7, 9, 0xABCDEF01u);
+  moved.SetSizeNoClear(1000, 1100);
+  EXPECT_EQ(moved.Width(), 1000);
+  EXPECT_EQ(moved.Height(), 1100);
+  EXPECT_EQ(moved.Bits()[9 * 1100 + 7], 0xABCDEF01u);
+  moved.SetSizeNoClear(5, 4);
+  EXPECT_EQ(moved.PixelCount(), 20u);
+  EXPECT_EQ(moved.Row(3) - moved.Row(0), 15);
 }
 
 }  // namespace

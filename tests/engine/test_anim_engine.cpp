@@ -14,6 +14,7 @@
 #include "engine/engine_check_scene.h"
 #include "engine/engine_fixtures.h"
 #include "engine/uRain.h"
+#include "engine/uResizer.h"
 #include "engine/uSceneObjects.h"
 #include "engine/uSnow.h"
 #include "package/uObjectList.h"
@@ -633,6 +634,76 @@ TEST(AnimEngine, TheCheckSceneRendersTheRecordedFrames) {
   // The same hashes are checked by the Windows build under Wine.
   EXPECT_EQ(CheckSceneHash(1, 9), kCheckSceneSnowHash);
   EXPECT_EQ(CheckSceneHash(2, 9), kCheckSceneRainHash);
+}
+
+}  // namespace
+}  // namespace veldra
+
+namespace veldra {
+namespace {
+
+// A picture fitted without its map, the map read scaled by the engine and the
+// picture taken as the wave frame, gives the very index and frames of a
+// picture fitted with its map and copied: maps of the picture's size and
+// smaller, stretched, shrunk and proportional, every area code in runs of one
+// pixel, jitter and reflection over them.
+TEST(AnimEngine, AScaledMapAndATakenPictureGiveTheFramesOfAFittedCopy) {
+  struct TCase {
+    int32_t picW, picH, mapW, mapH;
+    bool proportional;
+    int32_t fitW, fitH;
+  };
+  const TCase cases[] = {
+      {7, 5, 7, 5, false, 23, 13},   {7, 5, 4, 3, false, 23, 13}, {9, 4, 9, 4, true, 20, 20},
+      {16, 10, 16, 10, false, 5, 3}, {6, 6, 6, 6, false, 6, 6},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.picW) + "x" + std::to_string(c.picH) + " map " + std::to_string(c.mapW) + "x" +
+                 std::to_string(c.mapH) + " to " + std::to_string(c.fitW) + "x" + std::to_string(c.fitH));
+    auto fitted = MakeProject(c.picW, c.picH);
+    auto kept = MakeProject(c.picW, c.picH);
+    for (TProject* p : {fitted.get(), kept.get()}) {
+      p->AreaMap->SetSize(c.mapW, c.mapH);
+      for (int32_t y = 0; y < c.mapH; ++y)
+        for (int32_t x = 0; x < c.mapW; ++x) PaintArea(*p, (x * 5 + y * 3) % 4, x, y, x + 1, y + 1);
+      TWaveParam& a = p->WaveParam(0);
+      a = QuietWave();
+      a.Amplitude = 2;
+      a.WaveCount = 3;
+      a.Speed = 20;
+      a.Vertical = a.Horizontal = 1;
+      a.Jitter = 2;
+      a.Reflection = 1;
+      TWaveParam& b = p->WaveParam(2);
+      b = QuietWave();
+      b.Amplitude = 1;
+      b.Speed = 9;
+      b.Vertical = 1;
+      b.Perspective = 1;
+    }
+    FitPicture(c.proportional, *fitted, c.fitW, c.fitH);
+    ASSERT_TRUE(FitPicture(c.proportional, *kept, c.fitW, c.fitH, TMapFit::Keep));
+    EXPECT_EQ(kept->AreaMap->Width(), c.mapW);
+    EXPECT_EQ(*kept->Picture, *fitted->Picture);
+
+    TEngineRig a(*fitted, 7), b(*kept, 7);
+    b.Engine.SetAreaMapScaled(true);
+    b.Engine.SetTakePicture(true);
+    a.Engine.StartScene(*fitted);
+    b.Engine.StartScene(*kept);
+    EXPECT_TRUE(kept->Picture->Empty());
+    EXPECT_FALSE(fitted->Picture->Empty());
+    EXPECT_EQ(b.Engine.AreaIndex, a.Engine.AreaIndex);
+    EXPECT_EQ(b.Engine.FirstRow, a.Engine.FirstRow);
+    EXPECT_EQ(b.Engine.LastRow, a.Engine.LastRow);
+    for (int k = 0; k < 6; ++k) {
+      a.Clock.Advance(32);
+      b.Clock.Advance(32);
+      a.Engine.RenderFrame();
+      b.Engine.RenderFrame();
+      ASSERT_EQ(b.Engine.WaveFrame, a.Engine.WaveFrame) << "frame " << k;
+    }
+  }
 }
 
 }  // namespace

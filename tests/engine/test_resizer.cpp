@@ -374,7 +374,7 @@ TEST(FitPicture, RefusalsLeaveTheProjectUnchanged) {
     const TBitmap32 picture = *f.Project.Picture;
     const TBitmap32 map = *f.Project.AreaMap;
     const TWaveParam wave = *f.Project.Waves[1];
-    FitPicture(c.proportional, f.Project, c.targetW, c.targetH);
+    EXPECT_FALSE(FitPicture(c.proportional, f.Project, c.targetW, c.targetH));
     EXPECT_EQ(*f.Project.Picture, picture);
     EXPECT_EQ(*f.Project.AreaMap, map);
     EXPECT_EQ(*f.Project.Waves[1], wave);

@@ -225,9 +225,10 @@ TEST(Reflection, MirrorsTheRowsAboveTheAreasFirstRow) {
   ASSERT_TRUE(rig.Engine.HasReflection);
   EXPECT_EQ(Column(rig.Engine.WaveSourcePicture(), 0),
             (std::vector<uint32_t>{Px(0, 0), Px(0, 1), Px(0, 1), Px(0, 0), Px(0, 4), Px(0, 5)}));
-  // Only rows 2 and 3 differ from the picture, and only they are kept.
-  EXPECT_EQ(rig.Engine.ReflectionTop, 2);
-  EXPECT_EQ(rig.Engine.ReflectionCopy.Height(), 2);
+  // Only rows 2 and 3 differ from the picture; the copy holds the rows the
+  // waves may write, 2 to 5, and the pass reads rows 0 and 1 from the frame.
+  EXPECT_EQ(rig.Engine.SourceTop, 2);
+  EXPECT_EQ(rig.Engine.SourceCopy.Height(), 4);
   // Prepare leaves the plain picture; the next frame shows the mirror.
   EXPECT_EQ(rig.Engine.WaveFrame, *project->Picture);
   rig.Engine.RenderFrame();
@@ -242,7 +243,7 @@ TEST(Reflection, AnAreaStartingOnTheTopRowShowsNone) {
   TEngineRig rig(*project);
   rig.Engine.Prepare();
   EXPECT_EQ(rig.Engine.WaveSourcePicture(), *project->Picture);
-  EXPECT_TRUE(rig.Engine.ReflectionCopy.Empty());
+  EXPECT_EQ(rig.Engine.SourceCopy, *project->Picture);
 }
 
 TEST(Reflection, OtherAreasReadTheReflectionCopyUnchanged) {
@@ -366,6 +367,9 @@ void CompareWithReference(uint32_t scenes) {
       ASSERT_EQ(rig.Engine.WaveSourcePicture(), source) << "seed " << seed;
     }
     TBitmap32 expected = rig.Engine.WaveFrame;
+    // After Prepare the pass reads nothing of the picture (the player frees
+    // it): a picture overwritten now must change no frame.
+    project->Picture->Clear(0xDEADBEEFu);
     std::mt19937 rng(seed);
     for (int frame = 0; frame < 6; ++frame) {
       if (frame == 3) rig.Engine.Phase[seed % 8] = INT32_MAX - 5;  // near the wrap

@@ -129,7 +129,14 @@ class TFakeWindow : public TSaverWindow {
   bool FrameTarget(TFrameTarget& target) override {
     if (!OfferTarget) return false;
     if (Screen.Width() != ClientW || Screen.Height() != ClientH) {
-      Screen.SetSize(ClientW, ClientH);  // a new image, black
+      // A new image: black, but for what the caller says it covers, which
+      // holds noise that only a frame composed whole hides.
+      Screen.SetSize(ClientW, ClientH);
+      for (int32_t y = std::max(0, target.CoveredTop);
+           y < std::min<int64_t>(ClientH, int64_t{target.CoveredTop} + target.CoveredHeight); ++y)
+        for (int32_t x = std::max(0, target.CoveredLeft);
+             x < std::min<int64_t>(ClientW, int64_t{target.CoveredLeft} + target.CoveredWidth); ++x)
+          Screen.SetPixel(x, y, 0xFFDEADBEu ^ static_cast<uint32_t>(x * 31 + y));
       ++Generation;
     }
     target.Pixels = TPixelView(Screen);

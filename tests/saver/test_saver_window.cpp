@@ -296,6 +296,7 @@ TEST_F(SaverWindowTest, FramesComposedInTheWindowImageEqualThePaintedOnes) {
       P.FakeClock.Tick = 100000;
       P.FakeWindow.OfferTarget = offer;
       P.FakeWindow.Presents = 0;
+      P.FakeWindow.Screen = TBitmap32();  // the first image lent is a new one
       TSceneSpec spec;
       spec.Width = c.PictureW;
       spec.Height = c.PictureH;

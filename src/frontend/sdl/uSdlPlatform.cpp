@@ -454,8 +454,17 @@ bool TSdlWindow::FrameTarget(TFrameTarget& target) {
   if (!surface) return false;
   if (FTargetStale || surface != FTargetSurface || surface->pixels != FTargetPixels || surface->w != FTargetWidth ||
       surface->h != FTargetHeight || surface->pitch != FTargetPitch) {
-    // A new image for the engine: black, and composed whole next.
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    // A new image for the engine: black around what is composed whole next.
+    const SDL_Rect whole{0, 0, surface->w, surface->h};
+    const SDL_Rect asked{target.CoveredLeft, target.CoveredTop, target.CoveredWidth, target.CoveredHeight};
+    SDL_Rect in{};
+    if (!SDL_IntersectRect(&asked, &whole, &in)) in = SDL_Rect{0, 0, 0, 0};
+    const SDL_Rect around[] = {{0, 0, surface->w, in.y},
+                               {0, in.y + in.h, surface->w, surface->h - in.y - in.h},
+                               {0, in.y, in.x, in.h},
+                               {in.x + in.w, in.y, surface->w - in.x - in.w, in.h}};
+    for (const SDL_Rect& r : around)
+      if (r.w > 0 && r.h > 0) SDL_FillRect(surface, &r, SDL_MapRGB(surface->format, 0, 0, 0));
     FTargetSurface = surface;
     FTargetPixels = surface->pixels;
     FTargetWidth = surface->w;
