@@ -1,5 +1,7 @@
 #include "frontend/win32/uWin32ConfigWindow.h"
 
+#include "frontend/win32/uWin32Dib.h"
+
 // After windows.h, which they build on.
 #include <commctrl.h>
 
@@ -536,13 +538,7 @@ void TWin32ConfigWindow::PaintPreview(HDC dc) {
     Fill(dc, r, kWhite);  // Panel2
     return;
   }
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = FPreview.Width();
-  info.bmiHeader.biHeight = -FPreview.Height();  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = TopDownDibInfo(FPreview.Width(), FPreview.Height());
   const int width = r.right - r.left, height = r.bottom - r.top;
   // At 96 DPI the buffer's own pixels; scaled up, smoothed.
   const bool exact = width == FPreview.Width() && height == FPreview.Height();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/win32/uWin32Dib.h"
+
 namespace veldra {
 namespace {
 
@@ -76,13 +78,7 @@ TLogicalRect PlainWindowRect(std::span<const uint8_t> wmf) {
 // the same on both, a pixel it leaves alone shows the background, so the
 // undrawn part can be told from drawn white or black.
 TBitmap32 RenderTwice(int32_t width, int32_t height, const std::function<void(HDC)>& play) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = TopDownDibInfo(width, height);
   void* bits = nullptr;
   HBITMAP dib = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!dib || !bits) Fail("no memory for " + std::to_string(width) + "x" + std::to_string(height) + " pixels");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "frontend/win32/uWin32Dib.h"
 #include "platform/win32/uWin32Text.h"
 
 namespace veldra {
@@ -152,11 +153,6 @@ TWin32Window::TWin32Window(const std::string& caption) {
                               kDesignHeight, nullptr, nullptr, Instance(), this);
   if (!FWindow) throw std::runtime_error("Cannot create the saver window");
   FDC = ::GetDC(FWindow);
-  BITMAPINFOHEADER& h = FFrameInfo.bmiHeader;
-  h.biSize = sizeof h;
-  h.biPlanes = 1;
-  h.biBitCount = 32;
-  h.biCompression = BI_RGB;
 }
 
 TWin32Window::~TWin32Window() {
@@ -322,10 +318,9 @@ void TWin32Window::PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) {
   // The frame's own pixels are the device-independent bitmap: 0xAARRGGBB
   // words from the top row down are a top-down 32-bit DIB as they stand, so
   // a frame is one blit and no copy. GDI clips what falls outside.
-  FFrameInfo.bmiHeader.biWidth = frame.Width();
-  FFrameInfo.bmiHeader.biHeight = -frame.Height();
-  ::StretchDIBits(FDC, x, y, frame.Width(), frame.Height(), 0, 0, frame.Width(), frame.Height(), frame.Bits(),
-                  &FFrameInfo, DIB_RGB_COLORS, SRCCOPY);
+  const BITMAPINFO info = TopDownDibInfo(frame.Width(), frame.Height());
+  ::StretchDIBits(FDC, x, y, frame.Width(), frame.Height(), 0, 0, frame.Width(), frame.Height(), frame.Bits(), &info,
+                  DIB_RGB_COLORS, SRCCOPY);
   FTargetStale = true;  // the lent image no longer matches what is shown
 }
 
@@ -347,13 +342,7 @@ bool TWin32Window::FrameTarget(TFrameTarget& target) {
   if (w <= 0 || h <= 0) return false;
   if (!FTargetBitmap || w != FTargetWidth || h != FTargetHeight) {
     ReleaseTarget();
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;  // top-down: rows in the frame's order
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownDibInfo(w, h);
     void* bits = nullptr;
     FTargetBitmap = ::CreateDIBSection(FDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (FTargetBitmap) FTargetDC = ::CreateCompatibleDC(FDC);

@@ -105,7 +105,6 @@ class TWin32Window : public TSaverWindow {
   std::vector<HWND> FCovers;
   TWindowEvents* FEvents = nullptr;
   // Describes the frame to the blit; only its size changes between frames.
-  BITMAPINFO FFrameInfo{};
   // The lent image, kept while the client size stays; a new one, or a
   // PaintFrame since the last frame, starts a new generation.
   void ReleaseTarget();

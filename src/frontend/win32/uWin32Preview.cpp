@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "frontend/win32/uWin32Dib.h"
+
 namespace veldra {
 namespace {
 
@@ -33,13 +35,7 @@ void TWin32PreviewHost::DrawStretched(TWindowHandle window, const TBitmap32& pic
   if (picture.Empty() || width <= 0 || height <= 0) return;
   HDC dc = ::GetDC(AsWindow(window));
   if (!dc) return;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = picture.Width();
-  info.bmiHeader.biHeight = -picture.Height();  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = TopDownDibInfo(picture.Width(), picture.Height());
   // Whole pixels, neither blended nor dropped by colour: the picture's own
   // colours at every size.
   ::SetStretchBltMode(dc, COLORONCOLOR);
