@@ -171,21 +171,41 @@ case "$cmd" in
       build/release/bench_engine.txt 12
     ;;
   fuzz)
-    # Each entry in turn on one core for FUZZ_SECONDS (default 300), growing
-    # its corpus in build/test/fuzz-corpus, then a table of the rates.
+    # Every entry, or those named after `fuzz`, for FUZZ_SECONDS (default 300)
+    # each, as many at a time as there are cores and each pinned to its own,
+    # growing its corpus in build/test/fuzz-corpus; then a table of the rates.
+    # Logs: build/test/fuzz-logs.
     deps
-    TARGETS="make_fuzz_seeds ${FUZZ_TARGETS[*]}" build_test
-    build/test/fuzz/make_fuzz_seeds build/test/fuzz-seeds
-    rates=() failed=0
-    for t in "${FUZZ_TARGETS[@]}"; do
-      out=$(mktemp)
-      taskset -c 0 fuzz/run_fuzzer.sh "build/test/fuzz/$t" "build/test/fuzz-corpus/$t" "build/test/fuzz-seeds/$t" \
-        "fuzz/regressions/$t" "${FUZZ_SECONDS:-300}" "fuzz/dict/$t.dict" >"$out" 2>&1 || failed=1
-      grep -v '^RATE ' "$out" | tail -n 3
-      rates+=("$(grep '^RATE ' "$out" || echo "RATE $t: no rate, the session did not end normally")")
-      rm -f "$out"
+    shift
+    targets=("$@")
+    [ ${#targets[@]} -gt 0 ] || targets=("${FUZZ_TARGETS[@]}")
+    for t in "${targets[@]}"; do
+      [[ " ${FUZZ_TARGETS[*]} " == *" $t "* ]] || { echo "no fuzz entry named $t (${FUZZ_TARGETS[*]})" >&2; exit 2; }
     done
-    echo "Fuzzing, ${FUZZ_SECONDS:-300} s per entry on one core (load average now: $(cut -d' ' -f1-3 /proc/loadavg)):"
+    TARGETS="make_fuzz_seeds ${targets[*]}" build_test
+    build/test/fuzz/make_fuzz_seeds build/test/fuzz-seeds
+    logs=build/test/fuzz-logs
+    mkdir -p "$logs"
+    cores=$(nproc)
+    for ((core = 0; core < cores; ++core)); do
+      (
+        for ((i = core; i < ${#targets[@]}; i += cores)); do
+          t=${targets[$i]}
+          taskset -c "$core" fuzz/run_fuzzer.sh "build/test/fuzz/$t" "build/test/fuzz-corpus/$t" \
+            "build/test/fuzz-seeds/$t" "fuzz/regressions/$t" "${FUZZ_SECONDS:-300}" "fuzz/dict/$t.dict" \
+            >"$logs/$t.log" 2>&1 || true
+        done
+      ) &
+    done
+    wait
+    rates=() failed=0
+    for t in "${targets[@]}"; do
+      grep -v '^RATE ' "$logs/$t.log" | tail -n 3
+      rate=$(grep '^RATE ' "$logs/$t.log" || echo "RATE $t: no rate, the session did not end normally")
+      [[ $rate == *"no crash"* ]] || failed=1
+      rates+=("$rate")
+    done
+    echo "Fuzzing, ${FUZZ_SECONDS:-300} s per entry, one core each (load average now: $(cut -d' ' -f1-3 /proc/loadavg)):"
     printf '%s\n' "${rates[@]}"
     exit "$failed"
     ;;

@@ -467,6 +467,9 @@ TBitmap32 DecodeIcon(std::span<const uint8_t> bytes) {
     const uint16_t count = r.ReadU16();
     if (reserved != 0 || type != 1) throw EPictureDecodeError("not an icon file");
     if (count == 0) throw EPictureDecodeError("icon holds no image");
+    // Refused before the list is made, so that a few bytes stating 65535
+    // entries do not cost a megabyte.
+    if (r.Remaining() / 16 < count) throw EPictureDecodeError("truncated icon directory");
     std::vector<TIconDirEntry> entries;
     entries.reserve(count);
     for (int i = 0; i < count; ++i) {
