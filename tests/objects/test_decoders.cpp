@@ -293,6 +293,8 @@ TEST(DecodeIcon, IconsWithNothingDrawableAreRefused) {
   cursor[2] = 2;
   TBytes noRows = IconImage(dib, {});
   noRows[8] = 1;  // stored height 1: no colour row once halved
+  TBytes manyStated = {0, 0, 1, 0, 0xFF, 0xFF};
+  manyStated.resize(6 + 16);
   struct TCase {
     const char* Name;
     TBytes Bytes;
@@ -306,6 +308,7 @@ TEST(DecodeIcon, IconsWithNothingDrawableAreRefused) {
       {"cursor", cursor, "not an icon"},
       {"no entries", WriteIcon({}), "no image"},
       {"directory cut short", TBytes{0, 0, 1, 0, 1, 0, 16}, "truncated"},
+      {"65535 entries stated, one written", manyStated, "truncated"},
       {"no rows", WriteIcon({{1, 1, 24, noRows}}), "no rows"},
   };
   for (const TCase& c : cases) {
