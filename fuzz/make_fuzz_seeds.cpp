@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/uByteWriter.h"
 #include "core/uIniText.h"
 #include "core/uJpegCodec.h"
 // After the standard headers: it uses size_t and FILE without declaring them.
@@ -112,15 +113,6 @@ std::vector<uint8_t> FullTableGif() {
   }
   gif.insert(gif.end(), {0, 0x3B});
   return gif;
-}
-
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
 }
 
 // A bitmap's info header, palette and rows (a 3 x 2 picture of the given

@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "core/uByteWriter.h"
+
 namespace {
+
+using veldra::Put16;
+using veldra::Put32;
 
 struct TColor {
   double R, G, B, A;
@@ -79,15 +84,6 @@ std::vector<uint32_t> Draw(int size) {
       pixels[static_cast<size_t>(py) * static_cast<size_t>(size) + static_cast<size_t>(px)] = word;
     }
   return pixels;
-}
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
 }
 
 // An icon image: the bitmap header with the doubled height that icons use,

@@ -7,22 +7,10 @@
 #include <random>
 #include <stdexcept>
 
+#include "core/uByteWriter.h"
 #include "core/uRandom.h"
 
 namespace veldra {
-
-namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-}  // namespace
 
 void WriteBmp32(const std::string& path, const TBitmap32& picture) {
   const uint32_t dataSize = static_cast<uint32_t>(picture.PixelCount() * 4);

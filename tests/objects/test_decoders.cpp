@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/uByteWriter.h"
 #include "core/uJpegCodec.h"
 #include "objects/object_fixtures.h"
 #include "objects/uGifImage.h"
@@ -29,15 +30,6 @@ using TBytes = std::vector<uint8_t>;
 TBytes operator+(TBytes a, const TBytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
-}
-
-void Put16(TBytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(TBytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
 }
 
 // A device-independent bitmap: a 40-byte info header, masks, palette and the

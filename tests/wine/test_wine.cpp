@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
+#include "core/uByteWriter.h"
 #include "core/uVersion.h"
 #include "platform/uFileSys.h"
 #include "support/process.h"
@@ -136,15 +137,6 @@ int CountOf(const std::string& text, const std::string& what) {
 }
 
 // ---- the files a scene is made of ----
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 
 // A sine of the amplitude and frequency, 16-bit mono at 22050 Hz.
 std::vector<uint8_t> ToneWave(int amplitude, int hertz, double seconds) {
