@@ -15,10 +15,8 @@
 #include "core/uByteWriter.h"
 #include "core/uIniText.h"
 #include "core/uJpegCodec.h"
-// After the standard headers: it uses size_t and FILE without declaring them.
-#include <jpeglib.h>
-
 #include "package/uProjectWriter.h"
+#include "support/ink_jpeg.h"
 #include "uAudioWriter.h"
 #include "uGifWriter.h"
 #include "uPng.h"
@@ -51,33 +49,8 @@ std::vector<uint8_t> TinyJpeg(int w, int h) {
 // A 16 x 8 picture in four inks through libjpeg: CMYK without the Adobe
 // marker, or CMYK or YCCK with it (and the inks stored inverted, as its writers do).
 std::vector<uint8_t> InkJpeg(J_COLOR_SPACE space, bool adobe) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &mem, &size);
-  cinfo.image_width = 16;
-  cinfo.image_height = 8;
-  cinfo.input_components = 4;
-  cinfo.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_colorspace(&cinfo, space);
-  cinfo.write_Adobe_marker = adobe ? TRUE : FALSE;
-  jpeg_set_quality(&cinfo, 50, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  JSAMPLE row[16 * 4];
-  for (int i = 0; i < 16 * 4; ++i) row[i] = static_cast<JSAMPLE>(adobe ? 255 - i * 4 : i * 4);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[1] = {row};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::vector<uint8_t> out(mem, mem + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(mem);
-  return out;
+  return EncodeInkJpeg(space, adobe, 50,
+                       [](int x, int channel) { return static_cast<uint8_t>((4 * x + channel) * 4); });
 }
 
 // A 40 x 120 GIF of four colours whose code table fills and stays full with

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/uJpegCodec.h"
+#include "support/ink_jpeg.h"
 
 namespace veldra {
 namespace {
@@ -100,37 +101,8 @@ struct TInkCase {
 };
 
 std::vector<uint8_t> EncodeInks(const TInkCase& c, const uint8_t (&left)[4], const uint8_t (&right)[4]) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &mem, &size);
-  cinfo.image_width = 16;
-  cinfo.image_height = 8;
-  cinfo.input_components = 4;
-  cinfo.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_colorspace(&cinfo, c.Space);
-  cinfo.write_Adobe_marker = c.AdobeMarker ? TRUE : FALSE;
-  jpeg_set_quality(&cinfo, 95, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(16 * 4);
-  for (int x = 0; x < 16; ++x)
-    for (int i = 0; i < 4; ++i) {
-      const uint8_t ink = x < 8 ? left[i] : right[i];
-      row[static_cast<size_t>(4 * x + i)] = static_cast<JSAMPLE>(c.AdobeMarker ? 255 - ink : ink);
-    }
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::vector<uint8_t> out(mem, mem + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(mem);
-  return out;
+  return EncodeInkJpeg(c.Space, c.AdobeMarker, 95,
+                       [&](int x, int channel) { return x < 8 ? left[channel] : right[channel]; });
 }
 
 TEST(Jpeg, CmykAndYcckPicturesAreConvertedToRgb) {
