@@ -12,7 +12,12 @@ artifacts=$(dirname "$corpus")/artifacts/$name/
 mkdir -p "$artifacts"
 inputs=("$corpus" "$seeds")
 [ -d "$regressions" ] && inputs+=("$regressions")
-options=(-max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048
+# Inputs grow to 64 KiB, enough for a picture, a sound or a project with
+# both; an INI text shows every form it can take in far less, and the
+# longer texts only slowed each run down (a third fewer runs by the half hour).
+max_len=65536
+[ "$name" = fuzz_ini_text ] && max_len=8192
+options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048
          -artifact_prefix="$artifacts" -print_final_stats=1 -print_funcs=0
          -entropic_feature_frequency_threshold=32)
 # A feature seen more than 32 times counts as common (the default is 255):
