@@ -19,8 +19,8 @@
 #include "engine/uSceneObjects.h"
 #include "engine/uWaveReference.h"
 #include "objects/object_fixtures.h"
-#include "package/uFileIO.h"
-#include "package/uQVProject.h"
+#include "package/uFileLoader.h"
+#include "package/uProject.h"
 
 using namespace veldra;
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bench_main.h"
-#include "package/uFileIO.h"
+#include "package/uFileLoader.h"
+#include "package/uProject.h"
 #include "package/uProjectExtractor.h"
 #include "package/uProjectWriter.h"
-#include "package/uQVProject.h"
 #include "platform/uFileSys.h"
 
 using namespace veldra;

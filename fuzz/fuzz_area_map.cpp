@@ -1,7 +1,7 @@
 // The wave-area run list decoder over arbitrary integers, into one map kept
 // from input to input as the engine keeps its own.
 #include "fuzz_common.h"
-#include "package/uFileIO.h"
+#include "package/uFileLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace veldra;

@@ -6,8 +6,8 @@
 
 #include "fuzz_common.h"
 #include "fuzz_project_caps.h"
-#include "package/uFileIO.h"
-#include "package/uQVProject.h"
+#include "package/uFileLoader.h"
+#include "package/uProject.h"
 #include "platform/uFileSys.h"
 #include "uMemoryFiles.h"
 

@@ -9,8 +9,8 @@
 #include "fuzz_common.h"
 #include "fuzz_project_caps.h"
 #include "package/uPackageReader.h"
+#include "package/uProject.h"
 #include "package/uProjectExtractor.h"
-#include "package/uQVProject.h"
 #include "platform/uFileSys.h"
 #include "uMemoryFiles.h"
 

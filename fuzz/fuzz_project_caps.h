@@ -1,7 +1,7 @@
 // The size check of the entries that load whole project files.
 #pragma once
 
-#include "package/uFileIO.h"
+#include "package/uFileLoader.h"
 
 namespace veldra {
 

@@ -11,8 +11,8 @@
 #include "engine/uAnimEngine.h"
 #include "engine/uWaveReference.h"
 #include "fuzz_common.h"
-#include "package/uFileIO.h"
-#include "package/uQVProject.h"
+#include "package/uFileLoader.h"
+#include "package/uProject.h"
 
 using namespace veldra;
 

@@ -13,10 +13,10 @@
 
 #include "core/uCodePage.h"
 #include "core/uPaths.h"
-#include "objects/uObjectCollection.h"
+#include "objects/uAnimObjects.h"
 #include "package/uPackageReader.h"
+#include "package/uProject.h"
 #include "package/uProjectExtractor.h"
-#include "package/uQVProject.h"
 #include "platform/uFileSys.h"
 #include "uSceneInfo.h"
 

@@ -20,7 +20,7 @@
 #include "core/uPaths.h"
 #include "objects/uGifImage.h"
 #include "objects/uPictureDecoder.h"
-#include "package/uFileIO.h"
+#include "package/uFileLoader.h"
 #include "package/uPackageNames.h"
 #include "package/uPackageReader.h"
 #include "package/uProjectWriter.h"

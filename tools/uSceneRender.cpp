@@ -7,12 +7,12 @@
 #include "core/uRandom.h"
 #include "engine/uAnimEngine.h"
 #include "engine/uResizer.h"
+#include "objects/uAnimObjects.h"
 #include "objects/uObject.h"
-#include "objects/uObjectCollection.h"
 #include "objects/uObjectThread.h"
 #include "package/uPackageReader.h"
+#include "package/uProject.h"
 #include "package/uProjectExtractor.h"
-#include "package/uQVProject.h"
 #include "uSceneInfo.h"
 
 namespace veldra {

@@ -1,8 +1,8 @@
 #include "app/uPreview.h"
 
 #include "app/uEntry.h"
+#include "package/uProject.h"
 #include "package/uProjectExtractor.h"
-#include "package/uQVProject.h"
 #include "platform/uFileSys.h"
 
 namespace veldra {

@@ -11,7 +11,7 @@
 #include "core/uRandom.h"
 #include "core/uReport.h"
 #include "engine/uAnimEngine.h"
-#include "package/uQVProject.h"
+#include "package/uProject.h"
 
 namespace veldra {
 

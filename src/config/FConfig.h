@@ -12,7 +12,7 @@
 #include "core/uBitmap32.h"
 #include "core/uClock.h"
 #include "engine/uResizer.h"
-#include "objects/uObjectCollection.h"
+#include "objects/uAnimObjects.h"
 #include "package/uProjectExtractor.h"
 
 namespace veldra {

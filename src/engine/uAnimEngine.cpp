@@ -15,7 +15,7 @@
 #include "engine/uResizer.h"
 #include "engine/uSceneObjects.h"
 #include "engine/uSnow.h"
-#include "package/uQVProject.h"
+#include "package/uProject.h"
 
 namespace veldra {
 namespace {

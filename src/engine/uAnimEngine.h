@@ -14,7 +14,7 @@
 #include "core/uPixelView.h"
 #include "engine/uDirtyRects.h"
 #include "engine/uSceneObjects.h"
-#include "package/uCommonConst.h"
+#include "package/uSceneRecords.h"
 
 namespace veldra {
 

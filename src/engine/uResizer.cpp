@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/uMath.h"
-#include "package/uQVProject.h"
+#include "package/uProject.h"
 
 namespace veldra {
 

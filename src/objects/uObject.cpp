@@ -5,7 +5,7 @@
 #include "core/uPaths.h"
 #include "core/uRandom.h"
 #include "objects/uObjectParams.h"
-#include "package/uObjectList.h"
+#include "package/uObjectCollection.h"
 #include "package/uProjectExtractor.h"
 #include "platform/uFileSys.h"
 #include "platform/uSystemColors.h"

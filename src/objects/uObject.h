@@ -1,8 +1,8 @@
 // The base of the animated objects: the fields every still picture and GIF
 // shares, how an object is started and stopped, and what it publishes to the
 // render thread. The keys (uObjectParams), the motion (uObjectMotion), the
-// worker (uObjectThread), the two picture kinds (uStillObject, uGifObject) and
-// the collection (uObjectCollection) have units of their own.
+// worker (uObjectThread), the two picture kinds (uImgObject, uGifObject) and
+// the collection (uAnimObjects) have units of their own.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "package/uCommonConst.h"
+#include "package/uSceneRecords.h"
 #include "platform/uFileSys.h"
 
 namespace veldra {

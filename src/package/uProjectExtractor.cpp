@@ -6,8 +6,8 @@
 #include "core/uIniText.h"
 #include "core/uPaths.h"
 #include "core/uReport.h"
-#include "package/uCommonConst.h"
-#include "package/uQVProject.h"
+#include "package/uProject.h"
+#include "package/uSceneRecords.h"
 #include "platform/uFileSys.h"
 
 namespace veldra {

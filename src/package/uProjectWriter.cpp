@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "package/uFileIO.h"
+#include "package/uFileLoader.h"
 #include "package/uPackageNames.h"
 #include "package/uPackageReader.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/uRandom.h"
 #include "core/uReport.h"
-#include "package/uQVProject.h"
+#include "package/uProject.h"
 #include "platform/uFileSys.h"
 #include "saver/uWaveFile.h"
 

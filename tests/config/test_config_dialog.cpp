@@ -19,9 +19,9 @@
 #include "engine/uAnimEngine.h"
 #include "objects/object_fixtures.h"
 #include "package/fixtures.h"
+#include "package/uProject.h"
 #include "package/uProjectExtractor.h"
 #include "package/uProjectWriter.h"
-#include "package/uQVProject.h"
 
 namespace veldra {
 namespace {

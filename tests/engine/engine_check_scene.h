@@ -9,8 +9,8 @@
 #include "core/uClock.h"
 #include "core/uRandom.h"
 #include "engine/uAnimEngine.h"
-#include "package/uFileIO.h"
-#include "package/uQVProject.h"
+#include "package/uFileLoader.h"
+#include "package/uProject.h"
 
 namespace veldra {
 

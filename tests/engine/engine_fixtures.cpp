@@ -1,7 +1,7 @@
 #include "engine/engine_fixtures.h"
 
 #include "core/uRandom.h"
-#include "package/uFileIO.h"
+#include "package/uFileLoader.h"
 
 namespace veldra {
 

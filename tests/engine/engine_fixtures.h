@@ -9,7 +9,7 @@
 #include "core/uBitmap32.h"
 #include "core/uClock.h"
 #include "engine/uAnimEngine.h"
-#include "package/uQVProject.h"
+#include "package/uProject.h"
 
 namespace veldra {
 

@@ -17,7 +17,7 @@
 #include "engine/uResizer.h"
 #include "engine/uSceneObjects.h"
 #include "engine/uSnow.h"
-#include "package/uObjectList.h"
+#include "package/uObjectCollection.h"
 
 // Every allocation of this test program is counted, so a test can show that a
 // stretch of code allocates nothing. Every plain form of new and delete is

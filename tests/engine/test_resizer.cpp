@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/uResizer.h"
-#include "package/uQVProject.h"
+#include "package/uProject.h"
 
 namespace veldra {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "engine/engine_fixtures.h"
 #include "engine/uWaveReference.h"
-#include "package/uFileIO.h"
+#include "package/uFileLoader.h"
 
 namespace veldra {
 namespace {

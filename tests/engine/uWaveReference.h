@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
-#include "package/uCommonConst.h"
+#include "package/uSceneRecords.h"
 
 namespace veldra {
 

@@ -36,8 +36,8 @@ TEST(Layering, RuleTable) {
       // Each layer includes itself and the layers below it.
       {"core/uBitmap32.cpp", "core/uBitmap32.h", true},
       {"platform/posix/uPosixFiles.cpp", "platform/uFileSys.h", true},
-      {"package/uFileIO.cpp", "platform/uFileSys.h", true},
-      {"engine/uAnimEngine.cpp", "package/uQVProject.h", true},
+      {"package/uFileLoader.cpp", "platform/uFileSys.h", true},
+      {"engine/uAnimEngine.cpp", "package/uProject.h", true},
       {"objects/uObject.h", "engine/uSceneObjects.h", true},
       {"config/FConfig.h", "objects/uObject.h", true},
       {"saver/FStndAlneScr.cpp", "config/uSettings.h", true},
@@ -45,7 +45,7 @@ TEST(Layering, RuleTable) {
       // Nothing includes upwards.
       {"core/uPaths.cpp", "platform/uFileSys.h", false},
       {"platform/uPlatform.h", "saver/FStndAlneScr.h", false},
-      {"package/uQVProject.cpp", "engine/uAnimEngine.h", false},
+      {"package/uProject.cpp", "engine/uAnimEngine.h", false},
       {"engine/uAnimEngine.cpp", "objects/uObject.h", false},
       {"config/FConfig.cpp", "saver/uMusic.h", false},  // config sits under saver
       {"saver/uMusic.cpp", "app/uEntry.h", false},
@@ -56,7 +56,7 @@ TEST(Layering, RuleTable) {
       {"frontend/sdl/uSdlPlatform.h", "frontend/sdl/uSdlSound.h", true},
       {"frontend/sdl/uSdlPlatform.cpp", "saver/FStndAlneScr.h", false},
       {"frontend/sdl/uSdlPreview.h", "app/uPreview.h", false},
-      {"frontend/sdl/uSdlSound.cpp", "package/uQVProject.h", false},
+      {"frontend/sdl/uSdlSound.cpp", "package/uProject.h", false},
       {"frontend/win32/uWin32Window.cpp", "config/FConfig.h", false},
       // Its composition root wires everything, but never another front end.
       {"frontend/sdl/veldra_player.cpp", "saver/FStndAlneScr.h", true},

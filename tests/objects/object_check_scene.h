@@ -11,8 +11,8 @@
 #include "core/uRandom.h"
 #include "engine/uAnimEngine.h"
 #include "objects/object_fixtures.h"
-#include "objects/uObjectCollection.h"
-#include "package/uQVProject.h"
+#include "objects/uAnimObjects.h"
+#include "package/uProject.h"
 
 namespace veldra {
 

@@ -14,7 +14,7 @@
 #include "core/uBitmap32.h"
 #include "core/uClock.h"
 #include "core/uReport.h"
-#include "objects/uObjectCollection.h"
+#include "objects/uAnimObjects.h"
 
 namespace veldra {
 

@@ -10,8 +10,8 @@
 #include "engine/uAnimEngine.h"
 #include "object_check_scene.h"
 #include "object_fixtures.h"
+#include "objects/uAnimObjects.h"
 #include "objects/uGifObject.h"
-#include "objects/uObjectCollection.h"
 
 namespace veldra {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "object_fixtures.h"
-#include "objects/uObjectCollection.h"
+#include "objects/uAnimObjects.h"
 
 namespace veldra {
 namespace {

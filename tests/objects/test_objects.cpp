@@ -9,10 +9,10 @@
 
 #include "core/uRandom.h"
 #include "object_fixtures.h"
+#include "objects/uAnimObjects.h"
 #include "objects/uGifObject.h"
-#include "objects/uObjectCollection.h"
+#include "objects/uImgObject.h"
 #include "objects/uObjectMotion.h"
-#include "objects/uStillObject.h"
 
 namespace veldra {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "package/fixtures.h"
-#include "package/uFileIO.h"
+#include "package/uFileLoader.h"
 
 namespace veldra {
 namespace {

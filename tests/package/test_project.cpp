@@ -7,7 +7,7 @@
 
 #include "core/uReport.h"
 #include "package/fixtures.h"
-#include "package/uQVProject.h"
+#include "package/uProject.h"
 
 namespace veldra {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "package/uCommonConst.h"
+#include "package/uSceneRecords.h"
 
 namespace veldra {
 namespace {

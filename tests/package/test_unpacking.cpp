@@ -13,8 +13,8 @@
 #include "core/uReport.h"
 #include "package/file_size_limit.h"
 #include "package/fixtures.h"
+#include "package/uProject.h"
 #include "package/uProjectExtractor.h"
-#include "package/uQVProject.h"
 
 namespace veldra {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "core/uRandom.h"
 #include "fake_audio.h"
-#include "package/uQVProject.h"
+#include "package/uProject.h"
 #include "saver/uSoundEffect.h"
 #include "saver/uWaveFile.h"
 

@@ -11,9 +11,9 @@
 #include "core/uBitmap32.h"
 #include "core/uJpegCodec.h"
 #include "objects/object_fixtures.h"
+#include "package/uProject.h"
 #include "package/uProjectExtractor.h"
 #include "package/uProjectWriter.h"
-#include "package/uQVProject.h"
 #include "tools/tool_runner.h"
 #include "uPng.h"
 

@@ -11,7 +11,7 @@
 
 #include "engine/uSceneObjects.h"
 #include "objects/uObject.h"
-#include "package/uObjectList.h"
+#include "package/uObjectCollection.h"
 #include "package/uPackageNames.h"
 
 namespace veldra {

@@ -1,4 +1,4 @@
-#include "package/uFileIO.h"
+#include "package/uFileLoader.h"
 
 #include <algorithm>
 #include <cstring>

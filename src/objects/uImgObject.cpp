@@ -1,4 +1,4 @@
-#include "objects/uStillObject.h"
+#include "objects/uImgObject.h"
 
 #include <utility>
 

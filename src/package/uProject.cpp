@@ -1,4 +1,4 @@
-#include "package/uQVProject.h"
+#include "package/uProject.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include "core/uIniText.h"
 #include "core/uJpegCodec.h"
 #include "core/uReport.h"
-#include "package/uFileIO.h"
+#include "package/uFileLoader.h"
 
 namespace veldra {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/uBitmap32.h"
-#include "package/uCommonConst.h"
-#include "package/uObjectList.h"
+#include "package/uObjectCollection.h"
+#include "package/uSceneRecords.h"
 
 namespace veldra {
 

@@ -1,4 +1,4 @@
-#include "package/uCommonConst.h"
+#include "package/uSceneRecords.h"
 
 #include <algorithm>
 

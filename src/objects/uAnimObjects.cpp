@@ -1,9 +1,9 @@
-#include "objects/uObjectCollection.h"
+#include "objects/uAnimObjects.h"
 
 #include <utility>
 
 #include "objects/uGifObject.h"
-#include "objects/uStillObject.h"
+#include "objects/uImgObject.h"
 
 namespace veldra {
 

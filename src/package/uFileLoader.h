@@ -12,7 +12,7 @@
 
 #include "core/uBitmap32.h"
 #include "core/uByteReader.h"
-#include "package/uCommonConst.h"
+#include "package/uSceneRecords.h"
 
 namespace veldra {
 

@@ -1,4 +1,4 @@
-#include "package/uObjectList.h"
+#include "package/uObjectCollection.h"
 
 #include "package/uPackageNames.h"
 
