@@ -5,7 +5,9 @@
 
 #include "fuzz_common.h"
 #include "fuzz_picture_caps.h"
-#include "objects/uPictureDecoder.h"
+#include "objects/uBmpDecoder.h"
+#include "objects/uGifFirstFrame.h"
+#include "objects/uIconDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace veldra;

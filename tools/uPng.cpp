@@ -14,7 +14,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "objects/uPictureDecoder.h"
+#include "objects/uPngDecoder.h"
 #include "platform/uFileSys.h"
 #include "platform/uFsPath.h"
 #include "uPngData.h"

@@ -20,6 +20,7 @@
 #include "core/uPaths.h"
 #include "objects/uGifImage.h"
 #include "objects/uPictureDecoder.h"
+#include "objects/uPngDecoder.h"
 #include "package/uFileLoader.h"
 #include "package/uPackageNames.h"
 #include "package/uPackageReader.h"

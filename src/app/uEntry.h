@@ -5,10 +5,10 @@
 #pragma once
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/uBadInput.h"
 #include "platform/uPlatform.h"
 
 namespace veldra {
@@ -31,9 +31,9 @@ TEntryDecision DecideMode(const std::vector<std::string>& args, const std::strin
 // The conversion of a window argument: a signed 32-bit decimal integer,
 // optionally signed, with nothing else around it. Anything else throws
 // EConvertError("'<text>' is not a valid integer value").
-class EConvertError : public std::runtime_error {
+class EConvertError : public EBadInput {
  public:
-  using std::runtime_error::runtime_error;
+  using EBadInput::EBadInput;
 };
 int32_t StrToInt(const std::string& text);
 

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/uBadInput.h"
 
 namespace veldra {
 
@@ -15,9 +16,11 @@ namespace veldra {
 inline constexpr int32_t kMaxBitmapDimension = 32768;
 inline constexpr int64_t kMaxBitmapPixels = int64_t{1} << 26;
 
-class EBitmapSize : public std::runtime_error {
+// A size beyond the caps. Every size a bitmap is given comes from outside (a
+// file, an argument, a window), so it is bad input.
+class EBitmapSize : public EBadInput {
  public:
-  using std::runtime_error::runtime_error;
+  using EBadInput::EBadInput;
 };
 
 // Pixel storage. Frames of a full screen are megabytes each and are first

@@ -5,14 +5,16 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
+
+#include "core/uBadInput.h"
 
 namespace veldra {
 
-class EReadError : public std::runtime_error {
+// Bytes that end before a read, or a value read from them that is out of range.
+class EReadError : public EBadInput {
  public:
-  using std::runtime_error::runtime_error;
+  using EBadInput::EBadInput;
 };
 
 class TByteReader {

@@ -4,16 +4,16 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
+#include "core/uBadInput.h"
 #include "core/uBitmap32.h"
 
 namespace veldra {
 
-class EJpegError : public std::runtime_error {
+class EJpegError : public EBadInput {
  public:
-  using std::runtime_error::runtime_error;
+  using EBadInput::EBadInput;
 };
 
 // How damaged data is taken. libjpeg decodes through many kinds of damage with

@@ -6,9 +6,10 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "core/uBadInput.h"
 
 namespace veldra {
 
@@ -55,9 +56,9 @@ struct TGifImage {
   std::vector<TGifFrame> Frames;
 };
 
-class EGifDecodeError : public std::runtime_error {
+class EGifDecodeError : public EBadInput {
  public:
-  using std::runtime_error::runtime_error;
+  using EBadInput::EBadInput;
 };
 
 // Limits on what a GIF may ask for before anything is allocated.

@@ -40,7 +40,7 @@ std::string TObjectEnvironment::TheImagesFolder() const {
 }
 
 EObjectError::EObjectError(std::string objectName, std::string fileName, std::string_view reason)
-    : std::runtime_error(objectName + ": " + fileName + ": " + std::string(reason)),
+    : EBadInput(objectName + ": " + fileName + ": " + std::string(reason)),
       ObjectName(std::move(objectName)),
       FileName(std::move(fileName)),
       Reason(reason) {}

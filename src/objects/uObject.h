@@ -9,10 +9,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "core/uBadInput.h"
 #include "core/uBitmap32.h"
 #include "core/uClock.h"
 #include "core/uIniText.h"
@@ -41,7 +41,7 @@ struct TObjectEnvironment {
 // cannot be loaded, a GIF without a frame to draw. It names the object's
 // section and the file, and reaches the caller of Initialize (the scene start,
 // or the worker, which then ends).
-class EObjectError : public std::runtime_error {
+class EObjectError : public EBadInput {
  public:
   EObjectError(std::string objectName, std::string fileName, std::string_view reason);
   std::string ObjectName;  // the section, "Obj" + Index

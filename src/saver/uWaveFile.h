@@ -5,18 +5,18 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/uBadInput.h"
 #include "package/uPackageNames.h"
 #include "platform/uPlatform.h"
 
 namespace veldra {
 
-class EWaveFile : public std::runtime_error {
+class EWaveFile : public EBadInput {
  public:
-  using std::runtime_error::runtime_error;
+  using EBadInput::EBadInput;
 };
 
 struct TWaveData {

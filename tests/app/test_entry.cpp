@@ -2,8 +2,11 @@
 // guard and the preview, on fakes.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "app/uEntry.h"
 #include "app/uPreview.h"
+#include "core/uBadInput.h"
 #include "package/fixtures.h"
 #include "package/uProjectWriter.h"
 #include "platform/uFileSys.h"
@@ -53,6 +56,9 @@ TEST(Entry, ModeTable) {
   EXPECT_EQ(d.WindowArg, "ABC");
   EXPECT_FALSE(d.Windowed);
 }
+
+// A window argument that is not a number is bad input like any reader's.
+static_assert(std::is_base_of_v<EBadInput, EConvertError>);
 
 TEST(Entry, WindowArgumentConversion) {
   EXPECT_EQ(StrToInt("4711"), 4711);

@@ -12,9 +12,11 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "config/uSettings.h"
+#include "core/uBadInput.h"
 #include "package/fixtures.h"
 
 namespace veldra {
@@ -204,6 +206,10 @@ TEST_F(SettingsTest, TheUsersFileIsReadFirstAndWrittenItsFolderMadeOnTheFirstWri
   EXPECT_EQ(ReadSettings(SettingsReadPath(program), false).Speed, 240);
   EXPECT_EQ(Read(), "[Config]\r\nSpeed=20\r\n");  // the file beside the program is left alone
 }
+
+// A file that cannot be written is the system's failure, not bad input: a
+// boundary that passes over bad input must never swallow it.
+static_assert(!std::is_base_of_v<EBadInput, ESettingsWrite>);
 
 TEST_F(SettingsTest, AFailedWriteNamesTheFile) {
   // A file stands where the folder would have to be made.

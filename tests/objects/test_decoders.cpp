@@ -13,14 +13,23 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "core/uBitmap32.h"
+#include "core/uByteReader.h"
 #include "core/uByteWriter.h"
 #include "core/uJpegCodec.h"
 #include "objects/object_fixtures.h"
+#include "objects/uBmpDecoder.h"
+#include "objects/uGifFirstFrame.h"
 #include "objects/uGifImage.h"
+#include "objects/uIconDecoder.h"
+#include "objects/uObject.h"
 #include "objects/uPictureDecoder.h"
+#include "objects/uPngDecoder.h"
 
 namespace veldra {
 namespace {
@@ -902,6 +911,27 @@ TEST_F(DecodePictureFileTest, UnknownMetafileMissingAndDamagedFiles) {
   EXPECT_EQ(DecodePictureFile(wmf).Height(), 3);
   EXPECT_EQ(DecodePictureFile(emf).Width(), 2);
   EXPECT_EQ(calls, (std::vector<bool>{false, true}));
+}
+
+// Every reader's fault is bad input, so the entry point names the file in any
+// of them, whichever reader or installed decoder raised it.
+static_assert(std::is_base_of_v<EBadInput, EPictureDecodeError> && std::is_base_of_v<EBadInput, EGifDecodeError> &&
+              std::is_base_of_v<EBadInput, EJpegError> && std::is_base_of_v<EBadInput, EReadError> &&
+              std::is_base_of_v<EBadInput, EBitmapSize> && std::is_base_of_v<EBadInput, EObjectError>);
+
+TEST_F(DecodePictureFileTest, NamesTheFileInEveryReadersFault) {
+  const std::string emf = Write("a.emf", TBytes{1, 2, 3});
+  const std::vector<std::function<void()>> faults = {
+      [] { throw EBitmapSize("too large"); }, [] { throw EReadError("too large"); },
+      [] { throw EJpegError("too large"); }, [] { throw EGifDecodeError("too large"); }};
+  for (size_t i = 0; i < faults.size(); ++i) {
+    SCOPED_TRACE(i);
+    SetMetafileDecoder([&](std::span<const uint8_t>, bool) -> TBitmap32 {
+      faults[i]();
+      return {};
+    });
+    EXPECT_EQ(ErrorOf(emf), emf + ": too large");
+  }
 }
 
 }  // namespace

@@ -8,13 +8,18 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "core/uBadInput.h"
 #include "fake_audio.h"
 #include "saver/uWaveFile.h"
 
 namespace veldra {
 namespace {
+
+// A damaged sound is bad input like any reader's, for the boundaries that take any.
+static_assert(std::is_base_of_v<EBadInput, EWaveFile>);
 
 std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> b) { return b; }
 
