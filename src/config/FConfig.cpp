@@ -3,6 +3,7 @@
 // the writing of the settings on OK.
 #include "config/FConfig.h"
 
+#include <array>
 #include <exception>
 #include <utility>
 
@@ -163,48 +164,42 @@ void TfmCOnfig::SetChecked(TConfigControl box, bool checked) {
   RaiseHandler(box);
 }
 
-void TfmCOnfig::RaiseHandler(TConfigControl control) {
-  switch (control) {
-    case TConfigControl::Speed:
-      tbSpeedChange();
-      break;
-    case TConfigControl::Reset:
-      ResetSpeedClick();
-      break;
-    case TConfigControl::Stretch:
-    case TConfigControl::Proportional:
-      cbStretchClick();
-      break;
-    case TConfigControl::Sound:
-    case TConfigControl::Music:
-      cbSoundClick();
-      break;
-    case TConfigControl::AutoPreview:
-      AutoPreviewClick();
-      break;
-    case TConfigControl::Ok:
-      OkClick();
-      break;
-    case TConfigControl::Cancel:
-      btnCancelClick();
-      break;
-  }
-}
+namespace {
 
-void TfmCOnfig::ControlChanged(TConfigControl control) {
+// Each control's handler, in the order of the roles.
+using THandler = void (TfmCOnfig::*)();
+constexpr std::array<THandler, kConfigControlCount> kHandlers = {
+    &TfmCOnfig::tbSpeedChange,     // Speed
+    &TfmCOnfig::ResetSpeedClick,   // Reset
+    &TfmCOnfig::cbStretchClick,    // Stretch
+    &TfmCOnfig::cbStretchClick,    // Proportional
+    &TfmCOnfig::cbSoundClick,      // Sound
+    &TfmCOnfig::cbSoundClick,      // Music
+    &TfmCOnfig::AutoPreviewClick,  // AutoPreview
+    &TfmCOnfig::OkClick,           // Ok
+    &TfmCOnfig::btnCancelClick,    // Cancel
+};
+
+// A window's report ends here, whatever its handler throws.
+template <typename F>
+void Guarded(F&& handler) {
   try {
-    RaiseHandler(control);
+    handler();
   } catch (...) {
     ReportCurrentException("settings dialog");
   }
+}
+
+}  // namespace
+
+void TfmCOnfig::RaiseHandler(TConfigControl control) { (this->*kHandlers[static_cast<size_t>(control)])(); }
+
+void TfmCOnfig::ControlChanged(TConfigControl control) {
+  Guarded([&] { RaiseHandler(control); });
 }
 
 void TfmCOnfig::PreviewTimerFired() {
-  try {
-    PreviewTimerTick();
-  } catch (...) {
-    ReportCurrentException("settings dialog");
-  }
+  Guarded([&] { PreviewTimerTick(); });
 }
 
 void TfmCOnfig::SetPreviewRunning(bool on) {

@@ -12,6 +12,18 @@
 
 namespace veldra {
 
+class TConfigFormEvents {
+ public:
+  virtual ~TConfigFormEvents() = default;
+  // The user changed a check box's state or the slider's position, or pressed
+  // a button; the control already shows its new state.
+  virtual void ControlChanged(TConfigControl control) = 0;
+  // The preview timer, while it is enabled.
+  virtual void PreviewTimerFired() = 0;
+  // The caption's close button (or the system's close command).
+  virtual void CloseRequested() = 0;
+};
+
 // The dialog's controls. The view holds the controls' state. Its setters
 // change a control without calling back into the controller: the controller
 // raises the handler itself when a change from code really changes a state, so
@@ -46,18 +58,6 @@ class TConfigView {
   virtual void CloseDialog() = 0;
   // The platform's standard error message.
   virtual void ShowError(const std::string& text) = 0;
-};
-
-class TConfigFormEvents {
- public:
-  virtual ~TConfigFormEvents() = default;
-  // The user changed a check box's state or the slider's position, or pressed
-  // a button; the control already shows its new state.
-  virtual void ControlChanged(TConfigControl control) = 0;
-  // The preview timer, while it is enabled.
-  virtual void PreviewTimerFired() = 0;
-  // The caption's close button (or the system's close command).
-  virtual void CloseRequested() = 0;
 };
 
 }  // namespace veldra
