@@ -3,6 +3,7 @@
 // the writing of the settings on OK.
 #include "config/FConfig.h"
 
+#include <array>
 #include <exception>
 #include <utility>
 
@@ -44,11 +45,11 @@ void TfmCOnfig::FormShow() {
 
     SettingsFile = SettingsPath(FProgramPath);
     const TSettings settings = ReadSettings(SettingsReadPath(FProgramPath), true);
-    SetChecked(TConfigCheckBox::Stretch, settings.Stretch);
-    SetChecked(TConfigCheckBox::Proportional, settings.Proportional);
-    SetChecked(TConfigCheckBox::Sound, settings.Sound);
-    SetChecked(TConfigCheckBox::Music, settings.Music);
-    FView.SetEnabled(TConfigCheckBox::Proportional, FView.Checked(TConfigCheckBox::Stretch));
+    SetChecked(TConfigControl::Stretch, settings.Stretch);
+    SetChecked(TConfigControl::Proportional, settings.Proportional);
+    SetChecked(TConfigControl::Sound, settings.Sound);
+    SetChecked(TConfigControl::Music, settings.Music);
+    FView.SetEnabled(TConfigControl::Proportional, FView.Checked(TConfigControl::Stretch));
 
     FView.SetTitle(Project->Title);
     FView.SetDescription(Project->Description);
@@ -74,7 +75,7 @@ void TfmCOnfig::FormClose() {
   FClosed = true;
   // Nothing that fails here is shown to the user: the dialog is going away.
   try {
-    SetChecked(TConfigCheckBox::AutoPreview, false);
+    SetChecked(TConfigControl::AutoPreview, false);
     SetPreviewRunning(false);
   } catch (...) {
     ReportCurrentException("dialog close");
@@ -104,18 +105,18 @@ void TfmCOnfig::RemoveExtractedFiles() {
   ResourceFiles = TExtractResult();
 }
 
-void TfmCOnfig::MyButton21Click() {
-  SetChecked(TConfigCheckBox::AutoPreview, false);
+void TfmCOnfig::OkClick() {
+  SetChecked(TConfigControl::AutoPreview, false);
   // When the opening did not finish, the controls never showed the stored
   // settings; writing them would overwrite the file with values the user never
   // saw, so OK then only closes.
   if (FOpened) {
     TSettings settings;
     settings.Speed = SpeedTableValue(FView.SliderPosition());
-    settings.Stretch = FView.Checked(TConfigCheckBox::Stretch);
-    settings.Proportional = FView.Checked(TConfigCheckBox::Proportional);
-    settings.Sound = FView.Checked(TConfigCheckBox::Sound);
-    settings.Music = FView.Checked(TConfigCheckBox::Music);
+    settings.Stretch = FView.Checked(TConfigControl::Stretch);
+    settings.Proportional = FView.Checked(TConfigControl::Proportional);
+    settings.Sound = FView.Checked(TConfigControl::Sound);
+    settings.Music = FView.Checked(TConfigControl::Music);
     try {
       WriteSettings(SettingsFile, settings);
     } catch (const std::exception& e) {
@@ -129,14 +130,14 @@ void TfmCOnfig::MyButton21Click() {
 
 void TfmCOnfig::btnCancelClick() {
   SetPreviewRunning(false);
-  SetChecked(TConfigCheckBox::AutoPreview, false);
+  SetChecked(TConfigControl::AutoPreview, false);
   FView.CloseDialog();
 }
 
-void TfmCOnfig::SpeedButton6Click() { SetSliderPosition(kNormalSpeedIndex); }
+void TfmCOnfig::ResetSpeedClick() { SetSliderPosition(kNormalSpeedIndex); }
 
 void TfmCOnfig::tbSpeedChange() {
-  SetChecked(TConfigCheckBox::AutoPreview, false);
+  SetChecked(TConfigControl::AutoPreview, false);
   SetPreviewRunning(false);
   // The next start of the preview prepares the engine with this speed. A
   // position outside 0 to 20 takes the table's nearest end.
@@ -144,12 +145,12 @@ void TfmCOnfig::tbSpeedChange() {
 }
 
 void TfmCOnfig::cbStretchClick() {
-  FView.FocusPanel1();
+  FView.FocusScenePanel();
   // Proportional keeps its checked state while disabled; OK writes it.
-  FView.SetEnabled(TConfigCheckBox::Proportional, FView.Checked(TConfigCheckBox::Stretch));
+  FView.SetEnabled(TConfigControl::Proportional, FView.Checked(TConfigControl::Stretch));
 }
 
-void TfmCOnfig::CheckBox1Click() { SetPreviewRunning(FView.Checked(TConfigCheckBox::AutoPreview)); }
+void TfmCOnfig::AutoPreviewClick() { SetPreviewRunning(FView.Checked(TConfigControl::AutoPreview)); }
 
 void TfmCOnfig::SetSliderPosition(int32_t position) {
   if (FView.SliderPosition() == position) return;
@@ -157,27 +158,53 @@ void TfmCOnfig::SetSliderPosition(int32_t position) {
   tbSpeedChange();
 }
 
-void TfmCOnfig::SetChecked(TConfigCheckBox box, bool checked) {
+void TfmCOnfig::SetChecked(TConfigControl box, bool checked) {
   if (FView.Checked(box) == checked) return;
   FView.SetChecked(box, checked);
-  switch (box) {
-    case TConfigCheckBox::Stretch:
-    case TConfigCheckBox::Proportional:
-      cbStretchClick();
-      break;
-    case TConfigCheckBox::Sound:
-    case TConfigCheckBox::Music:
-      cbSoundClick();
-      break;
-    case TConfigCheckBox::AutoPreview:
-      CheckBox1Click();
-      break;
+  RaiseHandler(box);
+}
+
+namespace {
+
+// Each control's handler, in the order of the roles.
+using THandler = void (TfmCOnfig::*)();
+constexpr std::array<THandler, kConfigControlCount> kHandlers = {
+    &TfmCOnfig::tbSpeedChange,     // Speed
+    &TfmCOnfig::ResetSpeedClick,   // Reset
+    &TfmCOnfig::cbStretchClick,    // Stretch
+    &TfmCOnfig::cbStretchClick,    // Proportional
+    &TfmCOnfig::cbSoundClick,      // Sound
+    &TfmCOnfig::cbSoundClick,      // Music
+    &TfmCOnfig::AutoPreviewClick,  // AutoPreview
+    &TfmCOnfig::OkClick,           // Ok
+    &TfmCOnfig::btnCancelClick,    // Cancel
+};
+
+// A window's report ends here, whatever its handler throws.
+template <typename F>
+void Guarded(F&& handler) {
+  try {
+    handler();
+  } catch (...) {
+    ReportCurrentException("settings dialog");
   }
+}
+
+}  // namespace
+
+void TfmCOnfig::RaiseHandler(TConfigControl control) { (this->*kHandlers[static_cast<size_t>(control)])(); }
+
+void TfmCOnfig::ControlChanged(TConfigControl control) {
+  Guarded([&] { RaiseHandler(control); });
+}
+
+void TfmCOnfig::PreviewTimerFired() {
+  Guarded([&] { PreviewTimerTick(); });
 }
 
 void TfmCOnfig::SetPreviewRunning(bool on) {
   if (!on) {
-    FView.SetTimerEnabled(false);
+    FView.SetPreviewTimerEnabled(false);
     FPreviewRunning = false;
     return;
   }
@@ -196,15 +223,15 @@ void TfmCOnfig::SetPreviewRunning(bool on) {
   }
   if (!prepared) {
     FPreviewRunning = false;
-    FView.SetTimerEnabled(false);
-    SetChecked(TConfigCheckBox::AutoPreview, false);
+    FView.SetPreviewTimerEnabled(false);
+    SetChecked(TConfigControl::AutoPreview, false);
     return;
   }
   FPreviewRunning = true;
-  FView.SetTimerEnabled(true);
+  FView.SetPreviewTimerEnabled(true);
 }
 
-void TfmCOnfig::tmrAnimTimer() {
+void TfmCOnfig::PreviewTimerTick() {
   // A timer event that was already queued when the preview stopped does nothing.
   if (!FPreviewRunning || !Engine || !PreviewBuffer) return;
   try {
@@ -219,7 +246,7 @@ void TfmCOnfig::tmrAnimTimer() {
     // stops, with nothing shown to the user, as a failing turn of the saver
     // window is dropped.
     ReportCurrentException("dialog preview");
-    SetChecked(TConfigCheckBox::AutoPreview, false);
+    SetChecked(TConfigControl::AutoPreview, false);
     SetPreviewRunning(false);
     return;
   }

@@ -1,7 +1,8 @@
 // The configuration dialog's behaviour, without any window code: opening with
 // the scene's texts and picture, the settings controls, the live preview on its
-// own engine, OK, Cancel and the clean-up. A front end implements TConfigView
-// for its controls and forwards the user's actions to the handlers.
+// own engine, OK, Cancel and the clean-up. A front end's dialog window
+// implements TConfigView and reports the user's actions to TfmCOnfig, which
+// hands each to its handler.
 #pragma once
 
 #include <cstdint>
@@ -14,83 +15,47 @@
 #include "engine/uResizer.h"
 #include "objects/uAnimObjects.h"
 #include "package/uProjectExtractor.h"
+#include "platform/uConfigView.h"
 
 namespace veldra {
 
 class TAnimEngine;
 class TProject;
 
-// The size of the preview area (imgPreview).
-inline constexpr int32_t kPreviewWidth = 243;
-inline constexpr int32_t kPreviewHeight = 180;
-// The preview timer's interval, in milliseconds.
-inline constexpr uint32_t kPreviewTimerInterval = 1;
-
-enum class TConfigCheckBox { Stretch, Proportional, Sound, Music, AutoPreview };
-
-// The dialog's controls as the controller sees them. The view holds the
-// controls' state. Its setters change a control without calling back into the
-// controller: the controller raises the handler itself when a change from
-// code really changes a state, so every front end behaves alike. A user's
-// action changes the control first and then calls the matching handler of
-// TfmCOnfig.
-class TConfigView {
- public:
-  virtual ~TConfigView() = default;
-
-  // tbSpeed, positions 0 to 20.
-  virtual int32_t SliderPosition() = 0;
-  virtual void SetSliderPosition(int32_t position) = 0;
-  // cbStretch, cbProportional, cbSound, cbMusic and CheckBox1 (Auto Preview).
-  virtual bool Checked(TConfigCheckBox box) = 0;
-  virtual void SetChecked(TConfigCheckBox box, bool checked) = 0;
-  virtual bool Enabled(TConfigCheckBox box) = 0;
-  virtual void SetEnabled(TConfigCheckBox box, bool enabled) = 0;
-  // lblTitle and lblDesc (not word-wrapped); Windows-1252 text as the scene stores it.
-  virtual void SetTitle(const std::string& text) = 0;
-  virtual void SetDescription(const std::string& text) = 0;
-  // imgPreview shows a copy of the bitmap (243 by 180; alpha is not shown)
-  // and repaints at once.
-  virtual void ShowPreview(const TBitmap32& bitmap) = 0;
-  // The keyboard focus goes to Panel1.
-  virtual void FocusPanel1() = 0;
-  // tmrAnim, which calls tmrAnimTimer every kPreviewTimerInterval ms while enabled.
-  virtual void SetTimerEnabled(bool enabled) = 0;
-  // Closes the dialog as its caption button would; the front end calls
-  // FormClose as part of closing, at once or later. The handler that asked
-  // touches nothing of the dialog after this returns.
-  virtual void CloseDialog() = 0;
-  // The platform's standard error message.
-  virtual void ShowError(const std::string& text) = 0;
-};
-
-class TfmCOnfig {
+class TfmCOnfig : public TConfigFormEvents {
  public:
   // programPath is the program file's full path. An empty packageFolderOverride
   // unpacks into the program's package folder; objects sets how the scene's
   // objects run (the players keep the default: worker threads, system clock).
   TfmCOnfig(TConfigView& view, TTickClock& clock, std::string programPath, std::string packageFolderOverride = {},
             TObjectEnvironment objects = {});
-  ~TfmCOnfig();
+  ~TfmCOnfig() override;
   TfmCOnfig(const TfmCOnfig&) = delete;
   TfmCOnfig& operator=(const TfmCOnfig&) = delete;
 
-  // Handlers, under the names of the form resource.
+  // Handlers: the form's life cycle, then each control's by its role.
   void FormShow();
   void FormClose();
   void FormPaint() {}
-  void MyButton21Click();    // OK
-  void btnCancelClick();     // Cancel
-  void SpeedButton6Click();  // Reset
+  void OkClick();
+  void btnCancelClick();
+  void ResetSpeedClick();
   void tbSpeedChange();
-  void cbStretchClick();  // cbStretch and cbProportional
-  void cbSoundClick() {}  // cbSound and cbMusic: only OK reads them
-  void CheckBox1Click();  // Auto Preview
-  void tmrAnimTimer();
+  void cbStretchClick();  // Stretch and Proportional
+  void cbSoundClick() {}  // Sound and Music: only OK reads them
+  void AutoPreviewClick();
+  void PreviewTimerTick();
+
+  // The window's reports, each handed to its handler. A failure is reported
+  // and goes no further: it must not unwind through the system's dispatch.
+  void ControlChanged(TConfigControl control) override;
+  void PreviewTimerFired() override;
+  // The caption's close button closes without writing.
+  void CloseRequested() override { FView.CloseDialog(); }
 
   // Changes from code: each raises the control's handler when the state really changes.
   void SetSliderPosition(int32_t position);
-  void SetChecked(TConfigCheckBox box, bool checked);
+  void SetChecked(TConfigControl box, bool checked);
 
   // The preview's pacing tick, one per process and apart from the saver window's.
   static inline uint32_t LastTurnTick = 0;
@@ -108,6 +73,8 @@ class TfmCOnfig {
   bool Closed() const { return FClosed; }
 
  private:
+  // The handler of a control's change.
+  void RaiseHandler(TConfigControl control);
   void SetPreviewRunning(bool on);
   void RemoveExtractedFiles();
   // Frees the engine, the project and the preview buffer, then removes the files.

@@ -27,7 +27,7 @@ namespace veldra {
 namespace {
 
 namespace fs = std::filesystem;
-using TBox = TConfigCheckBox;
+using TBox = TConfigControl;
 
 // A manual clock that remembers every sleep asked of it.
 class TPacingClock : public TManualClock {
@@ -58,31 +58,37 @@ class TFakeView : public TConfigView {
     ++ShowCount;
     if (OnShow) OnShow();
   }
-  void FocusPanel1() override { ++FocusCount; }
-  void SetTimerEnabled(bool enabled) override { TimerOn = enabled; }
+  void FocusScenePanel() override {
+    ++FocusCount;
+    if (OnFocus) OnFocus();
+  }
+  void SetPreviewTimerEnabled(bool enabled) override { TimerOn = enabled; }
   void CloseDialog() override {
     ++CloseCount;
     Dialog->FormClose();
   }
   void ShowError(const std::string& text) override { Errors.push_back(text); }
 
+  // The window reports the change, as the back ends' windows do.
   void UserClick(TBox box) {
     CheckedState[Index(box)] = !CheckedState[Index(box)];
-    if (box == TBox::Stretch || box == TBox::Proportional) Dialog->cbStretchClick();
-    if (box == TBox::Sound || box == TBox::Music) Dialog->cbSoundClick();
-    if (box == TBox::AutoPreview) Dialog->CheckBox1Click();
+    Dialog->ControlChanged(box);
   }
   void UserSlide(int32_t position) {
     Slider = position;
-    Dialog->tbSpeedChange();
+    Dialog->ControlChanged(TBox::Speed);
   }
 
   static size_t Index(TBox box) { return static_cast<size_t>(box); }
 
   TfmCOnfig* Dialog = nullptr;
   int32_t Slider = 0;
-  std::array<bool, 5> CheckedState{};
-  std::array<bool, 5> EnabledState{true, true, true, true, true};
+  std::array<bool, kConfigControlCount> CheckedState{};
+  std::array<bool, kConfigControlCount> EnabledState = [] {
+    std::array<bool, kConfigControlCount> all{};
+    all.fill(true);
+    return all;
+  }();
   std::string Title = "Title";
   std::string Description = "Description";
   TBitmap32 Shown;
@@ -91,7 +97,8 @@ class TFakeView : public TConfigView {
   bool TimerOn = false;
   int CloseCount = 0;
   std::vector<std::string> Errors;
-  std::function<void()> OnShow;  // runs inside ShowPreview, e.g. to spend time
+  std::function<void()> OnShow;   // runs inside ShowPreview, e.g. to spend time
+  std::function<void()> OnFocus;  // runs inside FocusScenePanel
 };
 
 // The still picture: 5 x 4 with every pixel different, so a wrong source
@@ -199,7 +206,7 @@ TEST_F(ConfigDialogTest, WithoutASettingsFileTheDefaultsShowAndOkWritesThem) {
   EXPECT_FALSE(View.Checked(TBox::AutoPreview));
   EXPECT_EQ(Dialog->Project->Speed, 100);
 
-  Dialog->MyButton21Click();
+  Dialog->OkClick();
   EXPECT_EQ(ReadText(Settings), "[Config]\r\nSpeed=100\r\nStretch=1\r\nProportional=0\r\nSound=1\r\nMusic=1\r\n");
   EXPECT_EQ(View.CloseCount, 1);
   EXPECT_TRUE(Dialog->Closed());
@@ -229,7 +236,7 @@ TEST_F(ConfigDialogTest, StoredSpeedSetsTheSliderThePreviewSpeedAndWhatOkWrites)
     EXPECT_TRUE(View.TimerOn);
     EXPECT_EQ(Dialog->Engine->SpeedPercent, c.Percent);
 
-    Dialog->MyButton21Click();
+    Dialog->OkClick();
     EXPECT_FALSE(View.TimerOn);
     EXPECT_EQ(ReadText(Settings), "[Config]\r\nSpeed=" + std::to_string(c.Percent) +
                                       "\r\nStretch=1\r\nProportional=0\r\nSound=1\r\nMusic=1\r\n");
@@ -246,7 +253,7 @@ TEST_F(ConfigDialogTest, ProportionalFollowsStretchAndIsWrittenEvenWhenDisabled)
   EXPECT_FALSE(View.Checked(TBox::Music));
 
   // OK with Stretch off still writes Proportional's state.
-  Dialog->MyButton21Click();
+  Dialog->OkClick();
   EXPECT_EQ(ReadText(Settings), "[Config]\r\nStretch=0\r\nProportional=1\r\nSound=0\r\nMusic=0\r\nSpeed=100\r\n");
 
   // Opened again on the same stored state: ticking Stretch enables
@@ -260,7 +267,7 @@ TEST_F(ConfigDialogTest, ProportionalFollowsStretchAndIsWrittenEvenWhenDisabled)
   View.UserClick(TBox::Proportional);
   EXPECT_FALSE(View.Checked(TBox::Proportional));
   EXPECT_EQ(View.FocusCount, focusBefore + 2);
-  Dialog->MyButton21Click();
+  Dialog->OkClick();
   EXPECT_EQ(ReadText(Settings), "[Config]\r\nStretch=1\r\nProportional=0\r\nSound=0\r\nMusic=0\r\nSpeed=100\r\n");
 }
 
@@ -302,7 +309,7 @@ TEST_F(ConfigDialogTest, MovingTheSliderStopsThePreviewAndTheNextStartUsesTheNew
 
   // A timer event already queued before the stop draws nothing.
   const int shown = View.ShowCount;
-  Dialog->tmrAnimTimer();
+  Dialog->PreviewTimerTick();
   EXPECT_EQ(View.ShowCount, shown);
 
   View.UserClick(TBox::AutoPreview);
@@ -313,17 +320,17 @@ TEST_F(ConfigDialogTest, MovingTheSliderStopsThePreviewAndTheNextStartUsesTheNew
 TEST_F(ConfigDialogTest, ResetMovesTheSliderToNormalAndStopsThePreviewOnlyWhenItMoved) {
   Open();
   View.UserClick(TBox::AutoPreview);
-  Dialog->SpeedButton6Click();  // already at 10
+  Dialog->ResetSpeedClick();  // already at 10
   EXPECT_EQ(View.Slider, 10);
   EXPECT_TRUE(View.TimerOn);
   EXPECT_TRUE(View.Checked(TBox::AutoPreview));
-  Dialog->tmrAnimTimer();
+  Dialog->PreviewTimerTick();
   EXPECT_EQ(View.ShowCount, 2);  // the still picture, then one frame
 
   View.UserSlide(2);
   View.UserClick(TBox::AutoPreview);
   EXPECT_EQ(Dialog->Engine->SpeedPercent, 30);
-  Dialog->SpeedButton6Click();
+  Dialog->ResetSpeedClick();
   EXPECT_EQ(View.Slider, 10);
   EXPECT_FALSE(View.TimerOn);
   EXPECT_FALSE(View.Checked(TBox::AutoPreview));
@@ -357,6 +364,63 @@ TEST_F(ConfigDialogTest, ClosingWithoutOkWritesNoSettingsFile) {
   EXPECT_TRUE(View.Errors.empty());
 }
 
+bool Inside(const TDesignRect& inner, const TDesignRect& outer) {
+  return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right() <= outer.Right() &&
+         inner.Bottom() <= outer.Bottom();
+}
+
+// Every window is built from the one design, so a slip in its table shows in
+// every front end: each control stands inside the form and, where the design
+// says so, on the settings panel; no two controls overlap; every painted part
+// lies inside the form, and the preview inside its frame.
+TEST(ConfigFormDesignTest, ControlsAndPaintedPartsStandWhereTheyBelong) {
+  const TConfigFormDesign& d = kConfigFormDesign;
+  const TDesignRect form = {0, 0, d.ClientWidth, d.ClientHeight};
+  const TDesignRect settings = PaintedDesign(TPaintedPart::SettingsPanel).Rect;
+  for (const TControlDesign& c : d.Controls) {
+    SCOPED_TRACE(c.Caption);
+    EXPECT_TRUE(Inside(c.Rect, form));
+    EXPECT_EQ(c.OnSettingsPanel, Inside(c.Rect, settings));
+    for (const TControlDesign& other : d.Controls) {
+      if (&other == &c) continue;
+      EXPECT_TRUE(c.Rect.Right() <= other.Rect.Left || other.Rect.Right() <= c.Rect.Left ||
+                  c.Rect.Bottom() <= other.Rect.Top || other.Rect.Bottom() <= c.Rect.Top)
+          << other.Caption;
+    }
+  }
+  for (const TPaintedDesign& part : d.Painted) EXPECT_TRUE(Inside(ClientRect(part), form));
+  EXPECT_TRUE(Inside(PaintedDesign(TPaintedPart::Preview).Rect, PaintedDesign(TPaintedPart::PreviewFrame).Rect));
+  EXPECT_EQ(kPreviewWidth, 243);
+  EXPECT_EQ(kPreviewHeight, 180);
+}
+
+// What a dialog window reports reaches the handler of the control's role; the
+// caption's close button closes without writing; a failure that leaves a
+// handler is reported and goes no further, so it never unwinds through the
+// system's dispatch of the window's messages.
+TEST_F(ConfigDialogTest, TheWindowsReportsReachTheirHandlersAndFailuresStopThere) {
+  test::TReportLog reports;
+  Open();
+  View.UserSlide(3);
+  Dialog->ControlChanged(TBox::Reset);
+  EXPECT_EQ(View.Slider, 10);
+  EXPECT_EQ(Dialog->Project->Speed, 100);
+
+  View.OnFocus = [] { throw std::runtime_error("no focus"); };
+  View.UserClick(TBox::Stretch);
+  View.OnShow = [] { throw 42; };  // not a std::exception: the frame's own catch lets it by
+  View.UserClick(TBox::AutoPreview);
+  ASSERT_TRUE(View.TimerOn);
+  Dialog->PreviewTimerFired();
+  EXPECT_EQ(reports.Lines(),
+            (std::vector<std::string>{"settings dialog: no focus", "settings dialog: unknown failure"}));
+
+  Dialog->CloseRequested();
+  EXPECT_EQ(View.CloseCount, 1);
+  EXPECT_TRUE(Dialog->Closed());
+  EXPECT_FALSE(fs::exists(Settings));
+}
+
 // The player's own package folder (under the temporary folder the test run
 // chose), a scene with an object on a worker thread and the preview running:
 // closing ends the worker, deletes every unpacked file and the folder.
@@ -382,7 +446,7 @@ TEST_F(ConfigDialogTest, AfterClosingNoUnpackedFileOrPackageFolderRemains) {
   EXPECT_EQ(test::ListFolder(folder), (std::vector<std::string>{"QVHeader.dat", "QVTemp.qvp", "obj0.bmp"}));
 
   View.UserClick(TBox::AutoPreview);
-  for (int i = 0; i < 3; ++i) Dialog->tmrAnimTimer();
+  for (int i = 0; i < 3; ++i) Dialog->PreviewTimerTick();
   EXPECT_EQ(View.ShowCount, 4);
 
   Dialog->FormClose();
@@ -394,7 +458,7 @@ TEST_F(ConfigDialogTest, AfterClosingNoUnpackedFileOrPackageFolderRemains) {
   EXPECT_EQ(Dialog->PreviewBuffer, nullptr);
   // A second close (the window's own close after OK) and a late timer event do nothing.
   Dialog->FormClose();
-  Dialog->tmrAnimTimer();
+  Dialog->PreviewTimerTick();
   EXPECT_TRUE(View.Errors.empty());
 }
 
@@ -410,7 +474,7 @@ TEST_F(ConfigDialogTest, PreviewFramesAreScaledAndPacedTo32Milliseconds) {
 
   uint32_t work = 0;
   View.OnShow = [&] { Clock.Advance(work); };
-  Dialog->tmrAnimTimer();  // 1000 ms since the last turn: no sleep
+  Dialog->PreviewTimerTick();  // 1000 ms since the last turn: no sleep
   EXPECT_TRUE(Clock.Sleeps.empty());
   EXPECT_EQ(View.Shown, NearestReference(Dialog->Engine->OutputBitmap()));
   EXPECT_EQ(TfmCOnfig::LastTurnTick, Clock.GetTickCount());
@@ -425,7 +489,7 @@ TEST_F(ConfigDialogTest, PreviewFramesAreScaledAndPacedTo32Milliseconds) {
     SCOPED_TRACE(c.Work);
     work = c.Work;
     Clock.Sleeps.clear();
-    Dialog->tmrAnimTimer();
+    Dialog->PreviewTimerTick();
     EXPECT_EQ(Clock.Sleeps, c.Sleeps);
     EXPECT_EQ(TfmCOnfig::LastTurnTick, Clock.GetTickCount());
   }
@@ -439,7 +503,7 @@ TEST_F(ConfigDialogTest, PacingMeasuresAcrossAWrapOfTheTickCounter) {
   TfmCOnfig::LastTurnTick = 0xFFFFFFF0u;
   Clock.Advance(0x18);  // now 0x00000008: 24 ms since the last turn
   Clock.Sleeps.clear();
-  Dialog->tmrAnimTimer();
+  Dialog->PreviewTimerTick();
   EXPECT_EQ(Clock.Sleeps, std::vector<uint32_t>{8});  // 32 - 24
   EXPECT_EQ(TfmCOnfig::LastTurnTick, 0x10u);
 }
@@ -480,10 +544,10 @@ TEST_F(ConfigDialogTest, TheDialogsEngineAndASecondEngineDoNotDisturbEachOther) 
   View.UserClick(TBox::AutoPreview);
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    Dialog->tmrAnimTimer();
+    Dialog->PreviewTimerTick();
     rig.Clock.Advance(32);
     rig.Engine.RenderFrame();
-    Dialog->tmrAnimTimer();
+    Dialog->PreviewTimerTick();
     EXPECT_EQ(rig.Engine.OutputBitmap(), alone[static_cast<size_t>(i)]);
     EXPECT_EQ(Dialog->Engine->Picture, Dialog->Project->Picture.get());
     EXPECT_EQ(View.Shown, NearestReference(Dialog->Engine->OutputBitmap()));
@@ -498,7 +562,7 @@ TEST_F(ConfigDialogTest, AnUnwritableSettingsFileShowsTheErrorAndKeepsTheDialogO
   fs::create_directory(Settings);
   Open();
   View.UserClick(TBox::AutoPreview);
-  Dialog->MyButton21Click();
+  Dialog->OkClick();
   ASSERT_EQ(View.Errors, std::vector<std::string>{"Unable to write to " + Settings});
   EXPECT_EQ(View.CloseCount, 0);
   EXPECT_FALSE(Dialog->Closed());
@@ -519,7 +583,7 @@ TEST_F(ConfigDialogTest, FailuresTheDialogGoesOnFromAreReported) {
   View.UserClick(TBox::AutoPreview);
   ASSERT_TRUE(View.TimerOn);
   View.OnShow = [] { throw std::runtime_error("the preview cannot be drawn"); };
-  Dialog->tmrAnimTimer();
+  Dialog->PreviewTimerTick();
   EXPECT_FALSE(View.TimerOn);
   EXPECT_FALSE(View.Checked(TBox::AutoPreview));
 
@@ -551,10 +615,10 @@ TEST_F(ConfigDialogTest, APackageFolderThatCannotBeMadeShowsTheErrorAndLeavesThe
   View.UserClick(TBox::AutoPreview);
   EXPECT_FALSE(View.TimerOn);
   EXPECT_FALSE(View.Checked(TBox::AutoPreview));
-  Dialog->tmrAnimTimer();
+  Dialog->PreviewTimerTick();
   View.UserSlide(5);
 
-  Dialog->MyButton21Click();
+  Dialog->OkClick();
   EXPECT_EQ(View.CloseCount, 1);
   EXPECT_TRUE(Dialog->Closed());
   EXPECT_EQ(ReadText(Settings), "[Config]\r\nSpeed=45\r\n");

@@ -1252,8 +1252,8 @@ TEST_F(TWineTest, ImportsOnlySystemLibrariesAndCarriesItsVersion) {
 // The dialog's child windows by id, and where the form places them at 96 DPI
 // (client pixels: left, top, right, bottom; the check boxes' width and height
 // are ours, the form gives only their places).
-constexpr int kPanel1Id = 100, kSliderId = 101, kResetId = 102, kStretchId = 103, kProportionalId = 104, kSoundId = 105,
-              kMusicId = 106, kAutoPreviewId = 107, kOkId = 1, kCancelId = 2;
+constexpr int kScenePanelId = 100, kSliderId = 101, kResetId = 102, kStretchId = 103, kProportionalId = 104,
+              kSoundId = 105, kMusicId = 106, kAutoPreviewId = 107, kOkId = 1, kCancelId = 2;
 struct TDesign {
   int Id;
   const char* Class;
@@ -1261,7 +1261,7 @@ struct TDesign {
   const char* Text;
 };
 const std::vector<TDesign> kDialogDesign = {
-    {kPanel1Id, "TVeldraPanel", 9, 11, 289, 317, ""},
+    {kScenePanelId, "TVeldraPanel", 9, 11, 289, 317, ""},
     {kSliderId, "msctls_trackbar32", 294, 44, 382, 64, ""},
     {kResetId, "Button", 312, 70, 368, 89, "Reset"},
     {kStretchId, "Button", 296, 99, 386, 116, "Stretch"},
@@ -1272,7 +1272,7 @@ const std::vector<TDesign> kDialogDesign = {
     {kOkId, "Button", 300, 250, 375, 275, "OK"},
     {kCancelId, "Button", 300, 280, 375, 305, "Cancel"},
 };
-// imgPreview's top left in the client area: Panel1 (9, 11) + Panel4 (8, 7) + Panel2 (8, 8).
+// The preview's top left in the client area: the scene panel (9, 11) + the preview frame (8, 7) + (8, 8).
 constexpr int kPreviewLeft = 25, kPreviewTop = 26;
 constexpr uint32_t kMinimizeBox = 0x00020000, kMaximizeBox = 0x00010000, kExAppWindow = 0x00040000;
 
@@ -1391,12 +1391,12 @@ TEST_F(TWineDialogTest, LaysOutTheFormAt96Dpi) {
   };
   const std::vector<TProbe> probes = {
       {"form", 3, 3, 0xF0F0F0},
-      {"form between Panel3 and OK", 380, 230, 0xF0F0F0},
-      {"Panel1 between the preview frame and the title box", 109, 217, 0xF0F0F0},
-      {"Panel4", 19, 21, 0xF8F8F8},
-      {"Panel4's silver border, left", 17, 100, 0xC0C0C0},
-      {"Panel4's silver border, right", 275, 100, 0xC0C0C0},
-      {"Panel4's silver border, bottom", 109, 212, 0xC0C0C0},
+      {"form between the settings panel and OK", 380, 230, 0xF0F0F0},
+      {"scene panel between the preview frame and the title box", 109, 217, 0xF0F0F0},
+      {"preview frame", 19, 21, 0xF8F8F8},
+      {"the preview frame's silver border, left", 17, 100, 0xC0C0C0},
+      {"the preview frame's silver border, right", 275, 100, 0xC0C0C0},
+      {"the preview frame's silver border, bottom", 109, 212, 0xC0C0C0},
       {"inner shadow's border, right", 276, 100, 0xD0D0D0},
       {"inner shadow's border, bottom", 109, 213, 0xD0D0D0},
       {"outer shadow's border, right", 277, 100, 0xE0E0E0},
@@ -1406,10 +1406,10 @@ TEST_F(TWineDialogTest, LaysOutTheFormAt96Dpi) {
       {"title box", 270, 223, 0xFFFFFF},
       {"description box border", 109, 242, 0xD0D0D0},
       {"description box", 270, 300, 0xFFFFFF},
-      {"Panel3 border, left", 289, 100, 0xD0D0D0},
-      {"Panel3 border, bottom", 340, 208, 0xD0D0D0},
-      {"Panel3", 292, 30, 0xFFFFFF},
-      {"Panel3 beside Reset", 380, 75, 0xFFFFFF},
+      {"settings panel border, left", 289, 100, 0xD0D0D0},
+      {"settings panel border, bottom", 340, 208, 0xD0D0D0},
+      {"settings panel", 292, 30, 0xFFFFFF},
+      {"settings panel beside Reset", 380, 75, 0xFFFFFF},
       {"separator", 340, 177, 0xD0D0D0},
       {"under the separator", 340, 179, 0xFFFFFF},
   };

@@ -2,7 +2,7 @@
 // a program of its own so that a saver's start never loads GTK; the player
 // runs it for /c and --config. This file is the dialog's composition root:
 // the one place that knows both the GTK form and the dialog's controller, and
-// wires the form's events to the controller's handlers.
+// hands each to the other.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -10,89 +10,12 @@
 #include <string>
 
 #include "config/FConfig.h"
-#include "core/uCodePage.h"
 #include "core/uReport.h"
 #include "core/uVersion.h"
 #include "frontend/gtk/uGtkConfigForm.h"
 
 namespace veldra {
 namespace {
-
-TFormBox FormBox(TConfigCheckBox box) {
-  switch (box) {
-    case TConfigCheckBox::Stretch:
-      return TFormBox::Stretch;
-    case TConfigCheckBox::Proportional:
-      return TFormBox::Proportional;
-    case TConfigCheckBox::Sound:
-      return TFormBox::Sound;
-    case TConfigCheckBox::Music:
-      return TFormBox::Music;
-    case TConfigCheckBox::AutoPreview:
-      break;
-  }
-  return TFormBox::AutoPreview;
-}
-
-// The controller's view of the form: every call carried out as it stands.
-class TGtkConfigView : public TConfigView {
- public:
-  explicit TGtkConfigView(TGtkConfigForm& form) : FForm(form) {}
-  void SetDialog(TfmCOnfig* dialog) { FDialog = dialog; }
-
-  int32_t SliderPosition() override { return FForm.SliderPosition(); }
-  void SetSliderPosition(int32_t position) override { FForm.SetSliderPosition(position); }
-  bool Checked(TConfigCheckBox box) override { return FForm.Checked(FormBox(box)); }
-  void SetChecked(TConfigCheckBox box, bool checked) override { FForm.SetChecked(FormBox(box), checked); }
-  bool Enabled(TConfigCheckBox box) override { return FForm.Enabled(FormBox(box)); }
-  void SetEnabled(TConfigCheckBox box, bool enabled) override { FForm.SetEnabled(FormBox(box), enabled); }
-  // The scene keeps its texts in Windows-1252; GTK shows UTF-8.
-  void SetTitle(const std::string& text) override { FForm.SetTitle(Win1252ToUtf8(text)); }
-  void SetDescription(const std::string& text) override { FForm.SetDescription(Win1252ToUtf8(text)); }
-  void ShowPreview(const TBitmap32& bitmap) override { FForm.ShowPreview(bitmap); }
-  void FocusPanel1() override { FForm.FocusPanel1(); }
-  void SetTimerEnabled(bool enabled) override { FForm.SetTimerEnabled(enabled, kPreviewTimerInterval); }
-  void CloseDialog() override {
-    if (FDialog) FDialog->FormClose();
-    FForm.Close();
-  }
-  void ShowError(const std::string& text) override { FForm.ShowError(text); }
-
- private:
-  TGtkConfigForm& FForm;
-  TfmCOnfig* FDialog = nullptr;
-};
-
-// The user's actions, handed to the controller's handlers by name.
-class TFormWiring : public TConfigFormEvents {
- public:
-  TFormWiring(TfmCOnfig& dialog, TConfigView& view) : FDialog(dialog), FView(view) {}
-  void FormBoxClicked(TFormBox box) override {
-    switch (box) {
-      case TFormBox::Stretch:
-      case TFormBox::Proportional:
-        FDialog.cbStretchClick();
-        break;
-      case TFormBox::Sound:
-      case TFormBox::Music:
-        FDialog.cbSoundClick();
-        break;
-      case TFormBox::AutoPreview:
-        FDialog.CheckBox1Click();
-        break;
-    }
-  }
-  void FormSliderChanged() override { FDialog.tbSpeedChange(); }
-  void FormResetClicked() override { FDialog.SpeedButton6Click(); }
-  void FormOkClicked() override { FDialog.MyButton21Click(); }
-  void FormCancelClicked() override { FDialog.btnCancelClick(); }
-  void FormCloseRequested() override { FView.CloseDialog(); }
-  void FormTimer() override { FDialog.tmrAnimTimer(); }
-
- private:
-  TfmCOnfig& FDialog;
-  TConfigView& FView;
-};
 
 constexpr char kUsage[] =
     "usage: veldra-settings PROGRAM\n"
@@ -115,15 +38,13 @@ int Main(int argc, char** argv) {
     SetReportSink([](const std::string& line) { std::fprintf(stderr, "veldra-settings: %s\n", line.c_str()); });
 
   TGtkConfigForm form;
-  TGtkConfigView view(form);
   TSystemClock clock;
-  TfmCOnfig dialog(view, clock, argv[1]);
-  view.SetDialog(&dialog);
-  TFormWiring wiring(dialog, view);
-  form.SetEvents(&wiring);
+  TfmCOnfig dialog(form, clock, argv[1]);
+  form.SetEvents(&dialog);
   // The opening runs while the form is being shown, before it appears.
   dialog.FormShow();
   form.Run();
+  // A closed dialog is hidden at once; removing the unpacked files comes after.
   form.SetEvents(nullptr);
   dialog.FormClose();
   return 0;

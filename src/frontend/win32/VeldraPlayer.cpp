@@ -67,101 +67,13 @@ void RunSaver(TWin32System& system, const std::string& programPath) {
   form.FormDestroy();
 }
 
-// The settings dialog's view: carries out the controller's calls on the
-// window and hands the window's events to the controller's handlers.
-class TWin32ConfigView : public TConfigView, public TConfigWindowEvents {
- public:
-  explicit TWin32ConfigView(TWin32ConfigWindow& window) : FWindow(window) {}
-  void SetForm(TfmCOnfig* form) { FForm = form; }
-
-  int32_t SliderPosition() override { return FWindow.SliderPosition(); }
-  void SetSliderPosition(int32_t position) override { FWindow.SetSliderPosition(position); }
-  bool Checked(TConfigCheckBox box) override { return FWindow.Checked(ControlOf(box)); }
-  void SetChecked(TConfigCheckBox box, bool checked) override { FWindow.SetChecked(ControlOf(box), checked); }
-  bool Enabled(TConfigCheckBox box) override { return FWindow.Enabled(ControlOf(box)); }
-  void SetEnabled(TConfigCheckBox box, bool enabled) override { FWindow.SetEnabled(ControlOf(box), enabled); }
-  void SetTitle(const std::string& text) override { FWindow.SetTitle(text); }
-  void SetDescription(const std::string& text) override { FWindow.SetDescription(text); }
-  void ShowPreview(const TBitmap32& bitmap) override { FWindow.ShowPreview(bitmap); }
-  void FocusPanel1() override { FWindow.FocusPanel1(); }
-  void SetTimerEnabled(bool enabled) override { FWindow.SetTimerEnabled(enabled); }
-  void CloseDialog() override { FWindow.Close(); }
-  void ShowError(const std::string& text) override { FWindow.ShowError(kSaverTitle, text); }
-
-  void ControlChanged(TConfigControl control) override {
-    Guarded([&] {
-      switch (control) {
-        case TConfigControl::Speed:
-          FForm->tbSpeedChange();
-          break;
-        case TConfigControl::Reset:
-          FForm->SpeedButton6Click();
-          break;
-        case TConfigControl::Stretch:
-        case TConfigControl::Proportional:
-          FForm->cbStretchClick();
-          break;
-        case TConfigControl::Sound:
-        case TConfigControl::Music:
-          FForm->cbSoundClick();
-          break;
-        case TConfigControl::AutoPreview:
-          FForm->CheckBox1Click();
-          break;
-        case TConfigControl::OK:
-          FForm->MyButton21Click();
-          break;
-        case TConfigControl::Cancel:
-          FForm->btnCancelClick();
-          break;
-      }
-    });
-  }
-  void TimerFired() override {
-    Guarded([&] { FForm->tmrAnimTimer(); });
-  }
-
- private:
-  static TConfigControl ControlOf(TConfigCheckBox box) {
-    switch (box) {
-      case TConfigCheckBox::Stretch:
-        return TConfigControl::Stretch;
-      case TConfigCheckBox::Proportional:
-        return TConfigControl::Proportional;
-      case TConfigCheckBox::Sound:
-        return TConfigControl::Sound;
-      case TConfigCheckBox::Music:
-        return TConfigControl::Music;
-      case TConfigCheckBox::AutoPreview:
-        break;
-    }
-    return TConfigControl::AutoPreview;
-  }
-
-  // A failure must not unwind through the system's message dispatch.
-  template <typename F>
-  void Guarded(F&& handler) {
-    if (!FForm) return;
-    try {
-      handler();
-    } catch (...) {
-      ReportCurrentException("settings dialog");
-    }
-  }
-
-  TWin32ConfigWindow& FWindow;
-  TfmCOnfig* FForm = nullptr;
-};
-
 // The settings dialog's life, as the system's form machinery would run it.
 void RunConfig(const std::string& programPath, HWND owner) {
   const TFineTimer timer;  // the preview is paced like the saver
   TWin32Clock clock;
-  TWin32ConfigWindow window(owner);
-  TWin32ConfigView view(window);
-  TfmCOnfig form(view, clock, programPath);
-  view.SetForm(&form);
-  window.SetEvents(&view);
+  TWin32ConfigWindow window(owner, kSaverTitle);
+  TfmCOnfig form(window, clock, programPath);
+  window.SetEvents(&form);
   // The opening runs before the dialog appears, so it appears filled in.
   form.FormShow();
   window.Show();

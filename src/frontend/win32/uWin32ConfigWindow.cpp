@@ -7,129 +7,50 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/win32/uWin32Text.h"
 
 namespace veldra {
 namespace {
 
+const TConfigFormDesign& kDesign = kConfigFormDesign;
 constexpr wchar_t kFormClass[] = L"TfmCOnfig";
 constexpr wchar_t kPanelClass[] = L"TVeldraPanel";
-constexpr wchar_t kCaption[] = L"Configuration";
 constexpr UINT_PTR kTimerId = 1;
-constexpr UINT kPreviewInterval = 1;  // ms; the system delivers as fast as it can
 
 constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
 
-// The form at 96 DPI, in pixels of its client area.
-constexpr int kClientWidth = 397;
-constexpr int kClientHeight = 322;
-constexpr int kFontPoints = 8;  // Tahoma 8: height -11 at 96 DPI
+// The controls' ids: the dialog manager's own for OK and Cancel (Enter and
+// Esc press them), the others in design order after the scene panel's.
+constexpr int kScenePanelId = 100;
+int ControlId(TConfigControl role) {
+  if (role == TConfigControl::Ok) return IDOK;
+  if (role == TConfigControl::Cancel) return IDCANCEL;
+  return kScenePanelId + 1 + static_cast<int>(role);
+}
 
-struct TDesignRect {
-  int Left, Top, Width, Height;
-};
-
-// Panel1 on the form; what it holds is placed relative to it.
-constexpr TDesignRect kPanel1 = {9, 11, 280, 306};
-constexpr TDesignRect kShadowOuter = {10, 7, 259, 197};
-constexpr TDesignRect kShadowInner = {11, 9, 257, 194};
-constexpr TDesignRect kPanel4 = {8, 7, 259, 195};
-// Panel2 at (8, 8) in Panel4, filled by imgPreview.
-constexpr TDesignRect kPreview = {8 + 8, 7 + 8, 243, 180};
-constexpr TDesignRect kTitleBox = {8, 210, 259, 17};
-constexpr TDesignRect kTitleLabel = {11, 212, 257, 13};
-constexpr TDesignRect kDescriptionBox = {8, 231, 259, 65};
-constexpr TDesignRect kDescriptionLabel = {12, 233, 251, 54};
-
-// Panel3 on the form, painted by the form; its controls are the form's own
-// children at Panel3's place plus their offset in it.
-constexpr int kPanel3Left = 289, kPanel3Top = 19;
-constexpr TDesignRect kPanel3 = {kPanel3Left, kPanel3Top, 99, 190};
-constexpr TDesignRect kSpeedLabel = {kPanel3Left + 33, kPanel3Top + 6, 60, 13};
-constexpr TDesignRect kSeparator = {kPanel3Left + 5, kPanel3Top + 158, 89, 1};
-
-constexpr COLORREF kFormColor = RGB(240, 240, 240);
-constexpr COLORREF kShadowFill = RGB(232, 232, 232);
-constexpr COLORREF kShadowOuterBorder = RGB(224, 224, 224);
-constexpr COLORREF kBoxBorder = RGB(208, 208, 208);
-constexpr COLORREF kPanel4Color = RGB(248, 248, 248);
-constexpr COLORREF kSilver = RGB(192, 192, 192);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-
-constexpr int kPanel1Id = 100;
-
-struct TControlDesign {
-  TConfigControl Control;
-  int Id;
+struct TControlClass {
   const wchar_t* Class;
-  const wchar_t* Text;
   DWORD Style;
-  TDesignRect Rect;
-  bool OnPanel3;
 };
 
-// In reading order, which is the Tab order: the order of creation.
-const TControlDesign kControls[] = {
-    {TConfigControl::Speed,
-     101,
-     TRACKBAR_CLASSW,
-     L"",
-     TBS_HORZ | TBS_AUTOTICKS | TBS_BOTTOM | TBS_FIXEDLENGTH,
-     {kPanel3Left + 5, kPanel3Top + 25, 88, 20},
-     true},
-    {TConfigControl::Reset,
-     102,
-     WC_BUTTONW,
-     L"Reset",
-     BS_PUSHBUTTON,
-     {kPanel3Left + 23, kPanel3Top + 51, 56, 19},
-     true},
-    {TConfigControl::Stretch,
-     103,
-     WC_BUTTONW,
-     L"Stretch",
-     BS_AUTOCHECKBOX,
-     {kPanel3Left + 7, kPanel3Top + 80, 90, 17},
-     true},
-    {TConfigControl::Proportional,
-     104,
-     WC_BUTTONW,
-     L"Proportional",
-     BS_AUTOCHECKBOX,
-     {kPanel3Left + 7, kPanel3Top + 98, 90, 17},
-     true},
-    {TConfigControl::Sound,
-     105,
-     WC_BUTTONW,
-     L"Sound",
-     BS_AUTOCHECKBOX,
-     {kPanel3Left + 7, kPanel3Top + 117, 90, 17},
-     true},
-    {TConfigControl::Music,
-     106,
-     WC_BUTTONW,
-     L"Music",
-     BS_AUTOCHECKBOX,
-     {kPanel3Left + 7, kPanel3Top + 135, 90, 17},
-     true},
-    {TConfigControl::AutoPreview,
-     107,
-     WC_BUTTONW,
-     L"Auto Preview",
-     BS_AUTOCHECKBOX,
-     {kPanel3Left + 7, kPanel3Top + 166, 90, 17},
-     true},
-    {TConfigControl::OK, IDOK, WC_BUTTONW, L"OK", BS_DEFPUSHBUTTON, {300, 250, 75, 25}, false},
-    {TConfigControl::Cancel, IDCANCEL, WC_BUTTONW, L"Cancel", BS_PUSHBUTTON, {300, 280, 75, 25}, false},
-};
+TControlClass ControlClass(TControlKind kind) {
+  switch (kind) {
+    case TControlKind::Slider:
+      return {TRACKBAR_CLASSW, TBS_HORZ | TBS_AUTOTICKS | TBS_BOTTOM | TBS_FIXEDLENGTH};
+    case TControlKind::Button:
+      return {WC_BUTTONW, BS_PUSHBUTTON};
+    case TControlKind::DefaultButton:
+      return {WC_BUTTONW, BS_DEFPUSHBUTTON};
+    case TControlKind::CheckBox:
+      break;
+  }
+  return {WC_BUTTONW, BS_AUTOCHECKBOX};
+}
 
-// tbSpeed: positions 0 to 20, a tick every 5, a thumb 15 long.
-constexpr int kSliderMax = 20;
-constexpr int kSliderTickEvery = 5;
-constexpr int kSliderPage = 2;
-constexpr int kThumbLength = 15;
+COLORREF ColorOf(TDesignColour c) { return RGB(c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF); }
 
 HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
 
@@ -183,13 +104,13 @@ void RegisterClasses(WNDPROC form, WNDPROC panel) {
   registered = true;
 }
 
-void Fill(HDC dc, const RECT& r, COLORREF color) {
-  ::SetDCBrushColor(dc, color);
+void Fill(HDC dc, const RECT& r, TDesignColour color) {
+  ::SetDCBrushColor(dc, ColorOf(color));
   ::FillRect(dc, &r, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
 }
 
 // A border of the given thickness inside the rectangle.
-void Frame(HDC dc, const RECT& r, COLORREF color, int thickness) {
+void Frame(HDC dc, const RECT& r, TDesignColour color, int thickness) {
   Fill(dc, {r.left, r.top, r.right, r.top + thickness}, color);
   Fill(dc, {r.left, r.bottom - thickness, r.right, r.bottom}, color);
   Fill(dc, {r.left, r.top, r.left + thickness, r.bottom}, color);
@@ -207,14 +128,17 @@ void Label(HDC dc, const std::wstring& text, RECT r, HFONT font) {
 
 }  // namespace
 
-TWin32ConfigWindow::TWin32ConfigWindow(HWND owner) {
-  RegisterClasses(&TWin32ConfigWindow::FormProc, &TWin32ConfigWindow::PanelProc);
-  FFormBrush = ::CreateSolidBrush(kFormColor);
-  FWhiteBrush = ::CreateSolidBrush(kWhite);
+TWin32ConfigWindow::TWin32ConfigWindow(HWND owner, std::string errorTitle)
+    : FErrorTitle(std::move(errorTitle)),
+      FTitle(Utf8ToWide(PaintedDesign(TPaintedPart::Title).Text)),
+      FDescription(Utf8ToWide(PaintedDesign(TPaintedPart::Description).Text)) {
+  RegisterClasses(&TWin32ConfigWindow::FormProc, &TWin32ConfigWindow::ScenePanelProc);
+  FFormBrush = ::CreateSolidBrush(ColorOf(kDesign.Colour));
+  FSettingsBrush = ::CreateSolidBrush(ColorOf(PaintedDesign(TPaintedPart::SettingsPanel).Fill));
   // An unowned dialog is the program's main window and has a taskbar button.
   const DWORD exStyle = kFormExStyle | (owner ? 0 : WS_EX_APPWINDOW);
-  FWindow = ::CreateWindowExW(exStyle, kFormClass, kCaption, kFormStyle, 0, 0, kClientWidth, kClientHeight, owner,
-                              nullptr, Instance(), this);
+  FWindow = ::CreateWindowExW(exStyle, kFormClass, Utf8ToWide(kDesign.Caption).c_str(), kFormStyle, 0, 0,
+                              kDesign.ClientWidth, kDesign.ClientHeight, owner, nullptr, Instance(), this);
   if (!FWindow) throw std::runtime_error("Cannot create the settings dialog");
   CreateControls();
   // The window lies on the primary monitor now, so this is that monitor's DPI.
@@ -233,54 +157,59 @@ TWin32ConfigWindow::~TWin32ConfigWindow() {
     ::DestroyWindow(FWindow);
   }
   for (HGDIOBJ object : {static_cast<HGDIOBJ>(FFont), static_cast<HGDIOBJ>(FBoldFont), static_cast<HGDIOBJ>(FFormBrush),
-                         static_cast<HGDIOBJ>(FWhiteBrush)})
+                         static_cast<HGDIOBJ>(FSettingsBrush)})
     if (object) ::DeleteObject(object);
 }
 
 void TWin32ConfigWindow::CreateControls() {
-  FPanel1 = ::CreateWindowExW(0, kPanelClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, FWindow,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPanel1Id)), Instance(), this);
-  for (const TControlDesign& d : kControls) {
-    HWND control = ::CreateWindowExW(0, d.Class, d.Text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | d.Style, 0, 0, 0, 0,
-                                     FWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(d.Id)), Instance(), nullptr);
-    if (!control || !FPanel1) throw std::runtime_error("Cannot create the settings dialog's controls");
-    FControls[static_cast<size_t>(d.Control)] = control;
+  FScenePanel = ::CreateWindowExW(0, kPanelClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, FWindow,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kScenePanelId)), Instance(), this);
+  // In the design's order, which is the Tab order: the order of creation.
+  for (const TControlDesign& d : kDesign.Controls) {
+    const TControlClass c = ControlClass(d.Kind);
+    HWND control = ::CreateWindowExW(
+        0, c.Class, Utf8ToWide(d.Caption).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | c.Style, 0, 0, 0, 0, FWindow,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(d.Role))), Instance(), nullptr);
+    if (!control || !FScenePanel) throw std::runtime_error("Cannot create the settings dialog's controls");
+    FControls[static_cast<size_t>(d.Role)] = control;
   }
   HWND slider = Control(TConfigControl::Speed);
-  ::SendMessageW(slider, TBM_SETRANGE, FALSE, MAKELPARAM(0, kSliderMax));
-  ::SendMessageW(slider, TBM_SETTICFREQ, kSliderTickEvery, 0);
-  ::SendMessageW(slider, TBM_SETPAGESIZE, 0, kSliderPage);
+  ::SendMessageW(slider, TBM_SETRANGE, FALSE, MAKELPARAM(0, kDesign.SliderMax));
+  ::SendMessageW(slider, TBM_SETTICFREQ, static_cast<WPARAM>(kDesign.SliderTickEvery), 0);
+  ::SendMessageW(slider, TBM_SETPAGESIZE, 0, kDesign.SliderPage);
   ::SendMessageW(slider, TBM_SETPOS, TRUE, 0);
 }
 
 int TWin32ConfigWindow::Scale(int value) const { return ::MulDiv(value, static_cast<int>(FDpi), 96); }
 
-RECT TWin32ConfigWindow::ScaleRect(int left, int top, int width, int height) const {
+RECT TWin32ConfigWindow::ScaleRect(const TDesignRect& r) const {
   // Edges are scaled, not sizes, so neighbours that touch at 96 DPI still touch.
-  return {Scale(left), Scale(top), Scale(left + width), Scale(top + height)};
+  return {Scale(r.Left), Scale(r.Top), Scale(r.Right()), Scale(r.Bottom())};
 }
 
 void TWin32ConfigWindow::Layout(UINT dpi) {
   FDpi = dpi;
   const HFONT oldFont = FFont, oldBold = FBoldFont;
-  const int height = -::MulDiv(kFontPoints, static_cast<int>(FDpi), 72);
+  const int height = -::MulDiv(kDesign.FontPoints, static_cast<int>(FDpi), 72);
+  const std::wstring face = Utf8ToWide(kDesign.FontName);
   FFont = ::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
   FBoldFont = ::CreateFontW(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
 
-  const RECT panel = ScaleRect(kPanel1.Left, kPanel1.Top, kPanel1.Width, kPanel1.Height);
-  ::SetWindowPos(FPanel1, nullptr, panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top,
+  const RECT panel = ScaleRect(PaintedDesign(TPaintedPart::ScenePanel).Rect);
+  ::SetWindowPos(FScenePanel, nullptr, panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-  for (const TControlDesign& d : kControls) {
-    HWND control = Control(d.Control);
-    const RECT r = ScaleRect(d.Rect.Left, d.Rect.Top, d.Rect.Width, d.Rect.Height);
+  for (const TControlDesign& d : kDesign.Controls) {
+    HWND control = Control(d.Role);
+    const RECT r = ScaleRect(d.Rect);
     ::SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
   }
-  ::SendMessageW(Control(TConfigControl::Speed), TBM_SETTHUMBLENGTH, static_cast<WPARAM>(Scale(kThumbLength)), 0);
+  ::SendMessageW(Control(TConfigControl::Speed), TBM_SETTHUMBLENGTH, static_cast<WPARAM>(Scale(kDesign.SliderThumb)),
+                 0);
 
-  const int clientWidth = Scale(kClientWidth), clientHeight = Scale(kClientHeight);
+  const int clientWidth = Scale(kDesign.ClientWidth), clientHeight = Scale(kDesign.ClientHeight);
   SIZE outer = OuterSize(clientWidth, clientHeight, FDpi);
   ::SetWindowPos(FWindow, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   // A system that draws the frame at another DPI than it reports (Wine
@@ -299,24 +228,24 @@ void TWin32ConfigWindow::Layout(UINT dpi) {
   if (oldBold) ::DeleteObject(oldBold);
 }
 
-bool TWin32ConfigWindow::OnPanel3(HWND control) const {
-  for (const TControlDesign& d : kControls)
-    if (Control(d.Control) == control) return d.OnPanel3;
+bool TWin32ConfigWindow::OnSettingsPanel(HWND control) const {
+  for (const TControlDesign& d : kDesign.Controls)
+    if (Control(d.Role) == control) return d.OnSettingsPanel;
   return false;
 }
 
 // ---- the controls ----
 
-int TWin32ConfigWindow::SliderPosition() const {
+int32_t TWin32ConfigWindow::SliderPosition() {
   return static_cast<int>(::SendMessageW(Control(TConfigControl::Speed), TBM_GETPOS, 0, 0));
 }
 
-void TWin32ConfigWindow::SetSliderPosition(int position) {
+void TWin32ConfigWindow::SetSliderPosition(int32_t position) {
   ::SendMessageW(Control(TConfigControl::Speed), TBM_SETPOS, TRUE, position);
   FSliderPosition = SliderPosition();
 }
 
-bool TWin32ConfigWindow::Checked(TConfigControl box) const {
+bool TWin32ConfigWindow::Checked(TConfigControl box) {
   return ::SendMessageW(Control(box), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
@@ -324,42 +253,42 @@ void TWin32ConfigWindow::SetChecked(TConfigControl box, bool checked) {
   ::SendMessageW(Control(box), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-bool TWin32ConfigWindow::Enabled(TConfigControl box) const { return ::IsWindowEnabled(Control(box)) != FALSE; }
+bool TWin32ConfigWindow::Enabled(TConfigControl box) { return ::IsWindowEnabled(Control(box)) != FALSE; }
 
 void TWin32ConfigWindow::SetEnabled(TConfigControl box, bool enabled) { ::EnableWindow(Control(box), enabled); }
 
 void TWin32ConfigWindow::SetTitle(const std::string& text) {
   FTitle = Win1252ToWide(text);
-  ::InvalidateRect(FPanel1, nullptr, FALSE);
+  ::InvalidateRect(FScenePanel, nullptr, FALSE);
 }
 
 void TWin32ConfigWindow::SetDescription(const std::string& text) {
   FDescription = Win1252ToWide(text);
-  ::InvalidateRect(FPanel1, nullptr, FALSE);
+  ::InvalidateRect(FScenePanel, nullptr, FALSE);
 }
 
 void TWin32ConfigWindow::ShowPreview(const TBitmap32& picture) {
   FPreview = picture;
-  if (HDC dc = ::GetDC(FPanel1)) {
+  if (HDC dc = ::GetDC(FScenePanel)) {
     PaintPreview(dc);
     ::GdiFlush();
-    ::ReleaseDC(FPanel1, dc);
+    ::ReleaseDC(FScenePanel, dc);
   }
 }
 
-void TWin32ConfigWindow::FocusPanel1() { ::SetFocus(FPanel1); }
+void TWin32ConfigWindow::FocusScenePanel() { ::SetFocus(FScenePanel); }
 
-void TWin32ConfigWindow::SetTimerEnabled(bool enabled) {
+void TWin32ConfigWindow::SetPreviewTimerEnabled(bool enabled) {
   if (enabled == FTimerOn) return;
   FTimerOn = enabled;
   if (enabled)
-    ::SetTimer(FWindow, kTimerId, kPreviewInterval, nullptr);
+    ::SetTimer(FWindow, kTimerId, kDesign.PreviewTimerMs, nullptr);
   else
     ::KillTimer(FWindow, kTimerId);
 }
 
-void TWin32ConfigWindow::ShowError(const std::string& title, const std::string& text) {
-  ::MessageBoxW(FWindow, Utf8ToWide(text).c_str(), Utf8ToWide(title).c_str(), MB_OK | MB_ICONERROR);
+void TWin32ConfigWindow::ShowError(const std::string& text) {
+  ::MessageBoxW(FWindow, Utf8ToWide(text).c_str(), Utf8ToWide(FErrorTitle).c_str(), MB_OK | MB_ICONERROR);
 }
 
 // ---- the window's life ----
@@ -388,7 +317,7 @@ void TWin32ConfigWindow::RunUntilClosed() {
   }
 }
 
-void TWin32ConfigWindow::Close() {
+void TWin32ConfigWindow::CloseDialog() {
   FClosed = true;
   // Wakes the loop when the close comes from outside a message.
   ::PostMessageW(FWindow, WM_NULL, 0, 0);
@@ -404,7 +333,7 @@ LRESULT CALLBACK TWin32ConfigWindow::FormProc(HWND window, UINT message, WPARAM 
   return self->HandleMessage(message, wParam, lParam);
 }
 
-LRESULT CALLBACK TWin32ConfigWindow::PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TWin32ConfigWindow::ScenePanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
     ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
@@ -417,7 +346,7 @@ LRESULT CALLBACK TWin32ConfigWindow::PanelProc(HWND window, UINT message, WPARAM
       if (self) {
         PAINTSTRUCT ps;
         HDC dc = ::BeginPaint(window, &ps);
-        self->PaintPanel1(dc);
+        self->PaintParts(dc, TDesignParent::ScenePanel);
         ::EndPaint(window, &ps);
         return 0;
       }
@@ -432,9 +361,9 @@ LRESULT TWin32ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lP
   switch (message) {
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED)
-        for (const TControlDesign& d : kControls)
-          if (d.Id == LOWORD(wParam) && d.Control != TConfigControl::Speed) {
-            if (FEvents) FEvents->ControlChanged(d.Control);
+        for (const TControlDesign& d : kDesign.Controls)
+          if (ControlId(d.Role) == LOWORD(wParam) && d.Kind != TControlKind::Slider) {
+            if (FEvents) FEvents->ControlChanged(d.Role);
             return 0;
           }
       break;
@@ -451,16 +380,17 @@ LRESULT TWin32ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lP
       break;
     case WM_TIMER:
       if (wParam == kTimerId) {
-        if (FTimerOn && FEvents) FEvents->TimerFired();
+        if (FTimerOn && FEvents) FEvents->PreviewTimerFired();
         return 0;
       }
       break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
-      // Controls on Panel3 stand on white, the others on the form.
-      const bool white = OnPanel3(reinterpret_cast<HWND>(lParam));
-      ::SetBkColor(reinterpret_cast<HDC>(wParam), white ? kWhite : kFormColor);
-      return reinterpret_cast<LRESULT>(white ? FWhiteBrush : FFormBrush);
+      // Controls on the settings panel stand on its colour, the others on the form's.
+      const bool onPanel = OnSettingsPanel(reinterpret_cast<HWND>(lParam));
+      const TDesignColour colour = onPanel ? PaintedDesign(TPaintedPart::SettingsPanel).Fill : kDesign.Colour;
+      ::SetBkColor(reinterpret_cast<HDC>(wParam), ColorOf(colour));
+      return reinterpret_cast<LRESULT>(onPanel ? FSettingsBrush : FFormBrush);
     }
     case WM_CTLCOLORDLG:
       return reinterpret_cast<LRESULT>(FFormBrush);
@@ -473,7 +403,7 @@ LRESULT TWin32ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lP
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = ::BeginPaint(FWindow, &ps);
-      PaintForm(dc);
+      PaintParts(dc, TDesignParent::Form);
       ::EndPaint(FWindow, &ps);
       return 0;
     }
@@ -489,7 +419,10 @@ LRESULT TWin32ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lP
     case WM_CLOSE:
       // The caption's button and Alt+F4 close without writing; the dialog
       // manager would turn them into Cancel.
-      Close();
+      if (FEvents)
+        FEvents->CloseRequested();
+      else
+        CloseDialog();
       return 0;
     default:
       break;
@@ -499,43 +432,45 @@ LRESULT TWin32ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lP
 
 // ---- painting ----
 
-void TWin32ConfigWindow::PaintForm(HDC dc) {
+void TWin32ConfigWindow::PaintParts(HDC dc, TDesignParent parent) {
   const int line = std::max(1, Scale(1));
-  const RECT panel3 = ScaleRect(kPanel3.Left, kPanel3.Top, kPanel3.Width, kPanel3.Height);
-  Fill(dc, panel3, kWhite);
-  Frame(dc, panel3, kBoxBorder, line);
-  Label(dc, L"Speed", ScaleRect(kSpeedLabel.Left, kSpeedLabel.Top, kSpeedLabel.Width, kSpeedLabel.Height), FFont);
-  RECT separator = ScaleRect(kSeparator.Left, kSeparator.Top, kSeparator.Width, kSeparator.Height);
-  separator.bottom = separator.top + line;
-  Fill(dc, separator, kBoxBorder);
-}
-
-void TWin32ConfigWindow::PaintPanel1(HDC dc) {
-  const int line = std::max(1, Scale(1));
-  const auto rect = [&](const TDesignRect& d) { return ScaleRect(d.Left, d.Top, d.Width, d.Height); };
-  RECT all{};
-  ::GetClientRect(FPanel1, &all);
-  Fill(dc, all, kFormColor);
-  // The preview's frame: two shadows, then Panel4 over them.
-  Fill(dc, rect(kShadowOuter), kShadowFill);
-  Frame(dc, rect(kShadowOuter), kShadowOuterBorder, line);
-  Fill(dc, rect(kShadowInner), kShadowFill);
-  Frame(dc, rect(kShadowInner), kBoxBorder, line);
-  Fill(dc, rect(kPanel4), kPanel4Color);
-  Frame(dc, rect(kPanel4), kSilver, line);
-  PaintPreview(dc);
-  Fill(dc, rect(kTitleBox), kWhite);
-  Frame(dc, rect(kTitleBox), kBoxBorder, line);
-  Label(dc, FTitle, rect(kTitleLabel), FBoldFont);
-  Fill(dc, rect(kDescriptionBox), kWhite);
-  Frame(dc, rect(kDescriptionBox), kBoxBorder, line);
-  Label(dc, FDescription, rect(kDescriptionLabel), FFont);
+  for (const TPaintedDesign& part : kDesign.Painted) {
+    RECT r{};
+    if (part.Role == TPaintedPart::ScenePanel) {
+      // The scene panel is a window of its own: it paints its whole self.
+      if (parent != TDesignParent::ScenePanel) continue;
+      ::GetClientRect(FScenePanel, &r);
+    } else {
+      if (part.Parent != parent) continue;
+      r = ScaleRect(part.Rect);
+    }
+    switch (part.Kind) {
+      case TPaintKind::Box:
+        // A box one design pixel high is a line, as thick as the borders.
+        if (part.Rect.Height == 1) r.bottom = r.top + line;
+        if (part.Fill != kNoColour) Fill(dc, r, part.Fill);
+        if (part.Border != kNoColour) Frame(dc, r, part.Border, line);
+        break;
+      case TPaintKind::Text:
+      case TPaintKind::BoldText: {
+        const std::wstring text = part.Role == TPaintedPart::Title         ? FTitle
+                                  : part.Role == TPaintedPart::Description ? FDescription
+                                                                           : Utf8ToWide(part.Text);
+        Label(dc, text, r, part.Kind == TPaintKind::BoldText ? FBoldFont : FFont);
+        break;
+      }
+      case TPaintKind::Picture:
+        PaintPreview(dc);
+        break;
+    }
+  }
 }
 
 void TWin32ConfigWindow::PaintPreview(HDC dc) {
-  const RECT r = ScaleRect(kPreview.Left, kPreview.Top, kPreview.Width, kPreview.Height);
+  const TPaintedDesign& preview = PaintedDesign(TPaintedPart::Preview);
+  const RECT r = ScaleRect(preview.Rect);
   if (FPreview.Empty()) {
-    Fill(dc, r, kWhite);  // Panel2
+    Fill(dc, r, preview.Fill);
     return;
   }
   BITMAPINFO info = TopDownDibInfo(FPreview.Width(), FPreview.Height());
