@@ -1,5 +1,5 @@
-// Describing and unpacking a built scene for the `veldra` tool, through the
-// player's own package and project code.
+// Opening, describing and unpacking a built scene for the `veldra` tool,
+// through the player's own scene session, package and project code.
 #pragma once
 
 #include <cstdint>
