@@ -2,7 +2,7 @@
 // the saver program (a player with the scene appended), the files each daemon
 // reads to list, describe and configure it, and a record of what was made, so
 // that uninstalling removes exactly that and puts back the one shared file it
-// edited (~/.xscreensaver).
+// edited (~/.xscreensaver, whose programs: list uProgramsList.h edits).
 #pragma once
 
 #include <optional>
@@ -56,19 +56,6 @@ struct TSaverText {
 std::string SaverXml(const std::string& name, const TSaverText& text);
 std::string SaverDesktopEntry(const TSaverText& text, const TSaverPlaces& places);
 std::string SaverManPage(const std::string& name, const TSaverText& text);
-
-// The line added to a programs: list: the label in quotes, the command and --root.
-std::string ProgramsEntry(const TSaverText& text, const std::string& command);
-// The programs: list with entry as its first line, every other line kept as
-// it was. systemList holds the continuation lines of the system's list, used
-// when there is no file yet (nullopt) or it has no programs: list.
-std::string AddProgramsEntry(const std::optional<std::string>& file, const std::string& entry,
-                             const std::vector<std::string>& systemList);
-// Removes the lines that start the command (the first word after the label);
-// a last entry removed passes its end to the line before.
-std::string RemoveProgramsEntry(const std::string& file, const std::string& command);
-// The continuation lines of the "*programs:" resource in an app-defaults file.
-std::vector<std::string> SystemProgramsList(const std::string& appDefaults);
 
 struct TInstallRequest {
   std::string Scene;

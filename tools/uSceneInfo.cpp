@@ -37,46 +37,48 @@ std::string MakeScratchFolder() {
   return folder;
 }
 
-namespace {
-
-struct TLoadedScene {
-  struct TEntry {
-    int32_t Index = 0;
-    std::string Name;  // as the header names it (Windows-1252)
-    int64_t Size = 0;  // bytes actually present
-  };
-  std::vector<TEntry> Entries;
-  TIniText Header;
-  std::unique_ptr<TProject> Project;  // as the player has it after unpacking
-  std::unique_ptr<TProject> Stored;   // the same project file, names as stored
-  TFileLoader Loader;                 // the raw texts
-  TExtractResult Extract;
-};
-
 TLoadedScene LoadScene(const std::string& scenePath) {
   TLoadedScene s;
   TPackageReader package(scenePath);
   if (!package.Found()) NoPackage(scenePath);
   for (const TEntrySpan& e : package.Entries()) s.Entries.push_back({e.Index, package.EntryName(e.Index), e.Size});
   s.Header = package.Header();
+  s.PackageStart = package.Location()->CountOffset - static_cast<int64_t>(kPackageMarkerLength);
+  TSceneSessionOptions options;
+  options.FolderOverride = MakeScratchFolder();
+  options.WithMusic = true;
   // The player's own objects, never started: reading them starts no thread.
+  options.Objects.Threaded = false;
+  s.Session = std::make_unique<TSceneSession>(package, std::move(options));
+  return s;
+}
+
+namespace {
+
+// What info describes: the scene as the player has it after unpacking, its
+// project file read again with the names as stored, and its raw texts.
+struct TDescribedScene {
+  TLoadedScene Scene;
+  std::unique_ptr<TProject> Stored;
+  TFileLoader Loader;
+};
+
+TDescribedScene DescribeScene(const std::string& scenePath) {
+  TDescribedScene d{LoadScene(scenePath), nullptr, {}};
   TObjectEnvironment objects;
   objects.Threaded = false;
-  s.Project = std::make_unique<TProject>(AnimObjectsFactory(objects));
-  s.Stored = std::make_unique<TProject>(AnimObjectsFactory(objects));
-  const std::string folder = MakeScratchFolder();
-  s.Extract = ExtractPackage(package, *s.Project, true, folder);
-  if (!s.Extract.ProjectFile.empty()) {
-    s.Stored->LoadFromFile(s.Extract.ProjectFile);
+  d.Stored = std::make_unique<TProject>(AnimObjectsFactory(objects));
+  const std::string& projectFile = d.Scene.Session->Files().ProjectFile;
+  if (!projectFile.empty()) {
+    d.Stored->LoadFromFile(projectFile);
     try {
-      s.Loader.LoadFromFile(s.Extract.ProjectFile);
+      d.Loader.LoadFromFile(projectFile);
     } catch (const std::exception&) {
       // The player could not load it either ("loaded" says so); the raw texts stay empty.
-      ReportCurrentException("veldra info: reading " + s.Extract.ProjectFile);
+      ReportCurrentException("veldra info: reading " + projectFile);
     }
   }
-  RemoveExtractedFiles(s.Extract);
-  return s;
+  return d;
 }
 
 // Opens an object holding the bitmap's width and height; the caller closes it.
@@ -104,8 +106,9 @@ std::array<int64_t, 7> CountAreas(const TBitmap32& map) {
 }  // namespace
 
 std::string SceneInfoJson(const std::string& scenePath) {
-  const TLoadedScene s = LoadScene(scenePath);
-  const TProject& p = *s.Project;
+  const TDescribedScene d = DescribeScene(scenePath);
+  const TLoadedScene& s = d.Scene;
+  const TProject& p = *s.Session->Project();
   TJsonWriter j;
   j.BeginObject();
   j.Key("entries").BeginArray();
@@ -116,7 +119,7 @@ std::string SceneInfoJson(const std::string& scenePath) {
   j.Key("flag").Bool(s.Header.ReadBool(kHeaderSection, kHeaderMusicKey, false));
   j.Key("file").String(U(s.Header.ReadString(kHeaderSection, kHeaderMusicFileKey, "")));
   j.EndObject();
-  j.Key("loaded").Bool(s.Extract.ProjectLoaded);
+  j.Key("loaded").Bool(s.Session->Files().ProjectLoaded);
   j.Key("title").String(U(p.Title));
   j.Key("description").String(U(p.Description));
   WriteSize(j.Key("picture"), *p.Picture).EndObject();
@@ -137,7 +140,7 @@ std::string SceneInfoJson(const std::string& scenePath) {
   j.Key("soundCount").Int(p.SoundCount());
   j.Key("sounds").BeginArray();
   for (int i = 0; i < p.SoundCount(); ++i) {
-    const TSoundEntry& stored = s.Stored->Sounds[i];
+    const TSoundEntry& stored = d.Stored->Sounds[i];
     j.BeginObject();
     j.Key("FileName").String(U(stored.FileName));
     j.Key("PackageFile").String(U(ExtractFileName(p.Sounds[i].FileName)));
@@ -146,7 +149,7 @@ std::string SceneInfoJson(const std::string& scenePath) {
     j.EndObject();
   }
   j.EndArray();
-  const TIniText objects(s.Loader.ObjectsText);
+  const TIniText objects(d.Loader.ObjectsText);
   j.Key("objects").BeginArray();
   for (int i = 0; i < p.Objects->Count(); ++i) {
     j.BeginObject();
@@ -179,14 +182,16 @@ std::string SceneInfoJson(const std::string& scenePath) {
 }
 
 std::string SceneInfoText(const std::string& scenePath) {
-  const TLoadedScene s = LoadScene(scenePath);
-  const TProject& p = *s.Project;
+  const TDescribedScene d = DescribeScene(scenePath);
+  const TLoadedScene& s = d.Scene;
+  const TProject& p = *s.Session->Project();
   std::string out;
   auto line = [&out](const std::string& text) { out += text + "\n"; };
   line("Scene:       " + scenePath);
   line("Title:       " + U(p.Title));
   if (!p.Description.empty()) line("Description: " + U(p.Description));
-  line("Loaded:      " + std::string(s.Extract.ProjectLoaded ? "yes" : "no (the player would show an empty scene)"));
+  line("Loaded:      " +
+       std::string(s.Session->Files().ProjectLoaded ? "yes" : "no (the player would show an empty scene)"));
   line("Picture:     " + std::to_string(p.Picture->Width()) + "x" + std::to_string(p.Picture->Height()) +
        " (thumbnail " + std::to_string(p.Thumbnail->Width()) + "x" + std::to_string(p.Thumbnail->Height()) + ")");
   const auto areas = CountAreas(*p.AreaMap);
@@ -209,11 +214,11 @@ std::string SceneInfoText(const std::string& scenePath) {
             : ""));
   line("Sounds:      " + std::to_string(p.SoundCount()));
   for (int i = 0; i < p.SoundCount(); ++i)
-    line("  " + U(s.Stored->Sounds[i].FileName) + " (mode " + std::to_string(s.Stored->Sounds[i].PlayMode) + ")");
+    line("  " + U(d.Stored->Sounds[i].FileName) + " (mode " + std::to_string(d.Stored->Sounds[i].PlayMode) + ")");
   line("Objects:     " + std::to_string(p.Objects->Count()));
   for (int i = 0; i < p.Objects->Count(); ++i)
     line("  " + ObjectSectionName(i) + ": " + p.Objects->ObjectClassName(i) + " " +
-         U(ExtractFileName(s.Stored->Objects->ObjectFileName(i))));
+         U(ExtractFileName(d.Stored->Objects->ObjectFileName(i))));
   line("Music:       " + std::string(s.Header.ReadBool(kHeaderSection, kHeaderMusicKey, false) ? "on, " : "off, ") +
        U(ExtractFileName(s.Header.ReadString(kHeaderSection, kHeaderMusicFileKey, ""))));
   line("Entries:     " + std::to_string(s.Entries.size()));

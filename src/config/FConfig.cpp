@@ -12,6 +12,7 @@
 #include "core/uRandom.h"
 #include "core/uReport.h"
 #include "engine/uAnimEngine.h"
+#include "objects/uSceneSession.h"
 #include "package/uProject.h"
 
 namespace veldra {
@@ -35,13 +36,22 @@ void TfmCOnfig::FormShow() {
   FShown = true;
   try {
     PreviewBuffer = std::make_unique<TBitmap32>(kPreviewWidth, kPreviewHeight);
-    Project = std::make_unique<TProject>(AnimObjectsFactory(FObjects));
+    TSceneSessionOptions scene;
+    scene.FolderOverride = FPackageFolderOverride;
+    scene.Objects = FObjects;
+    scene.Clock = &FClock;
+    scene.Reseed = Randomize;
+    // The clean-up's failures are reported, never shown: the dialog is going away.
+    scene.CleanUpStep = "dialog clean-up";
+    scene.FolderLeft = [](const std::string& message) { ReportFailure("dialog clean-up", message); };
     // Throws when the package folder cannot be made; the rest of the opening
     // is then skipped and the dialog keeps its controls as they were.
-    ResourceFiles = ExtractPackage(FProgramPath, *Project, false, FPackageFolderOverride);
+    FScene = std::make_unique<TSceneSession>(FProgramPath, std::move(scene));
+    Project = FScene->Project();
+    Engine = FScene->Engine();
+    ResourceFiles = FScene->Files();
     PackageFolder = ResourceFiles.PackageFolder;
     ProjectFile = ResourceFiles.ProjectFile;
-    Engine = std::make_unique<TAnimEngine>(FClock, Randomize);
 
     SettingsFile = SettingsPath(FProgramPath);
     const TSettings settings = ReadSettings(SettingsReadPath(FProgramPath), true);
@@ -55,7 +65,7 @@ void TfmCOnfig::FormShow() {
     FView.SetDescription(Project->Description);
 
     // A scene without a picture leaves the preview area as it is.
-    if (Project->Picture && !Project->Picture->Empty()) {
+    if (FScene->HasPicture()) {
       ScaleToPreview(*Project->Picture);
       FView.ShowPreview(*PreviewBuffer);
     }
@@ -63,7 +73,7 @@ void TfmCOnfig::FormShow() {
     // A stored speed outside the table leaves the slider where it is.
     for (int32_t p = 0; p < static_cast<int32_t>(SpeedTable.size()); ++p)
       if (settings.Speed == SpeedTable[static_cast<size_t>(p)]) SetSliderPosition(p);
-    Project->SetSpeed(SpeedTableValue(FView.SliderPosition()));
+    FScene->SetSpeed(SpeedTableValue(FView.SliderPosition()));
     FOpened = true;
   } catch (const std::exception& e) {
     FView.ShowError(e.what());
@@ -85,22 +95,14 @@ void TfmCOnfig::FormClose() {
 
 void TfmCOnfig::ReleaseAll() {
   FPreviewRunning = false;
-  // The engine borrows the project's pictures and objects, so it goes first;
-  // the project's collection then ends the objects' workers.
-  Engine.reset();
-  Project.reset();
+  Engine = nullptr;
+  Project = nullptr;
+  // The engine goes first, then the project, whose collection ends the
+  // objects' workers; the unpacked files last. Without a scene (the opening
+  // failed, or a second release) nothing was unpacked.
+  if (FScene) FScene->ReleaseScene();
   PreviewBuffer.reset();
-  RemoveExtractedFiles();
-}
-
-void TfmCOnfig::RemoveExtractedFiles() {
-  try {
-    // Without a folder (the opening failed, or a second release) nothing was unpacked.
-    if (!::veldra::RemoveExtractedFiles(ResourceFiles) && !ResourceFiles.PackageFolder.empty())
-      ReportFailure("dialog clean-up", "Unable to remove folder " + ResourceFiles.PackageFolder);
-  } catch (...) {
-    ReportCurrentException("dialog clean-up");
-  }
+  FScene.reset();
   // Once removed, the same paths may belong to a later run.
   ResourceFiles = TExtractResult();
 }
@@ -141,7 +143,7 @@ void TfmCOnfig::tbSpeedChange() {
   SetPreviewRunning(false);
   // The next start of the preview prepares the engine with this speed. A
   // position outside 0 to 20 takes the table's nearest end.
-  if (Project) Project->SetSpeed(SpeedTableValue(FView.SliderPosition()));
+  if (FScene) FScene->SetSpeed(SpeedTableValue(FView.SliderPosition()));
 }
 
 void TfmCOnfig::cbStretchClick() {
@@ -213,9 +215,9 @@ void TfmCOnfig::SetPreviewRunning(bool on) {
   // is nothing to preview. The user is not told; "Auto Preview" goes back off
   // so that it never claims a preview that does not run.
   bool prepared = false;
-  if (Engine && Project && !FClosed) {
+  if (FScene && !FClosed) {
     try {
-      Engine->StartScene(*Project);
+      FScene->StartScene();
       prepared = true;
     } catch (const std::exception&) {
       ReportCurrentException("dialog preview start");

@@ -21,6 +21,7 @@ namespace veldra {
 
 class TAnimEngine;
 class TProject;
+class TSceneSession;
 
 class TfmCOnfig : public TConfigFormEvents {
  public:
@@ -61,8 +62,9 @@ class TfmCOnfig : public TConfigFormEvents {
   static inline uint32_t LastTurnTick = 0;
 
   // State the front ends and the tests read; only the dialog writes it.
-  std::unique_ptr<TProject> Project;
-  std::unique_ptr<TAnimEngine> Engine;
+  // Project and Engine are the open scene's, null while none is open.
+  TProject* Project = nullptr;
+  TAnimEngine* Engine = nullptr;
   std::unique_ptr<TBitmap32> PreviewBuffer;
   TExtractResult ResourceFiles;
   std::string PackageFolder;
@@ -76,8 +78,7 @@ class TfmCOnfig : public TConfigFormEvents {
   // The handler of a control's change.
   void RaiseHandler(TConfigControl control);
   void SetPreviewRunning(bool on);
-  void RemoveExtractedFiles();
-  // Frees the engine, the project and the preview buffer, then removes the files.
+  // Frees the scene (its engine, its project, then its unpacked files) and the preview buffer.
   void ReleaseAll();
   // Nearest-neighbour scaling of a whole bitmap onto the whole PreviewBuffer.
   void ScaleToPreview(const TBitmap32& source);
@@ -91,6 +92,8 @@ class TfmCOnfig : public TConfigFormEvents {
   bool FOpened = false;  // the opening ran to its end
   bool FPreviewRunning = false;
   bool FClosed = false;
+  // The previewed scene: project, engine and unpacked files (objects/uSceneSession.h).
+  std::unique_ptr<TSceneSession> FScene;
   // Source column and row of each preview pixel, kept for the source size
   // they were made for, so a preview frame allocates nothing.
   TNearestScaler FScaler;

@@ -9,20 +9,14 @@
 #include "core/uReport.h"
 #include "engine/uAnimEngine.h"
 #include "engine/uResizer.h"
-#include "objects/uAnimObjects.h"
+#include "objects/uSceneSession.h"
 #include "package/uProject.h"
+#include "package/uProjectExtractor.h"
 #include "platform/uFileSys.h"
 #include "saver/uMusic.h"
 #include "saver/uPassword.h"
 
 namespace veldra {
-namespace {
-
-bool Contains(const std::vector<std::string>& list, const std::string& item) {
-  return !item.empty() && std::find(list.begin(), list.end(), item) != list.end();
-}
-
-}  // namespace
 
 TScreenRect WindowedBounds(int32_t pictureWidth, int32_t pictureHeight, int32_t screenWidth, int32_t screenHeight,
                            const TScreenRect& workArea) {
@@ -81,51 +75,21 @@ void TfmStndAlneScr::FormCreate() {
   FPlatform.Window().SetStyle(ExeMode() ? TWindowStyle::Normal : TWindowStyle::Borderless);
 }
 
+TAnimEngine* TfmStndAlneScr::Engine() const { return FScene ? FScene->Engine() : nullptr; }
+
+TProject* TfmStndAlneScr::Project() const { return FScene ? FScene->Project() : nullptr; }
+
 void TfmStndAlneScr::FormShow() {
   TSaverWindow& window = FPlatform.Window();
   try {
     Randomize();
     FSoundEffect = std::make_unique<TSoundEffect>(FPlatform.Sound());
-    FProject = std::make_unique<TProject>(AnimObjectsFactory(TObjectEnvironment{}));
-
-    FExtract = ExtractPackage(FProgramPath, *FProject, true, FOptions.PackageFolderOverride);
-    FMusicOn = FExtract.MusicFlag;
-
-    const TSettings settings =
-        ApplyOverrides(ReadSettings(SettingsReadPath(FProgramPath), FMusicOn), FOptions.Settings);
-    FStretchOn = settings.Stretch;
-    FProportionalOn = settings.Proportional;
-    FSoundOn = settings.Sound && FOptions.SoundAllowed;
-    FMusicOn = settings.Music && FOptions.MusicAllowed;
-
-    FEngine = std::make_unique<TAnimEngine>(FPlatform.Clock(), [] { Randomize(); });
+    const int32_t speed = OpenScene();
 
     PlaceWindow();
     // Without a picture (a package without a project file) there is nothing
     // to animate: the window keeps its black background and still closes on input.
-    if (FProject->Picture && !FProject->Picture->Empty()) {
-      // The map is not fitted with the picture: the engine reads it scaled
-      // while it builds its one-byte area index, so no full-size 32-bit map
-      // is ever made.
-      if (FStretchOn)
-        FEngine->SetAreaMapScaled(
-            FitPicture(FProportionalOn, *FProject, window.ClientWidth(), window.ClientHeight(), TMapFit::Keep));
-      FProject->SetSpeed(settings.Speed);
-      // Full screen, a window that lends its image takes the frame unscaled
-      // straight into it, when the whole frame fits; the engine then keeps
-      // no frame bitmap of its own for the window to copy from.
-      if (!ExeMode() && window.OffersFrameTarget()) {
-        int32_t x = 0, y = 0;
-        FrameOffset(FProject->Picture->Width(), FProject->Picture->Height(), x, y);
-        FUseFrameTarget = x >= 0 && y >= 0 && int64_t{x} + FProject->Picture->Width() <= window.ClientWidth() &&
-                          int64_t{y} + FProject->Picture->Height() <= window.ClientHeight();
-      }
-      if (FUseFrameTarget) FEngine->SetFrameOutput(TFrameOutput::LentTarget);
-      // Full screen the picture is never fitted or prepared again: the engine
-      // takes it as its wave frame rather than keeping a copy beside it.
-      FEngine->SetTakePicture(!ExeMode());
-      FEngine->StartScene(*FProject);
-    }
+    if (FScene->HasPicture()) StartScene(speed);
 
     SaverProcessState().LastMouseX = -1;
     SaverProcessState().LastMouseY = -1;
@@ -138,20 +102,65 @@ void TfmStndAlneScr::FormShow() {
       window.ShowCursor(false);
     }
 
-    if (FMusicOn) FMusic->PlayMusic(FExtract.MusicPath);
+    if (FMusicOn) FMusic->PlayMusic(FMusicPath);
     if (FSoundOn) {
-      FSchedule.InitSounds(*FProject, *FSoundEffect, FPlatform.Clock());
-      FSchedule.TickSounds(*FProject, *FSoundEffect, FPlatform.Clock(), [this] { return AfterSoundPlay(); });
+      FSchedule.InitSounds(*Project(), *FSoundEffect, FPlatform.Clock());
+      FSchedule.TickSounds(*Project(), *FSoundEffect, FPlatform.Clock(), [this] { return AfterSoundPlay(); });
       // The first tick handles messages after a looped sound starts; the
       // window may have closed there, and then nothing of it may be touched.
       if (FClosed) return;
     }
 
-    window.SetCaption(FProject->Title);
+    window.SetCaption(Project()->Title);
     if (ExeMode()) CenterOnScreen();
   } catch (const std::exception& e) {
     FPlatform.ShowError(e.what());
   }
+}
+
+int32_t TfmStndAlneScr::OpenScene() {
+  TSceneSessionOptions scene;
+  scene.FolderOverride = FOptions.PackageFolderOverride;
+  scene.WithMusic = true;
+  scene.Clock = &FPlatform.Clock();
+  scene.Reseed = [] { Randomize(); };
+  // What stays of the scene at the end is shown, as a folder that could not be made is.
+  scene.CleanUpStep = "saver clean-up";
+  scene.FolderLeft = [this](const std::string& message) { FPlatform.ShowError(message); };
+  FScene = std::make_unique<TSceneSession>(FProgramPath, std::move(scene));
+  FPackageFolder = FScene->Files().PackageFolder;
+  FMusicPath = FScene->Files().MusicPath;
+  FMusicOn = FScene->Files().MusicFlag;
+
+  const TSettings settings = ApplyOverrides(ReadSettings(SettingsReadPath(FProgramPath), FMusicOn), FOptions.Settings);
+  FStretchOn = settings.Stretch;
+  FProportionalOn = settings.Proportional;
+  FSoundOn = settings.Sound && FOptions.SoundAllowed;
+  FMusicOn = settings.Music && FOptions.MusicAllowed;
+  return settings.Speed;
+}
+
+void TfmStndAlneScr::StartScene(int32_t speed) {
+  TSaverWindow& window = FPlatform.Window();
+  // The map is not fitted with the picture: the engine reads it scaled while
+  // it builds its one-byte area index.
+  if (FStretchOn) FScene->Fit(FProportionalOn, window.ClientWidth(), window.ClientHeight(), TMapFit::Keep);
+  FScene->SetSpeed(speed);
+  // Full screen, a window that lends its image takes the frame unscaled
+  // straight into it, when the whole frame fits; the engine then keeps no
+  // frame bitmap of its own for the window to copy from.
+  if (!ExeMode() && window.OffersFrameTarget()) {
+    const TBitmap32& picture = *Project()->Picture;
+    int32_t x = 0, y = 0;
+    FrameOffset(picture.Width(), picture.Height(), x, y);
+    FUseFrameTarget = x >= 0 && y >= 0 && int64_t{x} + picture.Width() <= window.ClientWidth() &&
+                      int64_t{y} + picture.Height() <= window.ClientHeight();
+  }
+  if (FUseFrameTarget) Engine()->SetFrameOutput(TFrameOutput::LentTarget);
+  // Full screen the picture is never fitted or prepared again: the engine
+  // takes it as its wave frame rather than keeping a copy beside it.
+  Engine()->SetTakePicture(!ExeMode());
+  FScene->StartScene();
 }
 
 void TfmStndAlneScr::PlaceWindow() {
@@ -166,9 +175,10 @@ void TfmStndAlneScr::PlaceWindow() {
 
 void TfmStndAlneScr::CenterOnScreen() {
   // A scene without a picture keeps the window's own size.
-  if (!FProject || !FProject->Picture || FProject->Picture->Empty()) return;
+  const TProject* project = Project();
+  if (!project || !project->Picture || project->Picture->Empty()) return;
   TSaverWindow& window = FPlatform.Window();
-  const TScreenRect b = WindowedBounds(FProject->PictureWidth, FProject->PictureHeight, window.ScreenWidth(),
+  const TScreenRect b = WindowedBounds(project->PictureWidth, project->PictureHeight, window.ScreenWidth(),
                                        window.ScreenHeight(), window.WorkArea());
   window.SetBounds(b.Left, b.Top, b.Width, b.Height);
 }
@@ -198,8 +208,8 @@ void TfmStndAlneScr::IdleTurn(bool& done) {
   const char* step = "saver frame";
   try {
     RenderFrame();
-    if (FProject && FSoundEffect)
-      FSchedule.TickSounds(*FProject, *FSoundEffect, FPlatform.Clock(), [this] { return AfterSoundPlay(); });
+    if (Project() && FSoundEffect)
+      FSchedule.TickSounds(*Project(), *FSoundEffect, FPlatform.Clock(), [this] { return AfterSoundPlay(); });
     // Closed inside the tick: engine, project and player are gone.
     if (FClosed) return;
     step = "saver paint";
@@ -217,8 +227,9 @@ void TfmStndAlneScr::IdleTurn(bool& done) {
 void TfmStndAlneScr::RenderFrame() {
   FFrameLent = false;
   if (!EngineRunning()) return;
+  TAnimEngine& engine = *Engine();
   TFrameTarget target;
-  const int32_t w = FEngine->Width, h = FEngine->Height;
+  const int32_t w = engine.Width, h = engine.Height;
   int32_t x = 0, y = 0;
   FrameOffset(w, h, x, y);
   // A new image need not be blackened where the frame, composed whole into
@@ -230,12 +241,12 @@ void TfmStndAlneScr::RenderFrame() {
   if (FUseFrameTarget && FPlatform.Window().FrameTarget(target)) {
     const TPixelView& image = target.Pixels;
     if (x >= 0 && y >= 0 && int64_t{x} + w <= image.Width && int64_t{y} + h <= image.Height) {
-      FEngine->RenderFrameTo(TPixelView(image.Row(y) + x, image.Pitch, w, h), target.Generation);
+      engine.RenderFrameTo(TPixelView(image.Row(y) + x, image.Pitch, w, h), target.Generation);
       FFrameLent = true;
       return;
     }
   }
-  FEngine->RenderFrame();
+  engine.RenderFrame();
 }
 
 void TfmStndAlneScr::FrameOffset(int32_t width, int32_t height, int32_t& x, int32_t& y) {
@@ -255,7 +266,8 @@ void TfmStndAlneScr::PaintFrame() {
     window.PresentFrameTarget();
     return;
   }
-  const TBitmap32& frame = FEngine->OutputBitmap();
+  TAnimEngine& engine = *Engine();
+  const TBitmap32& frame = engine.OutputBitmap();
   if (ExeMode()) {
     if (!FFrameBuffer || FFrameBuffer->Empty()) return;
     FScaler.Scale(frame, *FFrameBuffer);
@@ -264,7 +276,7 @@ void TfmStndAlneScr::PaintFrame() {
   }
   int32_t x = 0;
   int32_t y = 0;
-  FrameOffset(FEngine->Width, FEngine->Height, x, y);
+  FrameOffset(engine.Width, engine.Height, x, y);
   window.PaintFrame(frame, x, y);
 }
 
@@ -311,17 +323,16 @@ void TfmStndAlneScr::FormClose() {
   try {
     FMusic->Close();
     FApplication.ClearOnIdle();
-    // Only files this run unpacked are ever deleted: a sound entry's path or
-    // the project file's may name something the run did not create.
-    if (FProject)
-      for (int i = 0; i < FProject->SoundCount(); ++i) {
-        const std::string& path = FProject->Sounds[static_cast<size_t>(i)].FileName;
-        if (Contains(FExtract.CreatedFiles, path)) DeleteFileAt(path);
-      }
-    if (Contains(FExtract.CreatedFiles, FExtract.ProjectFile)) DeleteFileAt(FExtract.ProjectFile);
+    // The sounds and the project file go at the close, the rest of the scene's
+    // files at the end; only files this run unpacked are ever deleted.
+    if (FScene) {
+      if (const TProject* project = FScene->Project())
+        for (int i = 0; i < project->SoundCount(); ++i)
+          FScene->DeleteUnpacked(project->Sounds[static_cast<size_t>(i)].FileName);
+      FScene->DeleteUnpacked(FScene->Files().ProjectFile);
+    }
     FClosed = true;
-    FEngine.reset();
-    FProject.reset();
+    if (FScene) FScene->ReleaseScene();
     if (!ExeMode()) {
       if (TWindowsSaverServices* saver = Win9xServices()) saver->SetScreenSaverRunning(false);
       FPlatform.Window().ShowCursor(true);
@@ -339,16 +350,20 @@ void TfmStndAlneScr::FormDestroy() {
   FDestroyed = true;
   FFrameBuffer.reset();
   // A window destroyed without its close (the front end failing) still ends
-  // the objects' workers before the files they read are removed.
-  FEngine.reset();
-  FProject.reset();
-  TExtractResult files = FExtract;
-  if (files.PackageFolder.empty()) files.PackageFolder = PackageFolderFor(FProgramPath, FOptions.PackageFolderOverride);
-  if (!RemoveExtractedFiles(files)) FPlatform.ShowError("Unable to remove folder " + files.PackageFolder);
+  // the objects' workers before the files they read are removed: the scene's
+  // own tear-down, which shows a folder that stays.
+  if (FScene) {
+    FScene.reset();
+    return;
+  }
+  // No scene opened (its package folder could not be made): the folder is
+  // still tried, and one that stays is shown too.
+  const std::string folder = PackageFolderFor(FProgramPath, FOptions.PackageFolderOverride);
+  if (!RemoveEmptyFolder(folder)) FPlatform.ShowError("Unable to remove folder " + folder);
 }
 
 void TfmStndAlneScr::MediaPlayerNotify() {
-  if (FMusic) FMusic->MediaPlayerNotify(FExtract.MusicPath);
+  if (FMusic) FMusic->MediaPlayerNotify(FMusicPath);
 }
 
 void TfmStndAlneScr::WindowCloseRequested() { Close(); }

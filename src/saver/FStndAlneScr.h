@@ -14,7 +14,6 @@
 #include "core/uBitmap32.h"
 #include "engine/uAnimEngine.h"
 #include "engine/uResizer.h"
-#include "package/uProjectExtractor.h"
 #include "platform/uPlatform.h"
 #include "saver/uApplication.h"
 #include "saver/uSoundEffect.h"
@@ -23,6 +22,7 @@ namespace veldra {
 
 class TProject;
 class TMusicPlayer;
+class TSceneSession;
 
 // The process-wide values of the saver window: one copy per process.
 struct TSaverProcessState {
@@ -102,12 +102,14 @@ class TfmStndAlneScr : public TWindowEvents {
   bool ProportionalOn() const { return FProportionalOn; }
   bool SoundOn() const { return FSoundOn; }
   bool MusicOn() const { return FMusicOn; }
-  const std::string& PackageFolder() const { return FExtract.PackageFolder; }
-  const std::string& MusicFile() const { return FExtract.MusicPath; }
+  // The scene's package folder and music file; both stay known after the scene is gone.
+  const std::string& PackageFolder() const { return FPackageFolder; }
+  const std::string& MusicFile() const { return FMusicPath; }
   const TSoundSchedule& Sounds() const { return FSchedule; }
   const TBitmap32* FrameBuffer() const { return FFrameBuffer.get(); }
-  TAnimEngine* Engine() const { return FEngine.get(); }
-  TProject* Project() const { return FProject.get(); }
+  // The open scene's engine and project; null before the start-up and after the close.
+  TAnimEngine* Engine() const;
+  TProject* Project() const;
 
  private:
   // Renders the turn's frame: into the window's own image when it lends one
@@ -117,7 +119,13 @@ class TfmStndAlneScr : public TWindowEvents {
   // Where the top-left corner of a centred frame of this size lies in the client area.
   void FrameOffset(int32_t width, int32_t height, int32_t& x, int32_t& y);
   // The engine runs once a scene with a picture was started on it.
-  bool EngineRunning() const { return FEngine && FEngine->Picture != nullptr; }
+  bool EngineRunning() const { return Engine() != nullptr && Engine()->Picture != nullptr; }
+  // Unpacks and loads the scene and reads the settings over the package's
+  // music flag; returns the speed they give.
+  int32_t OpenScene();
+  // Fits the picture as the settings say, sets the speed and chooses where
+  // frames go, then starts the scene on the engine.
+  void StartScene(int32_t speed);
   void PlaceWindow();
   void CenterOnScreen();
   bool AfterSoundPlay();
@@ -141,10 +149,11 @@ class TfmStndAlneScr : public TWindowEvents {
 
   std::unique_ptr<TSoundEffect> FSoundEffect;
   std::unique_ptr<TMusicPlayer> FMusic;
-  std::unique_ptr<TProject> FProject;
-  std::unique_ptr<TAnimEngine> FEngine;
+  // The project, the engine and the unpacked files (objects/uSceneSession.h).
+  std::unique_ptr<TSceneSession> FScene;
   std::unique_ptr<TBitmap32> FFrameBuffer;
-  TExtractResult FExtract;
+  std::string FPackageFolder;
+  std::string FMusicPath;
   TSoundSchedule FSchedule;
 };
 

@@ -17,6 +17,7 @@
 #include "tools/tool_runner.h"
 #include "uInstall.h"
 #include "uPng.h"
+#include "uProgramsList.h"
 
 namespace veldra {
 namespace {
