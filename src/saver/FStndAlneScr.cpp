@@ -84,9 +84,12 @@ void TfmStndAlneScr::FormCreate() {
 void TfmStndAlneScr::FormShow() {
   TSaverWindow& window = FPlatform.Window();
   try {
-    Randomize();
+    if (FOptions.Reseed)
+      FOptions.Reseed();
+    else
+      Randomize();
     FSoundEffect = std::make_unique<TSoundEffect>(FPlatform.Sound());
-    FProject = std::make_unique<TProject>(AnimObjectsFactory(TObjectEnvironment{}));
+    FProject = std::make_unique<TProject>(AnimObjectsFactory(FOptions.Objects));
 
     FExtract = ExtractPackage(FProgramPath, *FProject, true, FOptions.PackageFolderOverride);
     FMusicOn = FExtract.MusicFlag;
@@ -98,7 +101,7 @@ void TfmStndAlneScr::FormShow() {
     FSoundOn = settings.Sound && FOptions.SoundAllowed;
     FMusicOn = settings.Music && FOptions.MusicAllowed;
 
-    FEngine = std::make_unique<TAnimEngine>(FPlatform.Clock(), [] { Randomize(); });
+    FEngine = std::make_unique<TAnimEngine>(FPlatform.Clock(), FOptions.Reseed);
 
     PlaceWindow();
     // Without a picture (a package without a project file) there is nothing
@@ -124,7 +127,7 @@ void TfmStndAlneScr::FormShow() {
       // Full screen the picture is never fitted or prepared again: the engine
       // takes it as its wave frame rather than keeping a copy beside it.
       FEngine->SetTakePicture(!ExeMode());
-      FEngine->StartScene(*FProject);
+      FEngine->StartScene(*FProject, FOptions.Weather);
     }
 
     SaverProcessState().LastMouseX = -1;
@@ -150,6 +153,7 @@ void TfmStndAlneScr::FormShow() {
     window.SetCaption(FProject->Title);
     if (ExeMode()) CenterOnScreen();
   } catch (const std::exception& e) {
+    if (FOptions.StartFailure == TStartFailure::Throw) throw;
     FPlatform.ShowError(e.what());
   }
 }
