@@ -141,7 +141,8 @@ void TSdlWindow::Show() {
 }
 
 void TSdlWindow::Hide() {
-  if (FForeign) return;
+  // With the X server gone there is nothing left to hide, and no answer would come.
+  if (FForeign || DisplayLost()) return;
   SDL_HideWindow(FWindow);
   for (const TCover& cover : FCovers) SDL_HideWindow(cover.Window);
 }
