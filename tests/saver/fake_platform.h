@@ -84,7 +84,10 @@ class TFakeWindow : public TSaverWindow {
   explicit TFakeWindow(TCallLog& log) : FLog(log) {}
   void SetEvents(TWindowEvents* events) override { Events = events; }
   void Show() override { Stages.push_back("Show"); }
-  void Hide() override { Stages.push_back("Hide"); }
+  void Hide() override {
+    Stages.push_back("Hide");
+    if (OnHide) OnHide();
+  }
   void CoverOtherMonitors() override { Stages.push_back("Cover"); }
   void SetShowFps(bool show) override { ShowFps = show; }
   void ProcessMessages() override {
@@ -165,6 +168,7 @@ class TFakeWindow : public TSaverWindow {
   // The window's showing and hiding and the covers, apart from the log that
   // the start-up's own steps go to.
   std::vector<std::string> Stages;
+  std::function<void()> OnHide;
   int CursorCount = 0;
   int Paints = 0;  // frames shown either way
   bool OfferTarget = false;

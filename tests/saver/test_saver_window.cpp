@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <utility>
 
@@ -105,10 +106,10 @@ class SaverWindowTest : public ::testing::Test {
   }
 
   // Creates and shows the window the way a front end does: through the run.
-  TfmStndAlneScr& Start(const std::string& scene, TSaverOptions options = {}, TFpsOverlay fps = TFpsOverlay::Hidden) {
+  TfmStndAlneScr& Start(const std::string& scene, TSaverOptions options = {}) {
     P.FakeMusic.Playable = {PackageFolderFor(scene) + "music.mid"};
     Run.reset();
-    Run = std::make_unique<TSaverRun>(P, App, scene, std::move(options), fps);
+    Run = std::make_unique<TSaverRun>(P, App, scene, std::move(options));
     Window = &Run->Form();
     Run->Start();
     return *Window;
@@ -201,13 +202,17 @@ TEST_F(SaverWindowTest, ARunCoversShowsHidesAndLetsGoOfTheWindow) {
     TApplication app(P.FakeWindow);
     TSaverRun run(P, app, scene, {}, c.Fps);
     P.FakeWindow.Pending.push_back([this] { P.FakeWindow.Events->WindowCloseRequested(); });
+    bool filesAtHide = false;
+    P.FakeWindow.OnHide = [&] { filesAtHide = std::filesystem::is_directory(run.Form().PackageFolder()); };
     run.Execute();
+    P.FakeWindow.OnHide = nullptr;
+    EXPECT_TRUE(filesAtHide);
     EXPECT_EQ(P.FakeWindow.Stages, c.Stages);
     EXPECT_EQ(P.FakeWindow.ShowFps, c.Fps == TFpsOverlay::Shown);
     EXPECT_TRUE(run.Form().Closed());
     EXPECT_TRUE(app.Terminated());
     EXPECT_EQ(P.FakeWindow.Events, nullptr);
-    EXPECT_FALSE(FileExists(run.Form().PackageFolder()));
+    EXPECT_FALSE(std::filesystem::exists(run.Form().PackageFolder()));
   }
 }
 
