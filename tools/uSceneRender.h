@@ -1,6 +1,6 @@
-// Headless rendering for the `veldra render` tool: loads a scene as the player
-// does and drives the engine on a manual clock, so a seeded render always gives
-// the same frames.
+// Headless rendering for the `veldra render` tool: runs the saver window on the
+// headless back end with a clock driven by hand, so the frames are the ones
+// the saver shows and a seeded render always gives the same frames.
 #pragma once
 
 #include <cstdint>

@@ -139,6 +139,19 @@ struct TScreenRect {
 // window and the client area's for painting.
 class TSaverWindow : public TMessagePump {
  public:
+  // Where the window's events go; null drops them, and whatever is still
+  // queued when the listener goes.
+  virtual void SetEvents(TWindowEvents* events) = 0;
+  // Shows the window, and the covers over the other monitors, once start-up
+  // has placed and styled it; Hide takes them all off the screen.
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+  // Puts a black window over every monitor but the primary one, which Show
+  // then shows with the window; input on a cover is reported as input on
+  // this window, in its coordinates.
+  virtual void CoverOtherMonitors() = 0;
+  // The measured frame rate drawn over every frame shown, or not.
+  virtual void SetShowFps(bool show) = 0;
   // The primary display's size.
   virtual int32_t ScreenWidth() = 0;
   virtual int32_t ScreenHeight() = 0;

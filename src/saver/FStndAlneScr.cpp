@@ -77,12 +77,17 @@ void TfmStndAlneScr::FormCreate() {
 
 TAnimEngine* TfmStndAlneScr::Engine() const { return FScene ? FScene->Engine() : nullptr; }
 
+bool TfmStndAlneScr::ProjectLoaded() const { return FScene && FScene->Files().ProjectLoaded; }
+
 TProject* TfmStndAlneScr::Project() const { return FScene ? FScene->Project() : nullptr; }
 
 void TfmStndAlneScr::FormShow() {
   TSaverWindow& window = FPlatform.Window();
   try {
-    Randomize();
+    if (FOptions.Reseed)
+      FOptions.Reseed();
+    else
+      Randomize();
     FSoundEffect = std::make_unique<TSoundEffect>(FPlatform.Sound());
     const int32_t speed = OpenScene();
 
@@ -114,6 +119,7 @@ void TfmStndAlneScr::FormShow() {
     window.SetCaption(Project()->Title);
     if (ExeMode()) CenterOnScreen();
   } catch (const std::exception& e) {
+    if (FOptions.StartFailure == TStartFailure::Throw) throw;
     FPlatform.ShowError(e.what());
   }
 }
@@ -122,8 +128,9 @@ int32_t TfmStndAlneScr::OpenScene() {
   TSceneSessionOptions scene;
   scene.FolderOverride = FOptions.PackageFolderOverride;
   scene.WithMusic = true;
+  scene.Objects = FOptions.Objects;
   scene.Clock = &FPlatform.Clock();
-  scene.Reseed = [] { Randomize(); };
+  scene.Reseed = FOptions.Reseed ? FOptions.Reseed : [] { Randomize(); };
   // What stays of the scene at the end is shown, as a folder that could not be made is.
   scene.CleanUpStep = "saver clean-up";
   scene.FolderLeft = [this](const std::string& message) { FPlatform.ShowError(message); };
@@ -160,7 +167,7 @@ void TfmStndAlneScr::StartScene(int32_t speed) {
   // Full screen the picture is never fitted or prepared again: the engine
   // takes it as its wave frame rather than keeping a copy beside it.
   Engine()->SetTakePicture(!ExeMode());
-  FScene->StartScene();
+  FScene->StartScene(FOptions.Weather);
 }
 
 void TfmStndAlneScr::PlaceWindow() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/uBitmap32.h"
 #include "engine/uAnimEngine.h"
 #include "engine/uResizer.h"
+#include "objects/uObject.h"
 #include "platform/uPlatform.h"
 #include "saver/uApplication.h"
 #include "saver/uSoundEffect.h"
@@ -43,6 +45,10 @@ inline constexpr char kSaverTitle[] = "Veldra Screensaver";
 TScreenRect WindowedBounds(int32_t pictureWidth, int32_t pictureHeight, int32_t screenWidth, int32_t screenHeight,
                            const TScreenRect& workArea);
 
+// What a failed start-up does: shown to the user, the window staying black
+// until closed; or thrown on out of FormShow, for a caller that names it.
+enum class TStartFailure { Show, Throw };
+
 // What a front end may decide beyond the program file.
 struct TSaverOptions {
   // Windowed or full screen regardless of the program file's extension (the
@@ -56,6 +62,14 @@ struct TSaverOptions {
   bool MusicAllowed = true;
   // Settings given on the command line, over the settings file's.
   TSettingsOverrides Settings;
+  // The players leave the scene's objects on their workers and the system
+  // clock, and the random generator reseeded from the clock (Reseed empty);
+  // the headless render steps the objects by hand on its own clock and may
+  // seed the generator, so that its frames repeat.
+  TObjectEnvironment Objects;
+  std::function<void()> Reseed;
+  TWeatherChoice Weather = TWeatherChoice::AsScene;
+  TStartFailure StartFailure = TStartFailure::Show;
 };
 
 class TfmStndAlneScr : public TWindowEvents {
@@ -98,6 +112,7 @@ class TfmStndAlneScr : public TWindowEvents {
   // State the front end and the tests look at.
   bool ExeMode() const { return SaverProcessState().ExeMode; }
   bool Closed() const { return FClosed; }
+  bool ProjectLoaded() const;
   bool StretchOn() const { return FStretchOn; }
   bool ProportionalOn() const { return FProportionalOn; }
   bool SoundOn() const { return FSoundOn; }

@@ -6,10 +6,12 @@
 //
 // A layer may include itself and every layer below it. config sits under
 // saver: the saver reads config's settings file, and the settings dialog uses
-// no saver code. A front end (frontend/sdl, frontend/win32) may include only
-// platform, core and its own folder, so a back end never knows a controller;
-// its composition root (the file holding its main) may include every layer
-// and wires the controllers to the back end.
+// no saver code. A front end (frontend/sdl, frontend/win32, frontend/gtk,
+// frontend/null) may include only platform, core and its own folder, so a
+// back end never knows a controller; its composition root (the file holding
+// its main) may include every layer and wires the controllers to the back
+// end. The headless back end (frontend/null) has no root under src/: the
+// tool's render, outside this table, drives it.
 #pragma once
 
 #include <filesystem>

@@ -82,6 +82,14 @@ class TFakeSystem : public TSystemServices, public TWindowsSaverServices {
 class TFakeWindow : public TSaverWindow {
  public:
   explicit TFakeWindow(TCallLog& log) : FLog(log) {}
+  void SetEvents(TWindowEvents* events) override { Events = events; }
+  void Show() override { Stages.push_back("Show"); }
+  void Hide() override {
+    Stages.push_back("Hide");
+    if (OnHide) OnHide();
+  }
+  void CoverOtherMonitors() override { Stages.push_back("Cover"); }
+  void SetShowFps(bool show) override { ShowFps = show; }
   void ProcessMessages() override {
     while (!Pending.empty()) {
       auto action = std::move(Pending.front());
@@ -156,6 +164,11 @@ class TFakeWindow : public TSaverWindow {
   std::deque<std::function<void()>> Pending;
   TWindowEvents* Events = nullptr;
   bool PaintFails = false;
+  bool ShowFps = false;
+  // The window's showing and hiding and the covers, apart from the log that
+  // the start-up's own steps go to.
+  std::vector<std::string> Stages;
+  std::function<void()> OnHide;
   int CursorCount = 0;
   int Paints = 0;  // frames shown either way
   bool OfferTarget = false;

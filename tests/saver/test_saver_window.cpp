@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <utility>
 
@@ -18,6 +19,7 @@
 #include "saver/FStndAlneScr.h"
 #include "saver/fake_platform.h"
 #include "saver/uPassword.h"
+#include "saver/uSaverRun.h"
 
 namespace veldra {
 
@@ -103,13 +105,13 @@ class SaverWindowTest : public ::testing::Test {
     test::WriteFileBytes(BesideScene(scene), test::Bytes(text));
   }
 
-  // Creates and shows the window the way a front end does.
+  // Creates and shows the window the way a front end does: through the run.
   TfmStndAlneScr& Start(const std::string& scene, TSaverOptions options = {}) {
     P.FakeMusic.Playable = {PackageFolderFor(scene) + "music.mid"};
-    Window = std::make_unique<TfmStndAlneScr>(P, App, scene, std::move(options));
-    P.FakeWindow.Events = Window.get();
-    Window->FormCreate();
-    Window->FormShow();
+    Run.reset();
+    Run = std::make_unique<TSaverRun>(P, App, scene, std::move(options));
+    Window = &Run->Form();
+    Run->Start();
     return *Window;
   }
 
@@ -135,7 +137,8 @@ class SaverWindowTest : public ::testing::Test {
   test::TScopedEnv FUserConfigEnv{"XDG_CONFIG_HOME", FUserConfig.Path()};
   test::TFakePlatform P;
   TApplication App{P.FakeWindow};
-  std::unique_ptr<TfmStndAlneScr> Window;
+  std::unique_ptr<TSaverRun> Run;
+  TfmStndAlneScr* Window = nullptr;
 };
 
 TEST_F(SaverWindowTest, ScreenSaverStartUpRunsInOrder) {
@@ -170,6 +173,46 @@ TEST_F(SaverWindowTest, WindowedModeFollowsTheExeExtensionInAnyCase) {
     EXPECT_FALSE(Logged("Cursor hide"));
     Window->Close();
     Window->FormDestroy();
+  }
+}
+
+// One run, as every front end makes it: the other monitors covered only full
+// screen, the window shown only when the start-up left it open, hidden before
+// the unpacked files go, and its events let go of at the end.
+TEST_F(SaverWindowTest, ARunCoversShowsHidesAndLetsGoOfTheWindow) {
+  struct TCase {
+    const char* What;
+    const char* Extension;
+    TFpsOverlay Fps;
+    bool CloseInStartUp;  // the close is taken by the first sound tick, inside FormShow
+    std::vector<std::string> Stages;
+  };
+  const TCase cases[] = {
+      {"full screen", ".scr", TFpsOverlay::Shown, false, {"Cover", "Show", "Hide"}},
+      {"windowed", ".exe", TFpsOverlay::Hidden, false, {"Show", "Hide"}},
+      {"closed in the start-up", ".scr", TFpsOverlay::Hidden, true, {"Cover", "Hide"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    SaverProcessState() = TSaverProcessState{};
+    P.FakeWindow.Stages.clear();
+    TSceneSpec spec;
+    if (c.CloseInStartUp) spec.Sounds = {{"", 0, 0, 0}};
+    const std::string scene = WriteScene(spec, c.Extension);
+    TApplication app(P.FakeWindow);
+    TSaverRun run(P, app, scene, {}, c.Fps);
+    P.FakeWindow.Pending.push_back([this] { P.FakeWindow.Events->WindowCloseRequested(); });
+    bool filesAtHide = false;
+    P.FakeWindow.OnHide = [&] { filesAtHide = std::filesystem::is_directory(run.Form().PackageFolder()); };
+    run.Execute();
+    P.FakeWindow.OnHide = nullptr;
+    EXPECT_TRUE(filesAtHide);
+    EXPECT_EQ(P.FakeWindow.Stages, c.Stages);
+    EXPECT_EQ(P.FakeWindow.ShowFps, c.Fps == TFpsOverlay::Shown);
+    EXPECT_TRUE(run.Form().Closed());
+    EXPECT_TRUE(app.Terminated());
+    EXPECT_EQ(P.FakeWindow.Events, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(run.Form().PackageFolder()));
   }
 }
 
@@ -511,10 +554,8 @@ TEST_F(SaverWindowTest, ACloseDuringTheFirstTickEndsTheStartUp) {
   TSceneSpec spec;
   spec.Sounds = {{"", 0, 0, 0}};
   const std::string scene = WriteScene(spec);
-  Window = std::make_unique<TfmStndAlneScr>(P, App, scene);
-  Window->FormCreate();
   P.FakeWindow.Pending.push_back([this] { Window->FormMouseDown(); });
-  Window->FormShow();
+  Start(scene);
   EXPECT_TRUE(Window->Closed());
   EXPECT_FALSE(Logged("Caption Lake"));
   Window->FormDestroy();

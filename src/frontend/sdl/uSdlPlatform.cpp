@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 
 #include "core/uCodePage.h"
 #include "core/uReport.h"
+#include "frontend/sdl/uFpsDigits.h"
 #include "frontend/sdl/uPosixProcess.h"
 #include "platform/uFileSys.h"
 
@@ -34,26 +34,6 @@ constexpr int kDesignHeight = 480;
 constexpr uint32_t kWatchIntervalMs = 1000;
 // How long a wait for a message lasts before the close signal is looked at again.
 constexpr int kWaitSliceMs = 50;
-
-// A 3 x 5 pixel font for the frame-rate digits and the decimal point, one
-// row a byte, bit 2 the left column.
-constexpr std::array<std::array<uint8_t, 5>, 11> kDigitFont = {{
-    {7, 5, 5, 5, 7},  // 0
-    {2, 6, 2, 2, 7},  // 1
-    {7, 1, 7, 4, 7},  // 2
-    {7, 1, 7, 1, 7},  // 3
-    {5, 5, 7, 1, 1},  // 4
-    {7, 4, 7, 1, 7},  // 5
-    {7, 4, 7, 5, 7},  // 6
-    {7, 1, 1, 1, 1},  // 7
-    {7, 5, 7, 5, 7},  // 8
-    {7, 5, 7, 1, 7},  // 9
-    {0, 0, 0, 0, 2},  // .
-}};
-constexpr int kFpsScale = 3;
-constexpr int kFpsGlyphs = 5;  // "999.9"
-constexpr int kFpsWidth = (kFpsGlyphs * 4 + 1) * kFpsScale;
-constexpr int kFpsHeight = 7 * kFpsScale;
 
 // The primary display's top-left corner on the desktop. The saver's
 // coordinates have their origin there, as on a system whose primary monitor
@@ -160,6 +140,13 @@ void TSdlWindow::Show() {
   SDL_ShowWindow(FWindow);
 }
 
+void TSdlWindow::Hide() {
+  // With the X server gone there is nothing left to hide, and no answer would come.
+  if (FForeign || DisplayLost()) return;
+  SDL_HideWindow(FWindow);
+  for (const TCover& cover : FCovers) SDL_HideWindow(cover.Window);
+}
+
 bool TSdlWindow::MustClose() const { return CloseSignalReceived() != 0 || DisplayLost(); }
 
 const TSdlWindow::TCover* TSdlWindow::CoverOf(uint32_t windowId) const {
@@ -168,9 +155,11 @@ const TSdlWindow::TCover* TSdlWindow::CoverOf(uint32_t windowId) const {
   return nullptr;
 }
 
-void TSdlWindow::CoverOtherDisplays() {
+void TSdlWindow::CoverOtherMonitors() {
   // Each monitor but the primary one gets a black borderless window of its
-  // size, over everything, as the saver window covers the primary one.
+  // size, over everything, as the saver window covers the primary one. A
+  // borrowed window has one screen: the window itself.
+  if (FForeign || !FCovers.empty()) return;
   const SDL_Point origin = PrimaryOrigin();
   const int displays = SDL_GetNumVideoDisplays();
   const bool managed = WindowManagerRunning(FWindow);
@@ -337,8 +326,6 @@ void TSdlWindow::MakeTopmost() {
   // window manager the borderless window already covers the screen, and
   // asking for full screen would only wait for an answer nobody gives.
   if (WindowManagerRunning(FWindow)) SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
-  // A saver covers every monitor; the scene plays on the primary one.
-  if (FCovers.empty()) CoverOtherDisplays();
 }
 
 void TSdlWindow::ShowCursor(bool show) {
@@ -426,7 +413,7 @@ void TSdlWindow::CountFrame(SDL_Surface* surface) {
     FFpsTenths = static_cast<int32_t>(uint64_t{FFpsWindowFrames} * 10000 / (now - FFpsWindowStart));
     FFpsWindowStart = now;
     FFpsWindowFrames = 0;
-    if (FShowFps) DrawFps();
+    if (FShowFps) FFpsPixels = DrawFpsDigits(FFpsTenths);
   }
   if (FShowFps) PaintFps(surface);
 }
@@ -523,31 +510,6 @@ void TSdlWindow::PaintFps(SDL_Surface* surface) {
     std::memcpy(base + static_cast<size_t>(4 + row) * static_cast<size_t>(surface->pitch) + 16,
                 FFpsPixels.data() + static_cast<size_t>(row) * kFpsWidth, static_cast<size_t>(w) * 4);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-}
-
-void TSdlWindow::DrawFps() {
-  // "123.4": up to three whole digits, a point and the tenth.
-  const int32_t tenths = std::min(FFpsTenths, 9999);
-  std::array<int, kFpsGlyphs> glyphs{};
-  int count = 0;
-  const std::string whole = std::to_string(tenths / 10);
-  for (char ch : whole) glyphs[static_cast<size_t>(count++)] = ch - '0';
-  glyphs[static_cast<size_t>(count++)] = 10;
-  glyphs[static_cast<size_t>(count++)] = tenths % 10;
-
-  FFpsPixels.assign(static_cast<size_t>(kFpsWidth) * kFpsHeight, 0);  // black background
-  auto& pixels = FFpsPixels;
-  for (int g = 0; g < count; ++g)
-    for (int row = 0; row < 5; ++row)
-      for (int col = 0; col < 3; ++col) {
-        if (!((kDigitFont[static_cast<size_t>(glyphs[static_cast<size_t>(g)])][static_cast<size_t>(row)] >> (2 - col)) &
-              1))
-          continue;
-        const int left = (1 + g * 4 + col) * kFpsScale, top = (1 + row) * kFpsScale;
-        for (int dy = 0; dy < kFpsScale; ++dy)
-          for (int dx = 0; dx < kFpsScale; ++dx)
-            pixels[static_cast<size_t>((top + dy) * kFpsWidth + left + dx)] = 0xFFFFFF00u;  // yellow
-      }
 }
 
 // ---- TSdlPlatform ----

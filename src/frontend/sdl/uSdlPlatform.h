@@ -44,10 +44,11 @@ class TSdlWindow : public TSaverWindow {
   static std::unique_ptr<TSdlWindow> CreateForeign(TWindowHandle window, TX11Display& display);
   ~TSdlWindow() override;
 
-  // Where events go; null drops them.
-  void SetEvents(TWindowEvents* events) { FEvents = events; }
-  void Show();
-  void SetShowFps(bool show) { FShowFps = show; }
+  void SetEvents(TWindowEvents* events) override { FEvents = events; }
+  void Show() override;
+  void Hide() override;
+  void CoverOtherMonitors() override;
+  void SetShowFps(bool show) override { FShowFps = show; }
   const TFrameStats& Stats() const { return FStats; }
   uint32_t NoticeEvent() const { return FNoticeEvent; }
   void SetNoticeEvent(uint32_t type) { FNoticeEvent = type; }
@@ -86,13 +87,11 @@ class TSdlWindow : public TSaverWindow {
   void Dispatch(const SDL_Event& e);
   // The cover a window event or input event came from; null for any other window.
   const TCover* CoverOf(uint32_t windowId) const;
-  void CoverOtherDisplays();
   void PaintCover(SDL_Window* window);
   // True once a close signal arrived or the X server went away.
   bool MustClose() const;
   // Shows the window surface again (after an expose).
   void Present();
-  void DrawFps();
   // Copies the frame-rate digits onto the surface, over the frame.
   void PaintFps(SDL_Surface* surface);
   // The counts of a frame shown either way, and the digits over it.

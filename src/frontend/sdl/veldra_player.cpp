@@ -34,6 +34,7 @@
 #include "platform/uFileSys.h"
 #include "saver/FStndAlneScr.h"
 #include "saver/uApplication.h"
+#include "saver/uSaverRun.h"
 
 namespace veldra {
 namespace {
@@ -75,22 +76,13 @@ void WriteStats(const std::string& path, const TFrameStats& stats) {
       << "vm_hwm_kib " << PeakResidentKib() << "\n";
 }
 
-// The saver window's life, as the system's form machinery would run it.
+// The saver window's life; placed, sized and made full screen while still
+// unmapped, the window maps once in its final state instead of waiting on
+// the window manager for each change.
 void RunSaverWindow(TSdlPlatform& platform, TSdlWindow& window, const TRunSettings& run) {
-  window.SetShowFps(run.ShowFps);
   TApplication application(window);
-  TfmStndAlneScr form(platform, application, run.ProgramPath, run.Options);
-  window.SetEvents(&form);
-  form.FormCreate();
-  // The form's start-up runs while it is being shown, before it appears:
-  // placed, sized and made full screen while still unmapped, the window maps
-  // once in its final state instead of waiting on the window manager for
-  // each change.
-  form.FormShow();
-  window.Show();
-  application.Run();
-  form.FormDestroy();
-  window.SetEvents(nullptr);
+  TSaverRun(platform, application, run.ProgramPath, run.Options, run.ShowFps ? TFpsOverlay::Shown : TFpsOverlay::Hidden)
+      .Execute();
   if (!run.StatsFile.empty()) WriteStats(run.StatsFile, window.Stats());
 }
 

@@ -25,19 +25,10 @@
 #include "platform/win32/uWin32Text.h"
 #include "saver/FStndAlneScr.h"
 #include "saver/uApplication.h"
+#include "saver/uSaverRun.h"
 
 namespace veldra {
 namespace {
-
-// The saver window hears its window's events from show to destroy; whatever is
-// still queued when it goes is dropped.
-struct TEventsHookup {
-  TEventsHookup(TWin32Window& window, TWindowEvents& events) : Window(window) { Window.SetEvents(&events); }
-  ~TEventsHookup() { Window.SetEvents(nullptr); }
-  TEventsHookup(const TEventsHookup&) = delete;
-  TEventsHookup& operator=(const TEventsHookup&) = delete;
-  TWin32Window& Window;
-};
 
 // Turns are paced to 32 ms by sleeping; at the system's default timer
 // resolution a sleep can last 15 ms longer than asked, so while the saver
@@ -47,24 +38,12 @@ struct TFineTimer {
   ~TFineTimer() { ::timeEndPeriod(1); }
 };
 
-// The saver window's life, as the system's form machinery would run it.
+// The saver window's life.
 void RunSaver(TWin32System& system, const std::string& programPath) {
   const TFineTimer timer;
   TWin32Platform platform(system, kSaverTitle);
-  TWin32Window& window = platform.SaverWindow();
-  TApplication application(window);
-  TfmStndAlneScr form(platform, application, programPath);
-  const TEventsHookup events(window, form);
-  form.FormCreate();
-  // The start-up runs while the window is being shown, before it appears,
-  // so it appears once, in its final place and style.
-  form.FormShow();
-  if (!form.ExeMode()) window.CoverOtherMonitors();
-  if (!form.Closed()) window.Show();
-  application.Run();
-  // A closed form is hidden at once; removing the unpacked files comes after.
-  window.Hide();
-  form.FormDestroy();
+  TApplication application(platform.SaverWindow());
+  TSaverRun(platform, application, programPath).Execute();
 }
 
 // The settings dialog's life, as the system's form machinery would run it.

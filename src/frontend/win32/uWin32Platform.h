@@ -65,13 +65,14 @@ class TWin32Window : public TSaverWindow {
   TWin32Window(const TWin32Window&) = delete;
   TWin32Window& operator=(const TWin32Window&) = delete;
 
-  // Where the window's messages go; null drops them.
-  void SetEvents(TWindowEvents* events) { FEvents = events; }
-  // Puts a black topmost window over every monitor but the primary; input
-  // on them is reported as input on this window.
-  void CoverOtherMonitors();
-  void Show();
-  void Hide();
+  void SetEvents(TWindowEvents* events) override { FEvents = events; }
+  // Black topmost windows; input on them is reported as input on this window.
+  void CoverOtherMonitors() override;
+  void Show() override;
+  void Hide() override;
+  // The Windows saver takes no command line that asks for the digits, so
+  // there is none to draw.
+  void SetShowFps(bool show) override { (void)show; }
   HWND Hwnd() const { return FWindow; }
 
   void ProcessMessages() override;
