@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
+#include "core/uOptionTable.h"
 #include "uAudioWriter.h"
 #include "uDemoNoise.h"
 #include "uDemoPicture.h"
@@ -345,19 +346,33 @@ void WriteDemo(const std::string& dir) {
   if (!ini.flush()) throw std::runtime_error("Cannot write " + dir + "/scene.ini");
 }
 
-}  // namespace
-}  // namespace veldra::demo
+// The generator's command line: the folder to write, or a question.
+std::string Usage(const TOptionTable& options) {
+  return SynopsisText("usage: ", "veldra-demo", {"OUTDIR"}) +
+         "\nWrites the demo scene folder OUTDIR for `veldra pack` to turn into a package.\n" + OptionListText(options);
+}
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: veldra-demo OUTDIR\n");
-    return 2;
+int Main(int argc, char** argv) {
+  std::string outDir;
+  bool help = false;
+  const TOptionTable options{{FlagOption({"--help", "-h"}, "print this text and end", help)}};
+  const TOptionParse parse =
+      ParseOptions(options, std::vector<std::string>(argv + 1, argv + argc), OperandsInto({&outDir}));
+  if (help) return std::fputs(Usage(options).c_str(), stdout), 0;
+  if (!parse.Ok() || outDir.empty()) {
+    const std::string error = parse.Ok() ? std::string("no folder given") : parse.Error();
+    return std::fprintf(stderr, "veldra-demo: %s\n%s", error.c_str(), Usage(options).c_str()), 2;
   }
   try {
-    veldra::demo::WriteDemo(argv[1]);
+    WriteDemo(outDir);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "veldra-demo: %s\n", e.what());
     return 1;
   }
   return 0;
 }
+
+}  // namespace
+}  // namespace veldra::demo
+
+int main(int argc, char** argv) { return veldra::demo::Main(argc, argv); }
