@@ -92,13 +92,6 @@ TOption ValueOption(std::vector<std::string> names, std::string arg, std::string
   return o;
 }
 
-TOption SystemOption(bool& target, std::string help) { return FlagOption({"--system"}, std::move(help), target); }
-
-TOption DestOption(std::optional<std::string>& target, std::string help) {
-  return CustomOption({"--dest"}, "DIR", "a folder", std::move(help), nullptr,
-                      [&target](const std::string& v) { target = v; });
-}
-
 // --- The tables ------------------------------------------------------------
 
 TOptionTable InfoOptions(TInfoArgs& a) {
@@ -155,6 +148,13 @@ TOptionTable RenderOptions(TRenderArgs& a, TRenderFit& fit) {
 }
 
 #ifndef _WIN32
+TOption SystemOption(bool& target, std::string help) { return FlagOption({"--system"}, std::move(help), target); }
+
+TOption DestOption(std::optional<std::string>& target, std::string help) {
+  return CustomOption({"--dest"}, "DIR", "a folder", std::move(help), nullptr,
+                      [&target](const std::string& v) { target = v; });
+}
+
 TOptionTable InstallOptions(TInstallArgs& a) {
   TInstallRequest& r = a.Request;
   return {{
