@@ -392,14 +392,17 @@ std::string SynopsisRoff(const std::string& program, const std::vector<std::stri
   std::string out;
   for (size_t f = 0; f < forms.size(); ++f) {
     if (f > 0) out += ".br\n";
-    // The form's own spacing and marks are kept; each word between them is set.
+    // The form's own spacing and marks are kept; each word between them is
+    // set, and a line breaks only between bracketed parts, never inside one.
     std::string line = Bold(program) + " ", word;
+    int depth = 0;
     for (const char c : forms[f] + " ") {
       if (c != ' ' && c != '[' && c != ']' && c != '|') {
         word += c;
         continue;
       }
-      line += RoffWord(word) + c;
+      depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+      line += RoffWord(word) + (c == ' ' && depth > 0 ? std::string("\\ ") : std::string(1, c));
       word.clear();
     }
     line.pop_back();

@@ -185,7 +185,7 @@ TEST(OptionTable, SynopsisWrapsBetweenItsParts) {
             "            [--fps]\n"
             "       play --help | --version\n");
   EXPECT_EQ(SynopsisRoff("veldra-play", {"SCENE [--fit on|off]", "-o FILE.png"}),
-            "\\fBveldra\\-play\\fP \\fISCENE\\fP [\\fB\\-\\-fit\\fP \\fBon\\fP|\\fBoff\\fP]\n"
+            "\\fBveldra\\-play\\fP \\fISCENE\\fP [\\fB\\-\\-fit\\fP\\ \\fBon\\fP|\\fBoff\\fP]\n"
             ".br\n"
             "\\fBveldra\\-play\\fP \\fB\\-o\\fP \\fIFILE.png\\fP\n");
   EXPECT_EQ(SynopsisOptionWords(forms[0]), (std::vector<std::string>{"--speed", "--fit", "--fps"}));
