@@ -14,13 +14,9 @@
 #include "core/uBitmap32.h"
 #include "core/uCodePage.h"
 #include "core/uCommaText.h"
-#include "core/uExif.h"
 #include "core/uIniText.h"
 #include "core/uJpegCodec.h"
 #include "core/uPaths.h"
-#include "objects/uGifImage.h"
-#include "objects/uPictureDecoder.h"
-#include "objects/uPngDecoder.h"
 #include "package/uFileLoader.h"
 #include "package/uPackageNames.h"
 #include "package/uPackageReader.h"
@@ -28,104 +24,24 @@
 #include "platform/uFileSys.h"
 #include "platform/uFsPath.h"
 #include "saver/uWaveFile.h"
+#include "uPackedPicture.h"
 #include "uPngData.h"
+#include "uSectionKeys.h"
 
 namespace veldra {
+namespace scenepack {
 namespace {
 
-constexpr char kSceneIniName[] = "scene.ini";
 constexpr size_t kMaxSceneIniBytes = size_t{1} << 20;
 constexpr uintmax_t kMaxResourceBytes = uintmax_t{64} << 20;
 constexpr size_t kMaxPackageBytes = size_t{512} << 20;
 // The packer's own caps stay within what the player reads.
 static_assert(kMaxResourceBytes <= kMaxSoundFileBytes, "a packed sound must be one the player reads");
 static_assert(kMaxPackageBytes <= kMaxProjectFileBytes, "a packed project file must be one the player reads");
-constexpr int32_t kThumbnailWidth = 80;
-constexpr int32_t kThumbnailHeight = 60;
-constexpr int kJpegQuality = 90;
-
-using TSection = TIniText::TSection;
-
-[[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
 
 std::span<const uint8_t> AsBytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
-
-std::string Where(const TSection& section) { return std::string(kSceneIniName) + " [" + section.Name + "]"; }
-std::string Where(const TSection& section, std::string_view key) { return Where(section) + " " + std::string(key); }
-
-std::optional<std::string> FindValue(const TSection& section, std::string_view key) {
-  for (const auto& k : section.Keys)
-    if (SameTextIgnoringCase(k.Name, key)) return k.Value;
-  return std::nullopt;
-}
-
-// A section the packer reads takes only the keys it knows, each once, so a
-// misspelt key is reported rather than silently left at its default. An empty
-// list lets any key through (object sections carry keys the packer copies).
-void CheckKeys(const TSection& section, std::initializer_list<std::string_view> known) {
-  for (size_t i = 0; i < section.Keys.size(); ++i) {
-    const std::string& name = section.Keys[i].Name;
-    if (known.size() != 0 &&
-        std::none_of(known.begin(), known.end(), [&](std::string_view k) { return SameTextIgnoringCase(k, name); }))
-      Fail(Where(section) + ": unknown key " + name);
-    for (size_t j = 0; j < i; ++j)
-      if (SameTextIgnoringCase(section.Keys[j].Name, name)) Fail(Where(section) + ": key " + name + " appears twice");
-  }
-}
-
-int32_t IntValue(const TSection& section, std::string_view key, int32_t def, int32_t lo, int32_t hi) {
-  const auto text = FindValue(section, key);
-  if (!text) return def;
-  const auto value = ParseIniInt(*text);
-  if (!value) Fail(Where(section, key) + ": '" + *text + "' is not a whole number");
-  if (*value < lo || *value > hi)
-    Fail(Where(section, key) + ": " + *text + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
-  return *value;
-}
-
-int32_t IntValue(const TSection& section, std::string_view key, int32_t def) {
-  return IntValue(section, key, def, INT32_MIN, INT32_MAX);
-}
-
-uint8_t FlagValue(const TSection& section, std::string_view key, uint8_t def) {
-  return IntValue(section, key, def) != 0 ? 1 : 0;
-}
-
-// "\n" stands for a line break (stored as CR LF) and "\\" for one backslash;
-// any other backslash is kept as written.
-std::string UnescapeLineBreaks(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == '\\')) {
-      out += text[i + 1] == 'n' ? "\r\n" : "\\";
-      ++i;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-// The number after a section's prefix ("Wave3" gives 3), written without
-// leading zeros so that each section has exactly one spelling.
-std::optional<int> NumberedSection(std::string_view name, std::string_view prefix) {
-  if (name.size() <= prefix.size() || !SameTextIgnoringCase(name.substr(0, prefix.size()), prefix)) return std::nullopt;
-  const std::string_view digits = name.substr(prefix.size());
-  if (digits.size() > 6 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
-  int n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  return n;
-}
-
-struct TPicture {
-  TBitmap32 Bitmap;
-  std::vector<uint8_t> Jpeg;
-};
 
 class TScenePacker {
  public:
@@ -144,12 +60,10 @@ class TScenePacker {
   void ReadSingleSound();
   void ReadMusic();
   void ReadObjects();
-  void CheckObjectPicture(const TSection& s, const std::string& type, const std::string& name,
-                          std::vector<uint8_t>& bytes);
   void ReadBuildSettings();
 
   std::vector<uint8_t> ReadResource(const std::string& name, const std::string& where) const;
-  TPicture ReadPicture(const std::string& name, const std::string& where);
+  TPackedPicture ReadPicture(const std::string& name, const std::string& where);
   std::vector<uint8_t> ReadSound(const TSection& section, std::string_view key, const std::string& name) const;
   const std::string& SafeName(const TSection& section, std::string_view key) const;
 
@@ -243,91 +157,12 @@ std::vector<uint8_t> TScenePacker::ReadResource(const std::string& name, const s
   return std::move(*bytes);
 }
 
-// How an EXIF orientation turns a picture upright, for the note that says so.
-std::string OrientationText(int orientation) {
-  static const char* const kTurns[] = {"",
-                                       "",
-                                       "mirrored left to right",
-                                       "turned half round",
-                                       "mirrored top to bottom",
-                                       "mirrored along its diagonal",
-                                       "turned a quarter clockwise",
-                                       "mirrored along its other diagonal",
-                                       "turned a quarter anticlockwise"};
-  return orientation >= 2 && orientation <= 8 ? kTurns[orientation] : "";
-}
-
-// A photo whose EXIF block says it was taken turned: the players show JPEG
-// rows as stored, so the upright picture is encoded anew in its place. A
-// picture stored upright (or without EXIF) is left as it is.
-void TurnUpright(TPicture& picture, const std::string& where, const std::string& name,
-                 std::vector<std::string>& notes) {
-  const int orientation = ReadJpegOrientation(picture.Jpeg);
-  if (orientation == kExifUpright || OrientationText(orientation).empty()) return;
-  picture.Bitmap = ApplyOrientation(picture.Bitmap, orientation);
-  picture.Jpeg = EncodeJpeg(picture.Bitmap, kJpegQuality);
-  notes.push_back(where + ": " + name + " " + OrientationText(orientation) + " by its EXIF orientation " +
-                  std::to_string(orientation) + " and encoded anew (" + std::to_string(picture.Bitmap.Width()) + "x" +
-                  std::to_string(picture.Bitmap.Height()) + ")");
-}
-
-// A JPEG travels as it is, once it is known to decode without damage and
-// stands upright; a PNG is encoded. The players decode JPEGs leniently (a cut
-// stream shows grey rows), so the check here is strict.
-TPicture TScenePacker::ReadPicture(const std::string& name, const std::string& where) {
+// A JPEG travels as it is once it decodes strictly and stands upright; a PNG is encoded.
+TPackedPicture TScenePacker::ReadPicture(const std::string& name, const std::string& where) {
   const std::string ext = LowerFileExt(name);
   if (ext != ".png" && ext != ".jpg" && ext != ".jpeg")
     Fail(where + ": " + name + " must be a .png, .jpg or .jpeg picture");
-  TPicture picture;
-  std::vector<uint8_t> bytes = ReadResource(name, where);
-  try {
-    if (ext == ".png") {
-      picture.Bitmap = DecodePng(bytes);
-      picture.Jpeg = EncodeJpeg(picture.Bitmap, kJpegQuality);
-    } else {
-      DecodeJpeg(bytes, picture.Bitmap, TJpegStrictness::Strict);
-      picture.Jpeg = std::move(bytes);
-      TurnUpright(picture, where, name, FNotes);
-    }
-  } catch (const std::exception& e) {
-    Fail(where + ": " + name + " is not a readable picture: " + e.what());
-  }
-  return picture;
-}
-
-// The picture reduced to fit the thumbnail size, never enlarged; each
-// thumbnail pixel is the average of the block of picture pixels it covers.
-TBitmap32 MakeThumbnail(const TBitmap32& picture) {
-  const int64_t w = picture.Width(), h = picture.Height();
-  int64_t tw, th;
-  if (w * kThumbnailHeight >= h * kThumbnailWidth) {
-    tw = std::min<int64_t>(w, kThumbnailWidth);
-    th = std::max<int64_t>(1, (h * tw + w / 2) / w);
-  } else {
-    th = std::min<int64_t>(h, kThumbnailHeight);
-    tw = std::max<int64_t>(1, (w * th + h / 2) / h);
-  }
-  TBitmap32 thumb(static_cast<int32_t>(tw), static_cast<int32_t>(th));
-  for (int64_t ty = 0; ty < th; ++ty) {
-    const int64_t y0 = ty * h / th, y1 = (ty + 1) * h / th;
-    uint32_t* out = thumb.Row(static_cast<int32_t>(ty));
-    for (int64_t tx = 0; tx < tw; ++tx) {
-      const int64_t x0 = tx * w / tw, x1 = (tx + 1) * w / tw;
-      uint64_t r = 0, g = 0, b = 0;
-      for (int64_t y = y0; y < y1; ++y) {
-        const uint32_t* row = picture.Row(static_cast<int32_t>(y));
-        for (int64_t x = x0; x < x1; ++x) {
-          r += (row[x] >> 16) & 0xFF;
-          g += (row[x] >> 8) & 0xFF;
-          b += row[x] & 0xFF;
-        }
-      }
-      const uint64_t n = static_cast<uint64_t>((y1 - y0) * (x1 - x0));
-      out[tx] = 0xFF000000u | static_cast<uint32_t>(((r + n / 2) / n) << 16) |
-                static_cast<uint32_t>(((g + n / 2) / n) << 8) | static_cast<uint32_t>((b + n / 2) / n);
-    }
-  }
-  return thumb;
+  return DecodeScenePicture(ReadResource(name, where), name, where, FNotes);
 }
 
 void TScenePacker::ReadScene() {
@@ -336,7 +171,7 @@ void TScenePacker::ReadScene() {
   FData.Title = Utf8ToWin1252(FindValue(s, "Title").value_or(""));
   FData.Description = Utf8ToWin1252(UnescapeLineBreaks(FindValue(s, "Description").value_or("")));
 
-  TPicture picture = ReadPicture(SafeName(s, "Picture"), Where(s, "Picture"));
+  TPackedPicture picture = ReadPicture(SafeName(s, "Picture"), Where(s, "Picture"));
   FPicture = std::move(picture.Bitmap);
   FData.PictureJpeg = std::move(picture.Jpeg);
   const int32_t w = FPicture.Width(), h = FPicture.Height();
@@ -533,42 +368,6 @@ void TScenePacker::ReadMusic() {
                               ReadResource(file, Where(s, "File"))};
 }
 
-// A picture the player could not decode would stop the whole scene from
-// starting, so it is refused here, and a JPEG is checked strictly and turned
-// upright as the scene's picture is. Metafiles are drawn by the Windows
-// player through the system; they are packed unchecked, with a note.
-void TScenePacker::CheckObjectPicture(const TSection& s, const std::string& type, const std::string& name,
-                                      std::vector<uint8_t>& bytes) {
-  const std::string ext = LowerFileExt(name);
-  try {
-    if (type == "GIF") {
-      if (ext != ".gif") Fail(Where(s, "File") + ": '" + name + "' must be a .gif file for a GIF object");
-      DecodeGif(bytes);
-    } else if (ext == ".wmf" || ext == ".emf") {
-      FNotes.push_back(Where(s, "File") + ": " + name +
-                       " is a metafile, which only the Windows player draws; it is packed unchecked, and a player "
-                       "that cannot draw it does not start the scene");
-    } else {
-      if (!PictureExtensionKnown(name))
-        Fail(
-            Where(s, "File") + ": '" + name +
-            "' cannot be shown; still pictures must be .bmp, .dib, .jpg, .jpeg, .jpe, .jfif, .gif, .ico, .wmf or .emf");
-      TPicture picture{DecodePictureBytes(bytes, name, TJpegStrictness::Strict), {}};
-      if (ext == ".jpg" || ext == ".jpeg" || ext == ".jpe" || ext == ".jfif") {
-        picture.Jpeg = bytes;
-        TurnUpright(picture, Where(s, "File"), name, FNotes);
-        bytes = std::move(picture.Jpeg);
-      }
-    }
-  } catch (const EGifDecodeError& e) {
-    Fail(Where(s, "File") + ": " + name + " does not decode: " + e.what());
-  } catch (const EPictureDecodeError& e) {
-    Fail(Where(s, "File") + ": " + e.what());
-  } catch (const EJpegError& e) {
-    Fail(Where(s, "File") + ": " + name + " cannot be encoded upright: " + e.what());
-  }
-}
-
 void TScenePacker::ReadObjects() {
   // The player would drop every object past its limit without a word.
   if (FObjects.size() > static_cast<size_t>(kMaxObjects))
@@ -608,7 +407,7 @@ void TScenePacker::ReadObjects() {
       Fail(Where(s, "Filename") + ": '" + *ownName + "' and File '" + name +
            "' differ in extension; the player would look for " + entryName);
     std::vector<uint8_t> bytes = ReadResource(name, Where(s, "File"));
-    CheckObjectPicture(s, type, name, bytes);
+    CheckObjectPicture(Where(s, "File"), type, name, bytes, FNotes);
     FObjectEntries.push_back({entryName, std::move(bytes)});
   }
   FData.ObjectsText = text;
@@ -659,9 +458,10 @@ std::vector<uint8_t> TScenePacker::Pack() {
 }
 
 }  // namespace
+}  // namespace scenepack
 
 std::vector<uint8_t> PackSceneFolder(const std::string& sceneDir, std::vector<std::string>* notes) {
-  TScenePacker packer(sceneDir);
+  scenepack::TScenePacker packer(sceneDir);
   std::vector<uint8_t> package = packer.Pack();
   if (notes) notes->insert(notes->end(), packer.Notes().begin(), packer.Notes().end());
   return package;

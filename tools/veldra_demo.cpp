@@ -2,7 +2,8 @@
 // sounded by code (picture, area map, three object pictures, two sound effects,
 // a piece of music and scene.ini), for `veldra pack` to turn into a package.
 // Every value comes from fixed hash noise, fixed shapes or fixed notes, so
-// each run writes the same files.
+// each run writes the same files. The picture is painted in uDemoPicture, the
+// sounds and the music are made in uDemoSound; the object pictures are here.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -17,173 +18,15 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
+#include "core/uOptionTable.h"
 #include "uAudioWriter.h"
+#include "uDemoNoise.h"
+#include "uDemoPicture.h"
+#include "uDemoSound.h"
 #include "uPng.h"
 
-namespace veldra {
+namespace veldra::demo {
 namespace {
-
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-// The lake's first row: the engine mirrors the rows above it into the lake.
-constexpr int kShore = 300;
-constexpr double kSunX = 455, kSunY = 222, kSunRadius = 19;
-
-enum TArea : uint8_t { kNoArea, kLake, kPond };
-
-struct TRgb {
-  double R, G, B;
-  TRgb operator+(TRgb o) const { return {R + o.R, G + o.G, B + o.B}; }
-  TRgb operator*(double k) const { return {R * k, G * k, B * k}; }
-};
-
-TRgb Mix(TRgb a, TRgb b, double t) { return a * (1 - t) + b * t; }
-double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
-double SmoothStep(double lo, double hi, double v) {
-  const double t = Clamp01((v - lo) / (hi - lo));
-  return t * t * (3 - 2 * t);
-}
-
-uint32_t Hash(int32_t x, int32_t y, uint32_t seed) {
-  uint32_t h = static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  h ^= h >> 12;
-  h *= 0x297A2D39u;
-  h ^= h >> 15;
-  return h;
-}
-double Unit(int32_t x, int32_t y, uint32_t seed) { return Hash(x, y, seed) / 4294967296.0; }
-
-// Smooth value noise in 0..1 and its sum over octaves.
-double Noise(double x, double y, uint32_t seed) {
-  const double fx = std::floor(x), fy = std::floor(y);
-  const int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy);
-  const double tx = SmoothStep(0, 1, x - fx), ty = SmoothStep(0, 1, y - fy);
-  const double top = Unit(ix, iy, seed) * (1 - tx) + Unit(ix + 1, iy, seed) * tx;
-  const double bottom = Unit(ix, iy + 1, seed) * (1 - tx) + Unit(ix + 1, iy + 1, seed) * tx;
-  return top * (1 - ty) + bottom * ty;
-}
-double Fbm(double x, double y, uint32_t seed, int octaves) {
-  double sum = 0, amp = 0.5, norm = 0;
-  for (int i = 0; i < octaves; ++i, amp *= 0.5, x *= 2, y *= 2) {
-    sum += Noise(x, y, seed + static_cast<uint32_t>(i)) * amp;
-    norm += amp;
-  }
-  return sum / norm;
-}
-
-// Sky colours from the top of the picture down to the horizon.
-TRgb SkyGradient(double t) {
-  static const TRgb kStops[] = {{0.09, 0.10, 0.25}, {0.25, 0.18, 0.40}, {0.62, 0.33, 0.45},
-                                {0.93, 0.52, 0.40}, {0.99, 0.70, 0.42}, {1.00, 0.82, 0.56}};
-  const double pos = Clamp01(t) * 5;
-  const int i = std::min(4, static_cast<int>(pos));
-  return Mix(kStops[i], kStops[i + 1], pos - i);
-}
-
-double SunDistance(double x, double y) { return std::hypot(x - kSunX, y - kSunY); }
-
-TRgb Sky(int x, int y) {
-  const double t = static_cast<double>(y) / kShore;
-  TRgb c = SkyGradient(std::pow(t, 1.25));
-  const double d = SunDistance(x, y);
-  c = c + TRgb{1.0, 0.62, 0.30} * (0.55 * std::exp(-d / 45) + 0.22 * std::exp(-d / 170));
-  // Stars fade in toward the top.
-  if (Unit(x, y, 7) < 0.0015) c = c + TRgb{0.7, 0.7, 0.8} * (SmoothStep(0.45, 0.05, t) * Unit(y, x, 8));
-  // Clouds: stretched noise in a band across the middle of the sky, lit from
-  // below by the low sun and darker on top.
-  const auto density = [](double px, double py) { return Fbm(px / 210, py / 38, 21, 5); };
-  const double band = SmoothStep(40, 110, y) * SmoothStep(245, 170, y);
-  const double cover = SmoothStep(0.50, 0.70, density(x, y)) * band;
-  if (cover > 0) {
-    const double lit = Clamp01(0.45 + 7 * (density(x, y - 5) - density(x, y + 5)));
-    const TRgb glow = Mix(TRgb{0.96, 0.50, 0.50}, TRgb{1.0, 0.80, 0.52}, std::exp(-d / 220));
-    const TRgb cloud = Mix(TRgb{0.28, 0.19, 0.33}, glow, lit * (0.55 + 0.45 * t));
-    c = Mix(c, cloud, cover * 0.9);
-  }
-  if (d < kSunRadius + 1.5) c = Mix(c, TRgb{1.0, 0.95, 0.82}, SmoothStep(kSunRadius + 1.5, kSunRadius - 1.0, d));
-  return c;
-}
-
-// Far hills, the near shore's ridge, and the pines standing on it.
-double FarHillTop(int x) { return 250 - 62 * Fbm(x / 130.0, 0.5, 31, 5) + 8 * std::sin(x / 83.0); }
-double NearRidgeTop(int x) { return 292 - 30 * Fbm(x / 60.0, 2.5, 41, 4); }
-
-bool InPine(int x, int y) {
-  // Candidate trees every 7 pixels, kept where slow noise says a wood grows.
-  for (int slot = (x - 20) / 7 - 1; slot <= (x + 20) / 7 + 1; ++slot) {
-    if (Noise(slot / 9.0, 4.5, 51) < 0.35 || Unit(slot, 0, 52) < 0.2) continue;
-    const double cx = slot * 7 + Unit(slot, 1, 53) * 6;
-    const double height = 16 + 30 * Unit(slot, 2, 54) * Noise(slot / 9.0, 4.5, 51);
-    const double base = kShore - 2, top = base - height;
-    if (y < top || y > base) continue;
-    const double along = (y - top) / height;
-    const double tiers = 0.72 + 0.28 * std::fabs(std::fmod((y - top) / 4.5, 2.0) - 1.0);
-    if (std::fabs(x - cx) < 0.5 + height * 0.27 * along * tiers) return true;
-  }
-  return false;
-}
-
-double BankTop(int x) {
-  return 473 - 80 * std::exp(-std::pow((x - 30) / 230.0, 2)) - 30 * std::exp(-std::pow((x - 640) / 90.0, 2)) +
-         5 * (Noise(x / 22.0, 9.5, 61) - 0.5);
-}
-
-double PondDistance(int x, int y) { return std::hypot((x - 118) / 58.0, (y - 449) / 11.0); }
-
-void Paint(std::vector<TRgb>& img, std::vector<uint8_t>& area) {
-  auto at = [&](int x, int y) -> TRgb& { return img[static_cast<size_t>(y) * kWidth + x]; };
-  for (int y = 0; y < kShore; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      TRgb c = Sky(x, y);
-      const TRgb haze = SkyGradient(0.93);
-      if (y >= FarHillTop(x)) c = Mix(TRgb{0.20, 0.15, 0.28}, haze, 0.10 + 0.32 * SmoothStep(285, 195, y));
-      if (y >= NearRidgeTop(x)) c = Mix(TRgb{0.12, 0.11, 0.18}, haze, 0.08 * Noise(x / 9.0, y / 9.0, 71));
-      if (InPine(x, y)) c = TRgb{0.05, 0.07, 0.10} + TRgb{0.10, 0.05, 0.02} * Unit(x, y, 72);
-      at(x, y) = c;
-    }
-  const TRgb deep{0.04, 0.06, 0.14};
-  for (int y = kShore; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const double depth = static_cast<double>(y - kShore) / (kHeight - kShore);
-      const double top = BankTop(x);
-      // Grass blades stand over the water's edge; they are not water.
-      const bool blade = y < top && y >= top - 3 - 6 * Unit(x, 3, 81) && Unit(x, 4, 82) < 0.3;
-      if (y < top && !blade) {
-        // The lake shows the shore mirrored, darkening toward the viewer.
-        TRgb c = at(x, 2 * kShore - 1 - y) * 0.78;
-        c = Mix(c, deep, 0.20 + 0.50 * depth);
-        c = c * (0.94 + 0.12 * Noise(x / 70.0, y / 1.7, 83));
-        const double path = std::exp(-std::pow((x - kSunX) / (10 + 70 * depth), 2));
-        if (Noise(x / 5.0, y / 1.4, 84) > 0.66) c = c + TRgb{0.55, 0.38, 0.20} * (path * (0.9 - 0.5 * depth));
-        if (y == kShore) c = Mix(c, SkyGradient(0.95), 0.2);
-        at(x, y) = c;
-        area[static_cast<size_t>(y) * kWidth + x] = kLake;
-        continue;
-      }
-      const double pond = PondDistance(x, y);
-      if (pond < 1.0) {
-        TRgb c = Mix(TRgb{0.34, 0.24, 0.42}, TRgb{0.10, 0.10, 0.22}, (y - 438.0) / 22);
-        c = c * (0.9 + 0.2 * Noise(x / 25.0, y / 1.5, 91));
-        at(x, y) = Mix(c, TRgb{0.06, 0.05, 0.07}, SmoothStep(0.8, 1.0, pond));
-        area[static_cast<size_t>(y) * kWidth + x] = kPond;
-        continue;
-      }
-      // The bank: dark earth, its edge caught by the last light, a dusting of snow.
-      TRgb c = TRgb{0.08, 0.07, 0.08} + TRgb{0.06, 0.06, 0.04} * Fbm(x / 12.0, y / 12.0, 92, 3);
-      c = c + TRgb{0.45, 0.28, 0.18} * std::exp(-std::max(0.0, y - top) / 2.0) * (blade ? 0.4 : 1.0);
-      if (Unit(x, y, 93) < 0.03 * SmoothStep(0.4, 0.8, Noise(x / 30.0, y / 8.0, 94)))
-        c = Mix(c, TRgb{0.85, 0.80, 0.88}, 0.7);
-      at(x, y) = c;
-    }
-}
-
-uint32_t ToPixel(TRgb c, int x, int y) {
-  const double dither = Unit(x, y, 99) - 0.5;  // keeps the sky's gradient free of bands
-  auto channel = [&](double v) { return static_cast<uint32_t>(std::clamp(v * 255 + dither + 0.5, 0.0, 255.0)); };
-  return 0xFF000000u | channel(c.R) << 16 | channel(c.G) << 8 | channel(c.B);
-}
 
 // --- Object pictures ----------------------------------------------------------
 // The player leaves out pixels equal to the key colour exactly, and tests the
@@ -428,115 +271,6 @@ void WriteFlockGif(const std::string& path) {
   WriteFile(path, bytes);
 }
 
-// --- Sounds and music ---------------------------------------------------------
-
-constexpr uint32_t kSoundRate = 22050;
-constexpr double kTwoPi = 6.283185307179586;
-
-int16_t ToSample(double v) { return static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32767)); }
-
-// Scales the signal so that its loudest sample reaches peak.
-std::vector<int16_t> Normalised(const std::vector<double>& signal, double peak) {
-  double loudest = 1e-9;
-  for (double v : signal) loudest = std::max(loudest, std::fabs(v));
-  std::vector<int16_t> out;
-  out.reserve(signal.size());
-  for (double v : signal) out.push_back(ToSample(v / loudest * peak));
-  return out;
-}
-
-// A small bird's call, about 1.5 s: three falling whistles, then a quick
-// rising trill. Each note is a sine whose pitch glides while it sounds, with a
-// faint second harmonic, shaped by a smooth rise and fall.
-std::vector<int16_t> SynthChirp() {
-  struct TNote {
-    double Start, Duration, FromHz, ToHz;
-  };
-  std::vector<TNote> notes = {{0.04, 0.12, 4300, 2900}, {0.28, 0.12, 4200, 2850}, {0.52, 0.14, 4400, 2700}};
-  for (int i = 0; i < 9; ++i) notes.push_back({0.84 + i * 0.062, 0.038, 3150 + i * 40.0, 3650 + i * 40.0});
-  std::vector<double> signal(static_cast<size_t>(kSoundRate * 1.5), 0.0);
-  for (const TNote& n : notes) {
-    const size_t first = static_cast<size_t>(n.Start * kSoundRate);
-    const size_t count = static_cast<size_t>(n.Duration * kSoundRate);
-    double phase = 0;
-    for (size_t i = 0; i < count && first + i < signal.size(); ++i) {
-      const double u = static_cast<double>(i) / static_cast<double>(count);
-      const double hz = n.FromHz * std::pow(n.ToHz / n.FromHz, u) * (1 + 0.02 * std::sin(kTwoPi * 38 * u));
-      phase += kTwoPi * hz / kSoundRate;
-      const double envelope = std::pow(std::sin(3.141592653589793 * u), 2);
-      signal[first + i] += envelope * (std::sin(phase) + 0.15 * std::sin(2 * phase));
-    }
-  }
-  return Normalised(signal, 0.45);
-}
-
-// Water lapping at the shore, 4 s that loop without a seam: noise through a
-// band of two one-pole filters, under a swell whose cycles fit the loop
-// exactly. Each filter runs over the loop twice and keeps the second pass, so
-// its state at the start is the state at the end.
-std::vector<int16_t> SynthLapping() {
-  const size_t n = kSoundRate * 4;
-  std::vector<double> noise(n);
-  for (size_t i = 0; i < n; ++i) noise[i] = Unit(static_cast<int32_t>(i), 0, 401) * 2 - 1;
-  const auto lowPass = [&](double cutoffHz) {
-    const double k = 1 - std::exp(-kTwoPi * cutoffHz / kSoundRate);
-    std::vector<double> out(n);
-    double state = 0;
-    for (int pass = 0; pass < 2; ++pass)
-      for (size_t i = 0; i < n; ++i) out[i] = state += k * (noise[i] - state);
-    return out;
-  };
-  const std::vector<double> upper = lowPass(650), lower = lowPass(110);
-  std::vector<double> signal(n);
-  for (size_t i = 0; i < n; ++i) {
-    const double t = static_cast<double>(i) / static_cast<double>(n);
-    const double swell = 0.55 + 0.30 * std::sin(kTwoPi * 3 * t) + 0.15 * std::sin(kTwoPi * 7 * t + 1.0);
-    signal[i] = (upper[i] - lower[i]) * swell;
-  }
-  return Normalised(signal, 0.14);
-}
-
-// An eight-bar tune at 72 beats a minute (about 27 s): a flute melody over a
-// warm pad, C - Am - F - G, C - Am - F G - C.
-TMidiPiece CalmPiece() {
-  constexpr uint32_t q = 480;  // ticks a beat
-  TMidiPiece piece;
-  piece.TicksPerQuarter = q;
-  piece.MicrosPerQuarter = 833333;      // 60 000 000 / 72
-  piece.Programs = {{0, 73}, {1, 89}};  // flute; warm pad
-  // Melody: key and length in half beats, bar after bar; key 0 is a rest.
-  const uint8_t melody[][2] = {
-      {76, 4}, {74, 2}, {72, 2},           // E D C
-      {69, 4}, {72, 2}, {76, 2},           // A C E
-      {77, 3}, {76, 1}, {74, 2}, {72, 2},  // F E D C
-      {74, 6}, {0, 2},                     // D, rest
-      {76, 2}, {79, 2}, {76, 2}, {74, 2},  // E G E D
-      {72, 4}, {69, 4},                    // C A
-      {69, 2}, {72, 2}, {74, 2}, {71, 2},  // A C D B
-      {72, 8},                             // C
-  };
-  uint32_t at = 0;
-  for (const auto& m : melody) {
-    const uint32_t length = m[1] * q / 2;
-    if (m[0] != 0) piece.Notes.push_back({at, length - q / 16, m[0], 74, 0});  // a breath between notes
-    at += length;
-  }
-  // Pad chords: the keys and the beats each one lasts.
-  struct TChord {
-    std::vector<uint8_t> Keys;
-    uint32_t Beats;
-  };
-  const TChord chords[] = {{{48, 52, 55}, 4},     {{45, 52, 57}, 4},     {{41, 48, 53, 57}, 4},
-                           {{43, 50, 55, 59}, 4}, {{48, 52, 55}, 4},     {{45, 52, 57}, 4},
-                           {{41, 53, 57, 60}, 2}, {{43, 55, 59, 62}, 2}, {{48, 55, 60, 64}, 4}};
-  at = 0;
-  for (const TChord& c : chords) {
-    for (uint8_t key : c.Keys) piece.Notes.push_back({at, c.Beats * q, key, 46, 1});
-    at += c.Beats * q;
-  }
-  return piece;
-}
-
 constexpr char kSceneIni[] =
     "; The demo scene: a lake at dusk with falling snow. Written by veldra-demo.\n"
     "[Scene]\n"
@@ -596,16 +330,8 @@ constexpr char kSceneIni[] =
 
 void WriteDemo(const std::string& dir) {
   std::filesystem::create_directories(dir);
-  std::vector<TRgb> img(static_cast<size_t>(kWidth) * kHeight);
-  std::vector<uint8_t> area(img.size(), kNoArea);
-  Paint(img, area);
-  TBitmap32 picture(kWidth, kHeight), map(kWidth, kHeight);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const size_t i = static_cast<size_t>(y) * kWidth + x;
-      picture.SetPixel(x, y, ToPixel(img[i], x, y));
-      map.SetPixel(x, y, area[i] == kLake ? 0xFFFF0000u : area[i] == kPond ? 0xFFFF00FFu : 0xFF000000u);
-    }
+  TBitmap32 picture, map;
+  PaintDemoPicture(picture, map);
   WritePng(dir + "/lake.png", picture);
   WritePng(dir + "/areas.png", map);
   WriteBmp24(dir + "/boat.bmp", PaintBoat());
@@ -620,19 +346,33 @@ void WriteDemo(const std::string& dir) {
   if (!ini.flush()) throw std::runtime_error("Cannot write " + dir + "/scene.ini");
 }
 
-}  // namespace
-}  // namespace veldra
+// The generator's command line: the folder to write, or a question.
+std::string Usage(const TOptionTable& options) {
+  return SynopsisText("usage: ", "veldra-demo", {"OUTDIR"}) +
+         "\nWrites the demo scene folder OUTDIR for `veldra pack` to turn into a package.\n" + OptionListText(options);
+}
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: veldra-demo OUTDIR\n");
-    return 2;
+int Main(int argc, char** argv) {
+  std::string outDir;
+  bool help = false;
+  const TOptionTable options{{FlagOption({"--help", "-h"}, "print this text and end", help)}};
+  const TOptionParse parse =
+      ParseOptions(options, std::vector<std::string>(argv + 1, argv + argc), OperandsInto({&outDir}));
+  if (help) return std::fputs(Usage(options).c_str(), stdout), 0;
+  if (!parse.Ok() || outDir.empty()) {
+    const std::string error = parse.Ok() ? std::string("no folder given") : parse.Error();
+    return std::fprintf(stderr, "veldra-demo: %s\n%s", error.c_str(), Usage(options).c_str()), 2;
   }
   try {
-    veldra::WriteDemo(argv[1]);
+    WriteDemo(outDir);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "veldra-demo: %s\n", e.what());
     return 1;
   }
   return 0;
 }
+
+}  // namespace
+}  // namespace veldra::demo
+
+int main(int argc, char** argv) { return veldra::demo::Main(argc, argv); }

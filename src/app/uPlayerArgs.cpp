@@ -34,24 +34,10 @@ bool WordTakesWindow(const std::string& word) {
   return c == 'P' || c == 'A';
 }
 
-// "--name" and "-name" alike; empty when arg is not a long option.
-std::string LongOptionName(const std::string& arg) {
-  if (arg.size() > 2 && arg[0] == '-' && arg[1] == '-') return arg.substr(2);
-  if (arg.size() > 2 && arg[0] == '-' && arg[2] != ':') return arg.substr(1);
-  return {};
-}
-
-// A whole percent within the speed table's range, taken to its nearest step
-// (the lower one of two as near): a daemon's settings slider sends any value
+// A whole percent of the speed table's range, taken to its nearest step (the
+// lower one of two as near): a daemon's settings slider sends any value
 // between the ends, the scene runs only at the table's speeds.
-std::optional<int32_t> ParseSpeed(const std::string& text) {
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  int32_t value = 0;
-  for (char ch : text) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    value = value * 10 + (ch - '0');
-  }
-  if (value < SpeedTable.front() || value > SpeedTable.back()) return std::nullopt;
+int32_t NearestSpeed(int64_t value) {
   int32_t nearest = SpeedTable.front();
   for (const int32_t step : SpeedTable)
     if (std::abs(step - value) < std::abs(nearest - value)) nearest = step;
@@ -64,25 +50,140 @@ std::string SpeedList() {
   return list;
 }
 
-// "10000", "-5", "0.5": what a value of an option looks like, and a scene's name does not.
-bool LooksLikeNumber(const std::string& text) {
-  size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
-  bool digit = false;
-  for (; i < text.size(); ++i) {
-    if (std::isdigit(static_cast<unsigned char>(text[i])))
-      digit = true;
-    else if (text[i] != '.')
-      return false;
-  }
-  return digit;
-}
-
 TPlayerCommand Failed(std::string text) {
   TPlayerCommand c;
   c.Action = TPlayerAction::Error;
   c.Error = std::move(text);
   return c;
 }
+
+// What the command line says, before the mode is decided from it.
+struct TPlayerLine {
+  std::optional<std::string> Scene;
+  std::vector<std::string> Words;  // the screen-saver word and its window
+  bool FullScreen = false, Root = false, Fps = false, Verbose = false, Help = false, Version = false, Dump = false;
+  std::optional<TWindowHandle> WindowId;
+  std::string Stats;
+  TSettingsOverrides Settings;
+};
+
+// The settings options: each overrides one key of the settings file.
+void AddSettingsOptions(TOptionTable& t, TSettingsOverrides& s) {
+  t.Options.push_back(SpeedOption(SpeedTable.front(), SpeedTable.back(),
+                                  "animation speed in percent of normal, " + std::to_string(SpeedTable.front()) +
+                                      " to " + std::to_string(SpeedTable.back()) + ", taken to the nearest of " +
+                                      SpeedList(),
+                                  [&s](int64_t v) { s.Speed = NearestSpeed(v); }));
+  t.Options.push_back(ChoiceOption({"--fit"}, "HOW", kFitModeHelp, FitModeWords(), [&s](size_t i) {
+    const TFitMode mode = static_cast<TFitMode>(i);
+    s.Stretch = mode != TFitMode::Center;
+    // Without stretching the proportional setting means nothing and stays as it is.
+    if (mode != TFitMode::Center) s.Proportional = mode == TFitMode::Proportional;
+  }));
+  t.Options.push_back(FlagOption({"--no-sound"}, "no sound effects", [&s] { s.Sound = false; }));
+  t.Options.push_back(FlagOption({"--no-music"}, "no music", [&s] { s.Music = false; }));
+}
+
+// Long options take one or two dashes, since screen-saver managers pass
+// "-root" and "-window-id"; a hack goes on from the mistakes the others refuse.
+TOptionTable PlayerOptions(TPlayerLine& l) {
+  TOptionTable t;
+  t.Syntax = {.SingleDashLong = true, .UnknownTakesNumber = true, .KeepGoing = true};
+  t.Options.push_back(
+      FlagOption({"--fullscreen"}, "as a screen saver: every monitor, ends on mouse, click or key", l.FullScreen));
+  t.Options.back().Also = {"/s"};
+  t.Options.push_back(
+      FlagOption({"--root"}, "draw into the root window (or the one $XSCREENSAVER_WINDOW names)", l.Root));
+  t.Options.push_back(CustomOption(
+      {"--window-id"}, "ID", "a window id (decimal or 0x hex)",
+      "draw into the window ID (decimal or 0x hex) until killed or the window is gone",
+      [](const std::string& text) { return ParseWindowId(text).has_value(); },
+      [&l](const std::string& text) { l.WindowId = ParseWindowId(text); }));
+  // What the hack draws into: a mistake there is never drawn on from.
+  t.Options.back().Strict = true;
+  AddSettingsOptions(t, l.Settings);
+  t.Options.push_back(FlagOption({"--fps"}, "show the frame rate in the top-left corner", l.Fps));
+  t.Options.push_back(
+      FlagOption({"--verbose"}, "print on standard error each failure the player goes on from", l.Verbose));
+  TOption config = FlagOption({"--config"}, "the settings dialog", [] {});
+  config.Also = {"/c"};
+  config.Set = [&l](const TOptionValue&) {
+    // The settings dialog, as the screen-saver word /c asks for it.
+    if (!l.Words.empty()) return std::string("only one screen-saver word may be given: --config");
+    l.Words.push_back("/c");
+    return std::string();
+  };
+  t.Options.push_back(config);
+  t.Options.push_back(DocOnlyOption({"/p"}, "ID", "draw the scene's picture once into the window ID (a preview)"));
+  t.Options.push_back(DocOnlyOption({"/a"}, "", "the password change, which does nothing on Linux"));
+  t.Options.push_back(FlagOption({"--help"}, "print this text and end", l.Help));
+  t.Options.push_back(FlagOption({"--version"}, "print the version and end", l.Version));
+  t.Options.push_back(TextOption({"--stats"}, "FILE", "write frame statistics to FILE at exit", l.Stats));
+  t.Options.back().Need = "a file";
+  t.Options.back().Hidden = true;
+  t.Options.push_back(FlagOption({"--dump-settings"}, "print the settings the saver would run with", l.Dump));
+  t.Options.back().Hidden = true;
+  return t;
+}
+
+// Screen-saver words and the scene: what is not an option.
+TOperandReader PlayerOperands(TPlayerLine& l) {
+  return [&l](const std::vector<std::string>& args, size_t& i, bool optionsEnded) -> std::string {
+    const std::string& arg = args[i];
+    if (arg.empty()) return "an empty argument";
+    if (!optionsEnded && IsScreenSaverWord(arg)) {
+      if (!l.Words.empty()) return "only one screen-saver word may be given: " + arg;
+      l.Words.push_back(arg);
+      // Like the system, the word's window is the next argument; a missing one
+      // is left for the entry to report as it reports a bad number.
+      if (WordTakesWindow(arg) && i + 1 < args.size()) l.Words.push_back(args[++i]);
+      return {};
+    }
+    if (l.Scene) return "only one scene may be given: " + arg;
+    l.Scene = arg;
+    return {};
+  };
+}
+
+// The mode from what the line asks for and the window the environment names.
+TPlayerCommand PlayerMode(const TPlayerLine& l, const TGetEnv& getEnv) {
+  const bool hackFlag = l.Root || l.WindowId.has_value();
+  if (hackFlag && !l.Words.empty()) return Failed("--root and --window-id cannot be combined with " + l.Words[0]);
+  if (hackFlag && l.FullScreen) return Failed("--root and --window-id cannot be combined with --fullscreen");
+  if (!l.Words.empty() && l.FullScreen) return Failed("--fullscreen cannot be combined with " + l.Words[0]);
+
+  // The environment names the window a manager wants drawn into; an explicit
+  // id wins, and a value that is not a window id is ignored.
+  std::optional<TWindowHandle> envWindow;
+  if (getEnv)
+    if (auto text = getEnv("XSCREENSAVER_WINDOW")) envWindow = ParseWindowId(*text);
+
+  TPlayerCommand c;
+  if (l.WindowId) {
+    c.Action = TPlayerAction::Hack;
+    c.HackWindow = *l.WindowId;
+  } else if (l.Root || (envWindow && l.Words.empty() && !l.FullScreen)) {
+    c.Action = TPlayerAction::Hack;
+    if (envWindow)
+      c.HackWindow = *envWindow;
+    else
+      c.HackRoot = true;
+  } else if (!l.Words.empty()) {
+    c.EntryArgs = l.Words;
+  } else {
+    // No word: the saver window, windowed unless asked for the full screen.
+    c.EntryArgs = {"/S"};
+    c.ExeMode = !l.FullScreen;
+  }
+  return c;
+}
+
+const std::vector<std::string> kPlayerSynopsis = {
+    "[SCENE] [--fullscreen | /s] [--root | --window-id ID] [--verbose] [--speed PCT] "
+    "[--fit stretch|proportional|center] [--no-sound] [--no-music] [--fps]",
+    "SCENE /p ID | /c | --config | /a",
+    "--help | --version",
+};
 
 }  // namespace
 
@@ -113,159 +214,26 @@ std::optional<TWindowHandle> ParseWindowId(const std::string& text) {
 
 TPlayerCommand ParsePlayerArgs(const std::vector<std::string>& args, const std::string& playerPath,
                                const TGetEnv& getEnv) {
-  std::optional<std::string> scene;
-  std::vector<std::string> words;
-  bool fullScreen = false, root = false, fps = false, verbose = false, help = false, version = false, dump = false;
-  std::optional<TWindowHandle> windowId;
-  std::string stats;
-  TSettingsOverrides settings;
-  // Mistakes that a hack goes on from and every other mode refuses.
-  std::vector<std::string> problems;
-  bool optionsEnded = false;
-
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.empty()) return Failed("an empty argument");
-    std::string name = optionsEnded ? std::string() : LongOptionName(arg);
-    // "--speed=120" as well as "--speed 120".
-    std::optional<std::string> attached;
-    if (const size_t eq = name.find('='); eq != std::string::npos) {
-      attached = name.substr(eq + 1);
-      name.resize(eq);
-    }
-    const auto value = [&]() -> std::optional<std::string> {
-      if (attached) return attached;
-      if (i + 1 < args.size()) return args[++i];
-      return std::nullopt;
-    };
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!name.empty()) {
-      if (name == "fullscreen") {
-        fullScreen = true;
-      } else if (name == "root") {
-        root = true;
-      } else if (name == "window-id") {
-        const auto text = value();
-        if (!text) return Failed("--window-id needs a window id");
-        windowId = ParseWindowId(*text);
-        if (!windowId) return Failed("--window-id: '" + *text + "' is not a window id");
-      } else if (name == "config") {
-        // The settings dialog, as the screen-saver word /c asks for it.
-        if (!words.empty()) return Failed("only one screen-saver word may be given: " + arg);
-        words.push_back("/c");
-      } else if (name == "fps") {
-        fps = true;
-      } else if (name == "verbose") {
-        verbose = true;
-      } else if (name == "help") {
-        help = true;
-      } else if (name == "version") {
-        version = true;
-      } else if (name == "stats") {
-        const auto text = value();
-        if (!text)
-          problems.push_back("--stats needs a file");
-        else
-          stats = *text;
-      } else if (name == "speed") {
-        const auto text = value();
-        const std::optional<int32_t> speed = text ? ParseSpeed(*text) : std::nullopt;
-        if (!speed)
-          problems.push_back("--speed needs a percent from " + std::to_string(SpeedTable.front()) + " to " +
-                             std::to_string(SpeedTable.back()) + (text ? ", not '" + *text + "'" : ""));
-        else
-          settings.Speed = speed;
-      } else if (name == "fit") {
-        const auto text = value();
-        if (text && *text == "stretch") {
-          settings.Stretch = true;
-          settings.Proportional = false;
-        } else if (text && *text == "proportional") {
-          settings.Stretch = true;
-          settings.Proportional = true;
-        } else if (text && *text == "center") {
-          // Without stretching the proportional setting means nothing and stays as it is.
-          settings.Stretch = false;
-        } else {
-          problems.push_back("--fit needs stretch, proportional or center" + (text ? ", not '" + *text + "'" : ""));
-        }
-      } else if (name == "no-sound") {
-        settings.Sound = false;
-      } else if (name == "no-music") {
-        settings.Music = false;
-      } else if (name == "dump-settings") {
-        dump = true;
-      } else {
-        // A value of an option we do not know ("-delay 10000") goes with it
-        // rather than being taken for the scene.
-        std::string text = "unknown option " + arg;
-        if (!attached && i + 1 < args.size() && LooksLikeNumber(args[i + 1])) text += " " + args[++i];
-        problems.push_back(text);
-      }
-    } else if (!optionsEnded && IsScreenSaverWord(arg)) {
-      if (!words.empty()) return Failed("only one screen-saver word may be given: " + arg);
-      words.push_back(arg);
-      // Like the system, the word's window is the next argument; a missing one
-      // is left for the entry to report as it reports a bad number.
-      if (WordTakesWindow(arg) && i + 1 < args.size()) words.push_back(args[++i]);
-    } else {
-      if (scene) return Failed("only one scene may be given: " + arg);
-      scene = arg;
-    }
-  }
-
-  if (help) {
-    TPlayerCommand c;
-    c.Action = TPlayerAction::Help;
-    return c;
-  }
-  if (version) {
-    TPlayerCommand c;
-    c.Action = TPlayerAction::Version;
-    return c;
-  }
-
-  const bool hackFlag = root || windowId.has_value();
-  if (hackFlag && !words.empty()) return Failed("--root and --window-id cannot be combined with " + words[0]);
-  if (hackFlag && fullScreen) return Failed("--root and --window-id cannot be combined with --fullscreen");
-  if (!words.empty() && fullScreen) return Failed("--fullscreen cannot be combined with " + words[0]);
-
+  TPlayerLine line;
+  const TOptionParse parse = ParseOptions(PlayerOptions(line), args, PlayerOperands(line));
+  if (!parse.Fatal.empty()) return Failed(parse.Fatal);
   TPlayerCommand c;
-  c.ProgramPath = scene ? *scene : playerPath;
-  c.ShowFps = fps;
-  c.Verbose = verbose;
-  c.StatsFile = stats;
-  c.Settings = settings;
-  c.DumpSettings = dump;
-
-  // The environment names the window a manager wants drawn into; an explicit
-  // id wins, and a value that is not a window id is ignored.
-  std::optional<TWindowHandle> envWindow;
-  if (getEnv)
-    if (auto text = getEnv("XSCREENSAVER_WINDOW")) envWindow = ParseWindowId(*text);
-
-  if (windowId) {
-    c.Action = TPlayerAction::Hack;
-    c.HackWindow = *windowId;
-  } else if (root || (envWindow && words.empty() && !fullScreen)) {
-    c.Action = TPlayerAction::Hack;
-    if (envWindow)
-      c.HackWindow = *envWindow;
-    else
-      c.HackRoot = true;
-  } else if (!words.empty()) {
-    c.EntryArgs = words;
-  } else {
-    // No word: the saver window, windowed unless asked for the full screen.
-    c.EntryArgs = {"/S"};
-    c.ExeMode = !fullScreen;
+  if (line.Help || line.Version) {
+    c.Action = line.Help ? TPlayerAction::Help : TPlayerAction::Version;
+    return c;
   }
-
-  if (!problems.empty()) {
+  c = PlayerMode(line, getEnv);
+  if (c.Action == TPlayerAction::Error) return c;
+  c.ProgramPath = line.Scene ? *line.Scene : playerPath;
+  c.ShowFps = line.Fps;
+  c.Verbose = line.Verbose;
+  c.StatsFile = line.Stats;
+  c.Settings = line.Settings;
+  c.DumpSettings = line.Dump;
+  if (!parse.Problems.empty()) {
     // Someone at a terminal is told at once; a hack draws on without them.
-    if (c.Action != TPlayerAction::Hack) return Failed(problems.front());
-    c.Ignored = std::move(problems);
+    if (c.Action != TPlayerAction::Hack) return Failed(parse.Problems.front());
+    c.Ignored = parse.Problems;
   }
   return c;
 }
@@ -275,28 +243,47 @@ std::string HackPackageFolder(const std::string& tempFolder, int64_t processId, 
 }
 
 std::string PlayerUsage(const std::string& programName) {
-  const std::string pad(programName.size(), ' ');
-  return "usage: " + programName + " [SCENE] [--fullscreen | /s] [--root | --window-id ID] [--verbose]\n" + "       " +
-         pad + " [--speed PCT] [--fit stretch|proportional|center] [--no-sound] [--no-music] [--fps]\n" + "       " +
-         programName +
-         " --help | --version\n"
+  return SynopsisText("usage: ", programName, kPlayerSynopsis) +
          "\n"
-         "Plays the scene appended to SCENE (any built saver or package), or to this program itself.\n"
-         "  (no option)       in a window sized to the picture\n"
-         "  --fullscreen, /s  as a screen saver: every monitor, ends on mouse, click or key\n"
-         "  --root            draw into the root window (or the one $XSCREENSAVER_WINDOW names)\n"
-         "  --window-id ID    draw into the window ID (decimal or 0x hex) until killed or the window is gone\n"
-         "  --speed PCT       animation speed in percent, 10 to 500, taken to the nearest of " +
-         SpeedList() +
-         "\n"
-         "  --fit HOW         stretch, proportional (stretched, proportions kept) or center (unscaled)\n"
-         "  --no-sound        no sound effects\n"
-         "  --no-music        no music\n"
-         "  --fps             show the frame rate in the top-left corner\n"
-         "  --verbose         print on standard error each failure the player goes on from\n"
-         "  /p ID, /c, /a     the screen-saver words (preview into window ID, settings, password)\n"
-         "  --config          the settings dialog, as /c\n"
+         "Plays the scene appended to SCENE (any built saver or package), or to this program itself,\n"
+         "in a window sized to the picture unless an option says otherwise.\n" +
+         OptionListText(PlayerOptionTable()) +
          "The options override the settings file; an option a hack does not know is reported and ignored.\n";
+}
+
+TOptionTable PlayerOptionTable() {
+  // The table's setters need a place to write to; the docs never call them.
+  static TPlayerLine unused;
+  return PlayerOptions(unused);
+}
+
+const std::vector<std::string>& PlayerSynopsis() { return kPlayerSynopsis; }
+
+std::string PlayerSettingsOptionNames() {
+  TOptionTable t;
+  TSettingsOverrides unused;
+  AddSettingsOptions(t, unused);
+  std::vector<std::string> names;
+  for (const TOption& o : t.Options) names.push_back(o.Names[0]);
+  return WordList(names, "and");
+}
+
+const std::vector<std::string>& FitModeWords() {
+  static const std::vector<std::string> words = {"stretch", "proportional", "center"};
+  return words;
+}
+
+std::optional<TFitMode> ParseFitMode(const std::string& word) {
+  const auto& words = FitModeWords();
+  const auto it = std::find(words.begin(), words.end(), word);
+  if (it == words.end()) return std::nullopt;
+  return static_cast<TFitMode>(it - words.begin());
+}
+
+TOption SpeedOption(int64_t min, int64_t max, std::string help, std::function<void(int64_t)> set) {
+  TOption o = WholeOption({"--speed"}, "PCT", std::move(help), min, max, std::move(set));
+  o.Need = "a percent from " + std::to_string(min) + " to " + std::to_string(max);
+  return o;
 }
 
 }  // namespace veldra

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/uSettings.h"
+#include "core/uOptionTable.h"
 #include "platform/uPlatform.h"
 
 namespace veldra {
@@ -74,5 +75,28 @@ std::string HackPackageFolder(const std::string& tempFolder, int64_t processId, 
 
 // The usage text under the program's own name (a built saver has its own).
 std::string PlayerUsage(const std::string& programName = "veldra-player");
+
+// The player's options and synopsis forms, for the docs generated from them
+// (the manual page, the README).
+TOptionTable PlayerOptionTable();
+const std::vector<std::string>& PlayerSynopsis();
+
+// The options that override the settings file, as a sentence's list:
+// "--speed, --fit, --no-sound and --no-music".
+std::string PlayerSettingsOptionNames();
+
+// --- The options every program that plays a scene shares ------------------
+// An option means the same in every program that takes it: the player and
+// `veldra render` take --speed and --fit from here.
+
+// How the picture meets the screen, as the settings' Stretch and Proportional
+// say it: stretched to it, stretched keeping its proportions, or unscaled.
+enum class TFitMode { Stretch, Proportional, Center };
+const std::vector<std::string>& FitModeWords();  // "stretch", "proportional", "center", in the order above
+std::optional<TFitMode> ParseFitMode(const std::string& word);
+inline constexpr char kFitModeHelp[] = "stretch, proportional (stretched, proportions kept) or center (unscaled)";
+
+// --speed PCT: the animation speed in percent of normal, from min to max.
+TOption SpeedOption(int64_t min, int64_t max, std::string help, std::function<void(int64_t)> set);
 
 }  // namespace veldra

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "app/uPlayerArgs.h"
 
@@ -183,6 +184,7 @@ TEST(PlayerArgs, AHackGoesOnWithoutWhatItDoesNotKnow) {
       {{"--speed"}, {"--speed needs a percent from 10 to 500"}},
       {{"--fit", "wide"}, {"--fit needs stretch, proportional or center, not 'wide'"}},
       {{"--bogus", "--no-music"}, {"unknown option --bogus"}},
+      {{"--no-sound=1"}, {"--no-sound takes no value, not '1'"}},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(::testing::PrintToString(tc.Extra));
@@ -231,6 +233,44 @@ TEST(PlayerArgs, MistakesAreRefused) {
     EXPECT_EQ(c.Action, TPlayerAction::Error);
     EXPECT_FALSE(c.Error.empty());
   }
+}
+
+// A window id that is wrong is refused even for a hack, and named with its value.
+TEST(PlayerArgs, AWrongWindowIdEndsEveryMode) {
+  const TPlayerCommand c = Parse({"Lake.scr", "--window-id", "12ab"}, {{"XSCREENSAVER_WINDOW", "77"}});
+  EXPECT_EQ(c.Action, TPlayerAction::Error);
+  EXPECT_EQ(c.Error, "--window-id needs a window id (decimal or 0x hex), not '12ab'");
+  EXPECT_EQ(Parse({"--window-id"}).Error, "--window-id needs a window id (decimal or 0x hex)");
+  EXPECT_EQ(Parse({"/s", "--config"}).Error, "only one screen-saver word may be given: --config");
+}
+
+// The synopsis names only what the table reads or documents, and the usage
+// lists every documented option of it.
+TEST(PlayerArgs, SynopsisAndUsageFollowTheTable) {
+  const TOptionTable table = PlayerOptionTable();
+  std::set<std::string> known;
+  for (const TOption& o : table.Options) {
+    known.insert(o.Names.begin(), o.Names.end());
+    known.insert(o.Also.begin(), o.Also.end());
+  }
+  for (const std::string& form : PlayerSynopsis())
+    for (const std::string& word : SynopsisOptionWords(form)) EXPECT_EQ(known.count(word), 1u) << word;
+  const std::string usage = PlayerUsage();
+  for (const TOption& o : table.Options)
+    EXPECT_EQ(usage.find(OptionLabel(o)) != std::string::npos, !o.Hidden) << OptionLabel(o);
+  EXPECT_EQ(PlayerSettingsOptionNames(), "--speed, --fit, --no-sound and --no-music");
+}
+
+// --speed and --fit are the same options in `veldra render`, made here.
+TEST(PlayerArgs, FitAndSpeedAreSharedDefinitions) {
+  EXPECT_EQ(FitModeWords(), (std::vector<std::string>{"stretch", "proportional", "center"}));
+  EXPECT_EQ(ParseFitMode("proportional"), TFitMode::Proportional);
+  EXPECT_EQ(ParseFitMode("center"), TFitMode::Center);
+  EXPECT_EQ(ParseFitMode("320x240"), std::nullopt);
+  const TOption speed = SpeedOption(0, 100000, "help", [](int64_t) {});
+  EXPECT_EQ(speed.Names, std::vector<std::string>{"--speed"});
+  EXPECT_EQ(speed.Arg, "PCT");
+  EXPECT_EQ(speed.Need, "a percent from 0 to 100000");
 }
 
 TEST(PlayerArgs, WindowIdForms) {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "package/uProjectWriter.h"
 #include "platform/uFileSys.h"
 #include "tools/tool_runner.h"
+#include "uToolArgs.h"
 
 namespace veldra {
 namespace {
@@ -222,13 +225,136 @@ TEST_F(TToolTest, PackRefusesMoreObjectsThanThePlayerKeeps) {
 }
 
 TEST_F(TToolTest, HelpAndUsageErrors) {
-  for (const char* args : {"--help", "info --help", "extract --help", "pack --help"}) {
+  for (const char* args :
+       {"--help", "info --help", "extract --help", "pack --help", "render --help", "install --help", "uninstall -h"}) {
     const TRun r = RunTool(args);
     EXPECT_EQ(r.ExitCode, 0) << args;
     EXPECT_NE(r.Out.find("Usage: veldra"), std::string::npos) << args;
   }
   for (const char* args : {"", "frobnicate", "info", "extract onlyone", "pack dir", "info a b"})
     EXPECT_EQ(RunTool(args).ExitCode, 2) << args;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// render's --fit takes the player's words and --screen the size to fit to;
+// the older --fit WxH and --proportional mean --screen WxH and --fit proportional.
+TEST(TToolArgs, RenderFitsAsThePlayerDoes) {
+  struct TCase {
+    std::string Args;
+    int32_t Width, Height;
+    bool Proportional;
+  };
+  const TCase cases[] = {
+      {"--screen 320x240", 320, 240, false},
+      {"--screen 320x240 --fit stretch", 320, 240, false},
+      {"--fit 320x240", 320, 240, false},
+      {"--screen 300x300 --fit proportional", 300, 300, true},
+      {"--fit=proportional --screen=300x300", 300, 300, true},
+      {"--fit 300x300 --proportional", 300, 300, true},
+      {"--proportional --fit 300x300", 300, 300, true},
+      {"--screen 320x240 --fit center", 0, 0, false},
+      {"--fit stretch", 0, 0, false},  // without a screen the picture is its own
+      {"--proportional", 0, 0, false},
+      {"", 0, 0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args);
+    std::vector<std::string> args = {"Lake.scn", "--out", "o.png"};
+    for (const std::string& w : Words(c.Args)) args.push_back(w);
+    TRenderArgs r;
+    ASSERT_EQ(ParseRenderArgs(args, r), "");
+    EXPECT_EQ(r.Options.FitWidth, c.Width);
+    EXPECT_EQ(r.Options.FitHeight, c.Height);
+    EXPECT_EQ(r.Options.Proportional, c.Proportional);
+  }
+}
+
+TEST(TToolArgs, MessagesNameTheOptionAndTheValue) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"render S --out o.png --fit wide",
+       "--fit needs stretch, proportional or center (or WIDTHxHEIGHT, the older spelling of --screen), not 'wide'"},
+      {"render S --out o.png --speed 100001", "--speed needs a percent from 0 to 100000, not '100001'"},
+      {"render S --out o.png --screen 0x5", "--screen needs WIDTHxHEIGHT within the picture size limits, not '0x5'"},
+      {"render S --out o.png --frames", "--frames needs a number from 0 to 1000000"},
+      {"render S --out o.png --weather maybe", "--weather needs on or off, not 'maybe'"},
+      {"render S --bogus", "unknown option --bogus"},
+      {"render S", "give --out, --out-dir or --gif"},
+      {"render S T --out o.png", "too many arguments"},
+      {"pack dir", "expected SCENEDIR and -o OUT"},
+      {"pack dir -o", "-o needs a file"},
+      {"info S --json=1", "--json takes no value, not '1'"},
+      {"extract S", "expected SCENE and DIR"},
+      {"install S --name ../x",
+       "--name needs a saver name: letters, digits, '-', '_', '.' and '+', starting with a letter or digit, "
+       "not '../x'"},
+      {"uninstall ../x", "'../x' is not a safe saver name"},
+  };
+  for (const auto& [line, message] : cases) {
+    SCOPED_TRACE(line);
+    std::vector<std::string> args = Words(line);
+    const std::string command = args[0];
+    args.erase(args.begin());
+    std::string error;
+    if (command == "render") {
+      TRenderArgs a;
+      error = ParseRenderArgs(args, a);
+    } else if (command == "pack") {
+      TPackArgs a;
+      error = ParsePackArgs(args, a);
+    } else if (command == "info") {
+      TInfoArgs a;
+      error = ParseInfoArgs(args, a);
+    } else if (command == "extract") {
+      TExtractArgs a;
+      error = ParseExtractArgs(args, a);
+    } else if (command == "install") {
+      TInstallArgs a;
+      error = ParseInstallArgs(args, a);
+    } else {
+      TUninstallArgs a;
+      error = ParseUninstallArgs(args, a);
+    }
+    EXPECT_EQ(error, message);
+  }
+  TPackArgs pack;
+  EXPECT_EQ(ParsePackArgs({"dir", "--out", "x.scn", "--player", "p"}, pack), "");  // --out: -o's long name
+  EXPECT_EQ(pack.Out, "x.scn");
+  EXPECT_EQ(pack.Player, "p");
+}
+
+// Each command's synopsis names only options its table reads, and its usage
+// lists every one of them.
+TEST(TToolArgs, SynopsesAndUsagesFollowTheTables) {
+  for (const TToolCommand& c : ToolCommands()) {
+    SCOPED_TRACE(c.Name);
+    const TOptionTable table = ToolCommandOptions(c.Name);
+    std::set<std::string> known;
+    for (const TOption& o : table.Options) known.insert(o.Names.begin(), o.Names.end());
+    for (const std::string& word : SynopsisOptionWords(c.Synopsis)) EXPECT_EQ(known.count(word), 1u) << word;
+    const std::string usage = ToolCommandUsage(c);
+    EXPECT_EQ(usage.rfind("Usage: veldra " + c.Name + " " + c.Synopsis.substr(0, 10), 0), 0u) << usage;
+    for (const TOption& o : table.Options) EXPECT_NE(usage.find(OptionLabel(o)), std::string::npos) << o.Names[0];
+    EXPECT_NE(ToolUsage().find("veldra " + c.Name), std::string::npos);
+  }
+}
+
+// The new spelling and the old one render the very same frame.
+TEST_F(TToolTest, RenderScreenAndFitGiveWhatTheOlderFitDid) {
+  const std::string scene = std::string(VELDRA_DEMO_SCENE) + " --frames 0 --out ";
+  ASSERT_EQ(RunTool("render " + scene + Path("new.png") + " --screen 300x300 --fit proportional").ExitCode, 0);
+  ASSERT_EQ(RunTool("render " + scene + Path("old.png") + " --fit 300x300 --proportional").ExitCode, 0);
+  const auto a = ReadWholeFile(Path("new.png"), size_t{1} << 24), b = ReadWholeFile(Path("old.png"), size_t{1} << 24);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b);
+  const TRun wrong = RunTool("render " + scene + Path("x.png") + " --fit wide");
+  EXPECT_EQ(wrong.ExitCode, 2);
+  EXPECT_EQ(wrong.Out.rfind("veldra: --fit needs stretch, proportional or center", 0), 0u) << wrong.Out;
 }
 
 TEST_F(TToolTest, PackWithPlayerRefusesAPlayerThatCarriesAScene) {

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "config/FConfig.h"
+#include "core/uOptionTable.h"
 #include "core/uReport.h"
 #include "core/uVersion.h"
 #include "frontend/gtk/uGtkConfigForm.h"
@@ -17,19 +19,39 @@
 namespace veldra {
 namespace {
 
-constexpr char kUsage[] =
-    "usage: veldra-settings PROGRAM\n"
-    "\n"
-    "The settings dialog of the scene program PROGRAM (a saver, or a scene given to\n"
-    "veldra-player): its title, description and picture, a live preview, and the\n"
-    "speed, fitting, sound and music it plays with. OK writes its settings file.\n"
-    "veldra-player runs it for /c and --config.\n";
+// The dialog's command line: the program whose settings it shows, or a question.
+struct TSettingsArgs {
+  std::string Program;
+  bool Help = false, Version = false;
+};
+
+TOptionTable SettingsOptions(TSettingsArgs& a) {
+  return {{FlagOption({"--help", "-h"}, "print this text and end", a.Help),
+           FlagOption({"--version"}, "print the version and end", a.Version)}};
+}
+
+std::string Usage() {
+  TSettingsArgs unused;
+  return SynopsisText("usage: ", "veldra-settings", {"PROGRAM", "--help | --version"}) +
+         "\n"
+         "The settings dialog of the scene program PROGRAM (a saver, or a scene given to\n"
+         "veldra-player): its title, description and picture, a live preview, and the\n"
+         "speed, fitting, sound and music it plays with. OK writes its settings file.\n"
+         "veldra-player runs it for /c and --config.\n"
+         "\n" +
+         OptionListText(SettingsOptions(unused));
+}
 
 int Main(int argc, char** argv) {
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))
-    return std::fputs(kUsage, stdout), 0;
-  if (argc == 2 && std::string(argv[1]) == "--version") return std::printf("veldra-settings %s\n", kVeldraVersion), 0;
-  if (argc != 2 || argv[1][0] == '\0') return std::fputs(kUsage, stderr), 2;
+  TSettingsArgs a;
+  const TOptionParse parse =
+      ParseOptions(SettingsOptions(a), std::vector<std::string>(argv + 1, argv + argc), OperandsInto({&a.Program}));
+  if (a.Help) return std::fputs(Usage().c_str(), stdout), 0;
+  if (a.Version) return std::printf("veldra-settings %s\n", kVeldraVersion), 0;
+  if (!parse.Ok() || a.Program.empty()) {
+    const std::string error = parse.Ok() ? std::string("no program given") : parse.Error();
+    return std::fprintf(stderr, "veldra-settings: %s\n%s", error.c_str(), Usage().c_str()), 2;
+  }
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "veldra-settings: no display to show the settings dialog on\n");
     return 1;
@@ -39,7 +61,7 @@ int Main(int argc, char** argv) {
 
   TGtkConfigForm form;
   TSystemClock clock;
-  TfmCOnfig dialog(form, clock, argv[1]);
+  TfmCOnfig dialog(form, clock, a.Program);
   form.SetEvents(&dialog);
   // The opening runs while the form is being shown, before it appears.
   dialog.FormShow();

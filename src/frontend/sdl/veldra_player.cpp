@@ -152,8 +152,9 @@ int RunEntryModes(TSdlPlatform& platform, const TPlayerCommand& command) {
     for (const std::string& dialog : {self.empty() ? std::string() : ExtractFilePath(self) + kSettingsDialogName,
                                       std::string(kInstalledSettingsDialog)}) {
       if (dialog.empty() || ::access(dialog.c_str(), X_OK) != 0) continue;
-      std::vector<char*> argv = {const_cast<char*>(dialog.c_str()), const_cast<char*>(command.ProgramPath.c_str()),
-                                 nullptr};
+      // "--": a scene named "-odd.scr" is the program, not an option.
+      std::vector<char*> argv = {const_cast<char*>(dialog.c_str()), const_cast<char*>("--"),
+                                 const_cast<char*>(command.ProgramPath.c_str()), nullptr};
       pid_t pid = 0;
       if (::posix_spawn(&pid, dialog.c_str(), nullptr, nullptr, argv.data(), environ) != 0) continue;
       int status = 0;
@@ -171,8 +172,8 @@ int RunEntryModes(TSdlPlatform& platform, const TPlayerCommand& command) {
                   files.FallbackFile.c_str());
     std::printf(
         "Keys in its [%s] section: Speed (percent), Stretch, Proportional, Sound, Music (0 or 1).\n"
-        "The options --speed, --fit, --no-sound and --no-music override them for one run.\n",
-        kSettingsSection);
+        "The options %s override them for one run.\n",
+        kSettingsSection, PlayerSettingsOptionNames().c_str());
   };
   return RunEntry(command.EntryArgs, command.ProgramPath, platform.System(), actions);
 }
