@@ -66,7 +66,7 @@ void RenderScene(const std::string& scenePath, const TRenderOptions& options,
   if (options.Frames <= 0) {
     // The plain picture Prepare leaves; the composite would still hold the
     // waves of the frame rendered inside Prepare.
-    onFrame(0, engine.WaveFrame);
+    onFrame(0, engine.WaveFrame());
     return;
   }
   auto* objects = dynamic_cast<TAnimObjects*>(project.Objects.get());

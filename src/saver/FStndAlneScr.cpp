@@ -218,7 +218,7 @@ void TfmStndAlneScr::RenderFrame() {
   FFrameLent = false;
   if (!EngineRunning()) return;
   TFrameTarget target;
-  const int32_t w = FEngine->Width, h = FEngine->Height;
+  const int32_t w = FEngine->Width(), h = FEngine->Height();
   int32_t x = 0, y = 0;
   FrameOffset(w, h, x, y);
   // A new image need not be blackened where the frame, composed whole into
@@ -264,7 +264,7 @@ void TfmStndAlneScr::PaintFrame() {
   }
   int32_t x = 0;
   int32_t y = 0;
-  FrameOffset(FEngine->Width, FEngine->Height, x, y);
+  FrameOffset(FEngine->Width(), FEngine->Height(), x, y);
   window.PaintFrame(frame, x, y);
 }
 

@@ -117,7 +117,7 @@ class TfmStndAlneScr : public TWindowEvents {
   // Where the top-left corner of a centred frame of this size lies in the client area.
   void FrameOffset(int32_t width, int32_t height, int32_t& x, int32_t& y);
   // The engine runs once a scene with a picture was started on it.
-  bool EngineRunning() const { return FEngine && FEngine->Picture != nullptr; }
+  bool EngineRunning() const { return FEngine && FEngine->Picture() != nullptr; }
   void PlaceWindow();
   void CenterOnScreen();
   bool AfterSoundPlay();

@@ -227,7 +227,7 @@ TEST_F(ConfigDialogTest, StoredSpeedSetsTheSliderThePreviewSpeedAndWhatOkWrites)
 
     View.UserClick(TBox::AutoPreview);
     EXPECT_TRUE(View.TimerOn);
-    EXPECT_EQ(Dialog->Engine->SpeedPercent, c.Percent);
+    EXPECT_EQ(Dialog->Engine->SpeedPercent(), c.Percent);
 
     Dialog->MyButton21Click();
     EXPECT_FALSE(View.TimerOn);
@@ -298,7 +298,7 @@ TEST_F(ConfigDialogTest, MovingTheSliderStopsThePreviewAndTheNextStartUsesTheNew
   EXPECT_FALSE(Dialog->PreviewRunning());
   EXPECT_FALSE(View.Checked(TBox::AutoPreview));
   EXPECT_EQ(Dialog->Project->Speed, 180);
-  EXPECT_EQ(Dialog->Engine->SpeedPercent, 100);  // the running engine kept its speed until stopped
+  EXPECT_EQ(Dialog->Engine->SpeedPercent(), 100);  // the running engine kept its speed until stopped
 
   // A timer event already queued before the stop draws nothing.
   const int shown = View.ShowCount;
@@ -307,7 +307,7 @@ TEST_F(ConfigDialogTest, MovingTheSliderStopsThePreviewAndTheNextStartUsesTheNew
 
   View.UserClick(TBox::AutoPreview);
   EXPECT_TRUE(View.TimerOn);
-  EXPECT_EQ(Dialog->Engine->SpeedPercent, 180);
+  EXPECT_EQ(Dialog->Engine->SpeedPercent(), 180);
 }
 
 TEST_F(ConfigDialogTest, ResetMovesTheSliderToNormalAndStopsThePreviewOnlyWhenItMoved) {
@@ -322,7 +322,7 @@ TEST_F(ConfigDialogTest, ResetMovesTheSliderToNormalAndStopsThePreviewOnlyWhenIt
 
   View.UserSlide(2);
   View.UserClick(TBox::AutoPreview);
-  EXPECT_EQ(Dialog->Engine->SpeedPercent, 30);
+  EXPECT_EQ(Dialog->Engine->SpeedPercent(), 30);
   Dialog->SpeedButton6Click();
   EXPECT_EQ(View.Slider, 10);
   EXPECT_FALSE(View.TimerOn);
@@ -485,7 +485,7 @@ TEST_F(ConfigDialogTest, TheDialogsEngineAndASecondEngineDoNotDisturbEachOther) 
     rig.Engine.RenderFrame();
     Dialog->tmrAnimTimer();
     EXPECT_EQ(rig.Engine.OutputBitmap(), alone[static_cast<size_t>(i)]);
-    EXPECT_EQ(Dialog->Engine->Picture, Dialog->Project->Picture.get());
+    EXPECT_EQ(Dialog->Engine->Picture(), Dialog->Project->Picture.get());
     EXPECT_EQ(View.Shown, NearestReference(Dialog->Engine->OutputBitmap()));
   }
   EXPECT_NE(alone[0], alone[1]);  // the waves move, so equal frames mean something
