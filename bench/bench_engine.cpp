@@ -45,9 +45,9 @@ void BM_WavePass(benchmark::State& state) {
   auto scene = MakeScene(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
   TAnimEngine& e = *scene->Engine;
   for (auto _ : state) {
-    for (auto& ph : e.Phase) ph += 10;
+    for (int i = 0; i < kWaveCount; ++i) e.SetPhase(i, e.Phase()[i] + 10);
     e.WavePass();
-    benchmark::DoNotOptimize(e.WaveFrame.Bits());
+    benchmark::DoNotOptimize(e.WaveFrame().Bits());
   }
 }
 BENCHMARK(BM_WavePass)->Apply(Sizes);
@@ -86,7 +86,7 @@ void BM_Prepare(benchmark::State& state) {
   scene->Project.Waves[0]->Reflection = 1;
   for (auto _ : state) {
     scene->Engine->Prepare();
-    benchmark::DoNotOptimize(scene->Engine->WaveFrame.Bits());
+    benchmark::DoNotOptimize(scene->Engine->WaveFrame().Bits());
   }
 }
 BENCHMARK(BM_Prepare)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
@@ -98,10 +98,10 @@ void BM_ReferenceWavePass(benchmark::State& state) {
   TAnimEngine& e = *scene->Engine;
   TWaveSet waves;
   for (int i = 0; i < kWaveCount; ++i) waves[i] = *scene->Project.Waves[i];
-  TBitmap32 frame = e.WaveFrame;
+  TBitmap32 frame = e.WaveFrame();
   for (auto _ : state) {
-    for (auto& ph : e.Phase) ph += 10;
-    ReferenceWavePass(*scene->Project.Picture, *scene->Project.AreaMap, waves, e.Phase, e.JitterTable, frame);
+    for (int i = 0; i < kWaveCount; ++i) e.SetPhase(i, e.Phase()[i] + 10);
+    ReferenceWavePass(*scene->Project.Picture, *scene->Project.AreaMap, waves, e.Phase(), e.JitterTable(), frame);
     benchmark::DoNotOptimize(frame.Bits());
   }
 }

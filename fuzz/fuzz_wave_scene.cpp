@@ -55,14 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TWaveSet waves;
   for (int i = 0; i < kWaveCount; ++i) waves[i] = *project.Waves[i];
   static TBitmap32 source, expected;
-  source = engine.HasReflection ? ReferenceReflection(*project.Picture, *project.AreaMap, waves) : *project.Picture;
-  expected = engine.WaveFrame;
+  source = engine.HasReflection() ? ReferenceReflection(*project.Picture, *project.AreaMap, waves) : *project.Picture;
+  expected = engine.WaveFrame();
   for (int frame = 0; frame < 3; ++frame) {
-    const auto phase = engine.Phase;
+    const auto phase = engine.Phase();
     clock.Advance(times[frame] * 4u);
     engine.RenderFrame();
-    ReferenceWavePass(source, *project.AreaMap, waves, phase, engine.JitterTable, expected);
-    if (!(engine.WaveFrame == expected)) __builtin_trap();
+    ReferenceWavePass(source, *project.AreaMap, waves, phase, engine.JitterTable(), expected);
+    if (!(engine.WaveFrame() == expected)) __builtin_trap();
   }
   return 0;
 }

@@ -102,7 +102,7 @@ void RenderScene(const std::string& scenePath, const TRenderOptions& options,
     throw std::runtime_error(scenePath + ": the scene did not load (the player would show an empty scene)");
   // The plain picture Prepare leaves; the composite would still hold the
   // waves of the frame rendered inside Prepare.
-  if (options.Frames <= 0) onFrame(0, form.Engine()->WaveFrame);
+  if (options.Frames <= 0) onFrame(0, form.Engine()->WaveFrame());
 
   nextTurn();
   run.Run();

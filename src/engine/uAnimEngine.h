@@ -12,25 +12,18 @@
 #include "core/uBitmap32.h"
 #include "core/uClock.h"
 #include "core/uPixelView.h"
-#include "engine/uDirtyRects.h"
+#include "engine/uAreaIndex.h"
+#include "engine/uFrameComposer.h"
 #include "engine/uSceneObjects.h"
+#include "engine/uWavePass.h"
 #include "package/uSceneRecords.h"
 
 namespace veldra {
 
+class TParticleFieldBase;
 class TProject;
-class TSnow;
 class TRain;
-
-// The widest vector instructions the wave pass uses. The best the processor
-// has is chosen at start; tests lower it to check every path against the same
-// reference. Levels above what the processor has are lowered to it.
-enum class TVectorLevel { Scalar, Sse2, Avx2 };
-void SetVectorLevel(TVectorLevel level);
-TVectorLevel VectorLevel();
-
-// The area code (1 to 6) whose map value equals all 32 bits of the pixel, else 0.
-int AreaOfColor(uint32_t pixel);
+class TSnow;
 
 // Whether a scene starts with its snow or rain: as the project says (the
 // players), or forced on or off (the render tool's --weather).
@@ -91,138 +84,90 @@ class TAnimEngine {
   // a new generation or other rows are composed whole.
   void RenderFrameTo(const TPixelView& target, uint64_t generation);
 
-  // State, public for the tests and the tools to read; only the engine writes it.
-  int32_t Height = 0;
-  int32_t Width = 0;
-  std::array<int32_t, kWaveCount> Phase{};
-  const TBitmap32* Picture = nullptr;
+  // What the engine holds, for the tests and the tools to read.
+  int32_t Width() const { return FWidth; }
+  int32_t Height() const { return FHeight; }
+  // The project's picture as SetProject found it; null before SetProject.
+  const TBitmap32* Picture() const { return FPicture; }
+  const TProject* Project() const { return FProject; }
+  int32_t SpeedPercent() const { return FSpeedPercent; }
+  // The picture moved by the waves: the frame itself when nothing is drawn over it.
+  const TBitmap32& WaveFrame() const { return FWaveFrame; }
+  // The frame with objects and particles over it (empty until it is needed).
+  const TBitmap32& Composite() const { return FComposite; }
+  const std::array<int32_t, kWaveCount>& Phase() const { return FWavePass.Phase(); }
+  const TJitterTables& JitterTable() const { return FWavePass.JitterTables(); }
+  bool HasReflection() const { return FWavePass.HasReflection(); }
   // The rows SourceTop .. SourceTop + height - 1 of the wave source: every
   // row the wave pass may write, with the reflecting areas' mirror painted in.
   // The pass reads its other rows from WaveFrame, where they stay the picture,
   // so after Prepare (and SetJitterTable) no pixel of Picture is read and its
   // owner may free it.
-  TBitmap32 SourceCopy;
-  int32_t SourceTop = 0;
-  const TBitmap32* AreaMap = nullptr;
-  TBitmap32 WaveFrame;
-  TBitmap32 Composite;
-  int32_t SpeedPercent = 100;
-  std::vector<int8_t> AreaIndex;  // Height rows of Width values, -1 outside every area
-  std::array<std::vector<int32_t>, kWaveCount> JitterTable;
-  std::array<const TWaveParam*, kWaveCount> Waves{};
-  std::array<int32_t, kWaveCount> FirstRow{};
-  std::array<int32_t, kWaveCount> LastRow{};
-  TProject* Project = nullptr;
-  std::unique_ptr<TSnow> Snow;
-  std::unique_ptr<TRain> Rain;
-  bool WeatherOn = false;
-  bool HasReflection = false;
-  TSceneObjects* Objects = nullptr;  // null when the project's objects cannot be drawn
-  uint32_t LastTick = 0;
-  std::array<double, 361> CosTable{};
-
-  int AreaAt(int32_t x, int32_t y) const { return AreaIndex[static_cast<size_t>(y) * Width + x]; }
+  const TBitmap32& SourceCopy() const { return FWavePass.SourceCopy(); }
+  int32_t SourceTop() const { return FWavePass.SourceTop(); }
   // The whole picture the wave pass reads, as one bitmap: Picture with the
   // reflection painted in. Built on request, for the tests and the tools.
-  TBitmap32 WaveSourcePicture() const;
+  TBitmap32 WaveSourcePicture() const { return FWavePass.SourcePicture(); }
+  // Height rows of Width values: each pixel's wave record, -1 outside every area.
+  const std::vector<int8_t>& AreaIndex() const { return FAreas.Values(); }
+  int AreaAt(int32_t x, int32_t y) const { return FAreas.At(x, y); }
+  // Each record's first and last row (FirstRow > LastRow: no area).
+  const std::array<int32_t, kWaveCount>& FirstRow() const { return FAreas.FirstRow(); }
+  const std::array<int32_t, kWaveCount>& LastRow() const { return FAreas.LastRow(); }
+  bool WeatherOn() const { return FWeatherOn; }
+  // The snow or rain SetWeather made; null while there is none of that kind.
+  const TSnow* Snow() const { return FSnow.get(); }
+  const TRain* Rain() const { return FRain.get(); }
 
-  // The steps of Prepare and RenderFrame, callable one by one by the tests.
-  void BuildAreaIndex();
-  void BuildJitterTables();
-  // After the jitter tables, from the picture, with WaveFrame holding it
-  // outside the rows the pass writes.
-  void BuildSourceCopy(const TBitmap32& picture);
+  // The wave pass on its own, as a frame runs it, for the tests and benchmarks.
   void WavePass();
-  // Replaces one record's jitter table (it must hold Width values >= 0), for
-  // tests that need chosen offsets. It reads the picture again: not after a
-  // Prepare that took it.
+  // Narrow setters for tests and benchmarks that need chosen values. A
+  // record's phase; one record's jitter table (it must hold Width values
+  // >= 0; it reads the picture again: not after a Prepare that took it); and
+  // one pixel of the wave frame, so a test can see which the pass leaves.
+  void SetPhase(int record, int32_t phase) { FWavePass.SetPhase(record, phase); }
   void SetJitterTable(int record, std::vector<int32_t> offsets);
-
- public:
-  // Row offsets (row * Width) of destination and source for one jitter
-  // offset, and the source row's pixels.
-  struct TJitterRow {
-    int64_t D;
-    int64_t S;
-    const uint32_t* Src;
-  };
-  // A half-open range of columns, in the wide type the shifted ranges need.
-  struct TRange {
-    int64_t X0;
-    int64_t X1;
-  };
+  void SetWaveFramePixel(int32_t x, int32_t y, uint32_t pixel);
 
  private:
-  // One run of equal AreaIndex values in a row; a row's runs are stored
-  // grouped by record, each group from left to right.
-  struct TSpan {
-    int32_t X0;
-    int32_t X1;  // exclusive
-    int32_t Record;
-  };
-  struct TRowShift {
-    int64_t V;
-    int64_t H;
-  };
-
   bool HasObjects() const;
   int32_t WeatherKind() const;
   // Composite is shown (and so composed) rather than WaveFrame.
-  bool ComposesFrame() const { return WeatherOn || HasObjects(); }
-  void BuildWriteRanges();
+  bool ComposesFrame() const { return FWeatherOn || HasObjects(); }
   // The frame's work after the clock is read: the pass (unless wavePass is
   // false), the phases, and the frame composed into out (none: WaveFrame is
   // the frame).
   void RenderInto(const TPixelView* out, uint64_t generation, uint32_t elapsed, bool wavePass = true);
-  // The wave pass; with sync, every row of out the pass may have changed is
-  // brought up to WaveFrame as soon as no later row of the pass can write it.
-  void WavePassRows(const TPixelView* sync);
-  void SyncRow(const TPixelView& out, int32_t y) const;
-  void CopyRect(const TPixelView& out, const TRect& r) const;
-  void DrawObjects(const TPixelView& out);
+  void StartObjects();
   void StepWeather(uint32_t elapsed, const TPixelView& out);
   void SizeComposite();
-  // The first span of record in row y (or the row's end), and the row's end.
-  const TSpan* RecordSpans(int32_t y, int32_t record) const;
-  const TSpan* RowSpansEnd(int32_t y) const { return FSpans.data() + FRowSpanStart[static_cast<size_t>(y) + 1]; }
+  // Points particles at what they keep between frames: the Composite, or a
+  // view of the frame's size without pixels while frames go to lent rows.
+  void KeepParticleTarget(TParticleFieldBase& particles);
 
   TTickClock& FClock;
   std::function<void()> FReseed;
   TFrameOutput FOutput = TFrameOutput::Composite;
   bool FAreaMapScaled = false;
   bool FTakePicture = false;
-  // The rows the last frame was composed into, and whether they still hold
-  // it (anything that changes WaveFrame or the rows otherwise clears FOutValid).
-  TPixelView FOutView;
-  uint64_t FOutGeneration = 0;
-  bool FOutValid = false;
-  // What objects and particles covered in the last frame, and in this one.
-  TDirtyRects FDirtyLast;
-  TDirtyRects FDirtyNext;
-  // Per row, the columns X0..X1-1 the wave pass may write (empty: none).
-  std::vector<TRange> FWriteRange;
-  int64_t FWriteLag = 0;  // rows a destination row trails the last loop row that writes it
-  // Per row, the pixels the wave pass reads: WaveFrame's row or SourceCopy's.
-  std::vector<const uint32_t*> FSourceRow;
-  std::vector<TSpan> FSpans;
-  std::vector<int32_t> FRowSpanStart;  // Height + 1 offsets into FSpans
-  std::vector<TRange> FRangeA;         // intersection buffers, sized by Prepare
-  std::vector<TRange> FRangeB;
-  std::vector<TRange> FRangeC;
-  TObjectDrawState FDrawState;  // reused every frame, so drawing allocates nothing
-  // Copies the columns x0..x1-1 of a run that passes the same-area test for
-  // every offset, each from its offset's rows.
-  void SafeRun(const int32_t* jitter, int64_t rows, uint32_t* dst, int64_t x0, int64_t x1, int64_t h) const;
-  // The columns of a group that pass the same-area test for each of the first
-  // `rows` jitter offsets, as sorted ranges; also fills FJitterRow for them.
-  size_t SafeRanges(int32_t y, int32_t record, const TSpan* group, const TSpan* groupEnd, int64_t rows, int64_t v,
-                    int64_t h, const TRange*& ranges);
-  void CountJitterRows(int record);
-  void JitteredPass(int32_t y, int32_t record, const TSpan* group, const TSpan* groupEnd, int64_t v, int64_t h);
 
-  std::array<int64_t, kWaveCount> FJitterRows{};  // 1 + the largest offset in each jitter table
-  std::array<TJitterRow, 64> FJitterRow{};        // per row, for jitters up to 64 rows
-  std::array<TRowShift, kWaveCount> FShift{};
+  TProject* FProject = nullptr;
+  const TBitmap32* FPicture = nullptr;
+  const TBitmap32* FAreaMap = nullptr;
+  TSceneObjects* FObjects = nullptr;  // null when the project's objects cannot be drawn
+  int32_t FSpeedPercent = 100;
+  int32_t FWidth = 0;
+  int32_t FHeight = 0;
+  uint32_t FLastTick = 0;
+
+  TBitmap32 FWaveFrame;
+  TBitmap32 FComposite;
+  TAreaIndex FAreas;
+  TWavePass FWavePass;
+  TFrameComposer FComposer;
+  bool FWeatherOn = false;
+  std::unique_ptr<TSnow> FSnow;
+  std::unique_ptr<TRain> FRain;
 };
 
 }  // namespace veldra

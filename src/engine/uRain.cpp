@@ -9,8 +9,6 @@
 #include "core/uBlend.h"
 #include "core/uMath.h"
 #include "core/uRandom.h"
-#include "engine/uDirtyRects.h"
-#include "engine/uSnow.h"  // kMaxWeatherParticles
 
 namespace veldra {
 namespace {
@@ -100,9 +98,16 @@ void BlendLineClipped(const TPixelView& target, int64_t x0, int64_t y0, int64_t 
   }
 }
 
-// One streak whose upper end is (x0, y0), with the drop angle's cosine given.
-void DrawStreak(const TPixelView& target, int64_t x0, int64_t y0, int32_t size, int32_t lengthFactor, int32_t length,
-                int32_t opacity, double cosine, TDirtyRects* dirty) {
+// One streak: its upper end, the joint of tail and head, its lower end, its
+// shade and the alphas of tail and head.
+struct TStreak {
+  int64_t X0, Y0, XM, YM, X1, Y1;
+  uint32_t Color, TailAlpha, HeadAlpha;
+};
+
+// The streak whose upper end is (x0, y0), with the drop angle's cosine given.
+TStreak StreakOf(int64_t x0, int64_t y0, int32_t size, int32_t lengthFactor, int32_t length, int32_t opacity,
+                 double cosine) {
   // Size and length factor come from Init and stay in 2..4 and 1..4; values
   // set from outside are limited to those ranges (size 5 would divide by 0).
   const int64_t s = std::clamp(size, 2, 4), n = std::clamp(lengthFactor, 1, 4);
@@ -116,45 +121,32 @@ void DrawStreak(const TPixelView& target, int64_t x0, int64_t y0, int32_t size, 
   const int64_t ym = RoundHalfEven(static_cast<double>(y0) + static_cast<double>((y1 - y0) * 6) / 8);
 
   const uint32_t grey = static_cast<uint32_t>(200 + 55 / (5 - s));
-  const uint32_t color = grey * 0x010101u;
   const uint32_t tailAlpha =
       LowByte(RoundHalfEven(static_cast<double>((150 - (5 - s) * 20) * int64_t{opacity} * 10) / 100));
   const uint32_t headAlpha =
       LowByte(RoundHalfEven(static_cast<double>((255 - (5 - s) * 20) * int64_t{opacity} * 10) / 100));
+  return TStreak{x0, y0, xm, ym, x1, y1, grey * 0x010101u, tailAlpha, headAlpha};
+}
 
-  BlendLineClipped(target, x0, y0, xm, ym, color, tailAlpha);
-  BlendLineClipped(target, xm, ym, x1, y1, color, headAlpha);
-  // Both lines lie within the box of their three points.
-  if (dirty != nullptr && (x1 != x0 || y1 != y0))
-    dirty->Add(std::min({x0, xm, x1}), std::min({y0, ym, y1}), std::max({x0, xm, x1}) + 1, std::max({y0, ym, y1}) + 1);
+void DrawStreak(const TPixelView& target, const TStreak& s) {
+  BlendLineClipped(target, s.X0, s.Y0, s.XM, s.YM, s.Color, s.TailAlpha);
+  BlendLineClipped(target, s.XM, s.YM, s.X1, s.Y1, s.Color, s.HeadAlpha);
 }
 
 }  // namespace
 
-void TRain::SetCount(int32_t n) { Count = std::clamp(n, 0, kMaxWeatherParticles); }
-
 void TRain::Init() {
-  // Count is a public field, so it is bounded again before it sizes the array.
-  Drops.assign(static_cast<size_t>(std::clamp(Count, 0, kMaxWeatherParticles)), TDrop{});
-  const TPixelView target = Target();
-  const int32_t width = target.Width, height = target.Height;
-  for (TDrop& drop : Drops) {
-    drop.X = Random(width);
-    drop.Y = Random(height);
+  SpawnAll([](TDrop& drop) {
     drop.Size = 2 + Random(3);
     drop.LengthFactor = 1 + Random(4);
-  }
+  });
 }
 
 void TRain::Step() {
-  // Without a target the drops still move, over a size of 0 by 0, and nothing
-  // is drawn. A speed index outside the table takes its nearest end.
-  const TPixelView target = Target();
-  const int32_t width = target.Width, height = target.Height;
-  const double v = static_cast<double>(Elapsed) / 50 * SpeedTableValue(SpeedIndex) / 100 * SpeedPercent / 100;
+  // A speed index outside the table takes its nearest end.
+  const double v = StepSpeed(50);
   const double cosine = CosDegrees(DropAngle);
-
-  for (TDrop& drop : Drops) {
+  auto move = [v, cosine](TDrop& drop, int32_t width, int32_t height) {
     const double oldY = drop.Y;
     drop.Y += drop.Size * v * 3;
     drop.X += cosine * (drop.Y - oldY);
@@ -162,17 +154,22 @@ void TRain::Step() {
     if (drop.X < -20) drop.X = width + Random(100);
     if (drop.X > width + 20) drop.X = -Random(100);
     if (drop.Y > height + 20) drop.Y = -Random(100);
-  }
-
-  if (target.Empty()) return;
-  for (const TDrop& drop : Drops)
-    DrawStreak(target, RoundHalfEven(drop.X), RoundHalfEven(drop.Y), drop.Size, drop.LengthFactor, Length, Opacity,
-               cosine, Dirty);
+  };
+  auto draw = [this, cosine](const TPixelView& target, const TDrop& drop) {
+    const TStreak s =
+        StreakOf(RoundHalfEven(drop.X), RoundHalfEven(drop.Y), drop.Size, drop.LengthFactor, Length, Opacity, cosine);
+    DrawStreak(target, s);
+    // Both lines lie within the box of their three points.
+    if (s.X1 != s.X0 || s.Y1 != s.Y0)
+      ReportCovered(std::min({s.X0, s.XM, s.X1}), std::min({s.Y0, s.YM, s.Y1}), std::max({s.X0, s.XM, s.X1}) + 1,
+                    std::max({s.Y0, s.YM, s.Y1}) + 1);
+  };
+  StepAll(move, draw);
 }
 
 void TRain::DrawDrop(const TPixelView& target, int32_t x0, int32_t y0, int32_t size, int32_t lengthFactor,
                      int32_t length, int32_t opacity, int32_t dropAngle) {
-  DrawStreak(target, x0, y0, size, lengthFactor, length, opacity, CosDegrees(dropAngle), nullptr);
+  DrawStreak(target, StreakOf(x0, y0, size, lengthFactor, length, opacity, CosDegrees(dropAngle)));
 }
 
 void TRain::BlendLine(const TPixelView& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color,

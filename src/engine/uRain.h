@@ -3,55 +3,31 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "core/uBitmap32.h"
 #include "core/uPixelView.h"
+#include "engine/uParticleField.h"
 
 namespace veldra {
 
-class TDirtyRects;
+struct TRainDrop {
+  double X = 0;  // upper end of the streak
+  double Y = 0;
+  int32_t Size = 2;          // 2 to 4: fall speed, shade, length and opacity
+  int32_t LengthFactor = 1;  // 1 to 4: a further length multiplier
+};
 
-class TRain {
+class TRain : public TParticleField<TRainDrop> {
  public:
-  struct TDrop {
-    double X = 0;  // upper end of the streak
-    double Y = 0;
-    int32_t Size = 2;          // 2 to 4: fall speed, shade, length and opacity
-    int32_t LengthFactor = 1;  // 1 to 4: a further length multiplier
-  };
+  using TDrop = TRainDrop;
 
-  TRain() = default;
-
-  // The bitmap the drops fall over, borrowed; its size is read at every Init
-  // and Step. Or rows lent for the next Step (a front end's window image).
-  void SetTarget(TBitmap32* target) {
-    FTarget = target;
-    FView = {};
-  }
-  void SetTarget(const TPixelView& view) {
-    FTarget = nullptr;
-    FView = view;
-  }
-  // Count = n, at most 1000 (a negative n gives no drops).
-  void SetCount(int32_t n);
   // Places Count drops at random over the target's current size.
   void Init();
   // Moves every drop, then draws every drop. Allocates nothing.
   void Step();
 
-  // Inputs the engine sets before every Step.
-  int32_t SpeedIndex = 2;  // index into the speed table; outside 0..20 it takes the nearest end
-  int32_t Elapsed = 0;
+  // Inputs the engine sets before every Step, besides the shared ones.
   int32_t DropAngle = 90;  // degrees; 180 - the weather record's Angle
-  int32_t SpeedPercent = 100;
-  int32_t Length = 0;   // streak length factor in tenths
-  int32_t Opacity = 0;  // in tenths
-  // When set, Step adds the rectangle of every streak it draws.
-  TDirtyRects* Dirty = nullptr;
-
-  int32_t Count = 0;
-  std::vector<TDrop> Drops;
+  int32_t Length = 0;      // streak length factor in tenths
 
   // Draws one streak whose upper end is (x0, y0), clipped to the target.
   static void DrawDrop(const TPixelView& target, int32_t x0, int32_t y0, int32_t size, int32_t lengthFactor,
@@ -60,12 +36,6 @@ class TRain {
   // every pixel blended over the target; nothing when the points coincide.
   static void BlendLine(const TPixelView& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color,
                         uint32_t alpha);
-
- private:
-  TPixelView Target() const { return FTarget != nullptr ? TPixelView(*FTarget) : FView; }
-
-  TBitmap32* FTarget = nullptr;
-  TPixelView FView;
 };
 
 }  // namespace veldra

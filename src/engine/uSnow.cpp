@@ -7,7 +7,6 @@
 #include "core/uBlend.h"
 #include "core/uMath.h"
 #include "core/uRandom.h"
-#include "engine/uDirtyRects.h"
 
 namespace veldra {
 namespace {
@@ -28,29 +27,17 @@ void BlendWhite(const TPixelView& target, int64_t x, int64_t y, uint32_t alpha) 
 
 }  // namespace
 
-void TSnow::SetCount(int32_t n) { Count = std::clamp(n, 0, kMaxWeatherParticles); }
-
 void TSnow::Init() {
-  // Count is a public field, so it is bounded again before it sizes the array.
-  Flakes.assign(static_cast<size_t>(std::clamp(Count, 0, kMaxWeatherParticles)), TFlake{});
-  const TPixelView target = Target();
-  const int32_t width = target.Width, height = target.Height;
-  for (TFlake& flake : Flakes) {
-    flake.X = Random(width);
-    flake.Y = Random(height);
+  SpawnAll([](TFlake& flake) {
     flake.Drift = 1 - Random(3);
     flake.Size = 2 + Random(3);
-  }
+  });
 }
 
 void TSnow::Step() {
-  // Without a target the flakes still move, over a size of 0 by 0, and nothing
-  // is drawn. A speed index outside the table takes its nearest end.
-  const TPixelView target = Target();
-  const int32_t width = target.Width, height = target.Height;
-  const double v = static_cast<double>(Elapsed) / 70 * SpeedTableValue(SpeedIndex) / 100 * SpeedPercent / 100;
-
-  for (TFlake& flake : Flakes) {
+  // A speed index outside the table takes its nearest end.
+  const double v = StepSpeed(70);
+  auto move = [v](TFlake& flake, int32_t width, int32_t height) {
     flake.Y += flake.Size * v;
     flake.X += flake.Drift * v;
     // The size is changed in 64 bits: a size set from outside may lie anywhere
@@ -63,16 +50,15 @@ void TSnow::Step() {
     if (flake.X > width) flake.X = -Random(50);
     flake.Size = static_cast<int32_t>(std::clamp<int64_t>(size, 2, 4));
     if (flake.Y > height - 1) flake.Y = -Random(100);
-  }
-
-  if (target.Empty()) return;
+  };
   // A flake reaches at most two pixels from its centre, so a centre limited to
   // the 32-bit range is clipped exactly as the true one would be.
-  for (const TFlake& flake : Flakes) {
+  auto draw = [this](const TPixelView& target, const TFlake& flake) {
     const int32_t x = ClampToInt32(RoundHalfEven(flake.X)), y = ClampToInt32(RoundHalfEven(flake.Y));
     DrawFlake(target, x, y, flake.Size, Opacity);
-    if (Dirty != nullptr) Dirty->Add(int64_t{x} - 1, int64_t{y} - 1, int64_t{x} + 3, int64_t{y} + 3);
-  }
+    ReportCovered(int64_t{x} - 1, int64_t{y} - 1, int64_t{x} + 3, int64_t{y} + 3);
+  };
+  StepAll(move, draw);
 }
 
 void TSnow::DrawFlake(const TPixelView& target, int32_t x, int32_t y, int32_t s, int32_t k) {

@@ -236,7 +236,7 @@ void TfmStndAlneScr::RenderFrame() {
   if (!EngineRunning()) return;
   TAnimEngine& engine = *Engine();
   TFrameTarget target;
-  const int32_t w = engine.Width, h = engine.Height;
+  const int32_t w = engine.Width(), h = engine.Height();
   int32_t x = 0, y = 0;
   FrameOffset(w, h, x, y);
   // A new image need not be blackened where the frame, composed whole into
@@ -283,7 +283,7 @@ void TfmStndAlneScr::PaintFrame() {
   }
   int32_t x = 0;
   int32_t y = 0;
-  FrameOffset(engine.Width, engine.Height, x, y);
+  FrameOffset(engine.Width(), engine.Height(), x, y);
   window.PaintFrame(frame, x, y);
 }
 

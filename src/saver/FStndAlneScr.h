@@ -134,7 +134,7 @@ class TfmStndAlneScr : public TWindowEvents {
   // Where the top-left corner of a centred frame of this size lies in the client area.
   void FrameOffset(int32_t width, int32_t height, int32_t& x, int32_t& y);
   // The engine runs once a scene with a picture was started on it.
-  bool EngineRunning() const { return Engine() != nullptr && Engine()->Picture != nullptr; }
+  bool EngineRunning() const { return Engine() != nullptr && Engine()->Picture() != nullptr; }
   // Unpacks and loads the scene and reads the settings over the package's
   // music flag; returns the speed they give.
   int32_t OpenScene();

@@ -234,7 +234,7 @@ TEST_F(ConfigDialogTest, StoredSpeedSetsTheSliderThePreviewSpeedAndWhatOkWrites)
 
     View.UserClick(TBox::AutoPreview);
     EXPECT_TRUE(View.TimerOn);
-    EXPECT_EQ(Dialog->Engine->SpeedPercent, c.Percent);
+    EXPECT_EQ(Dialog->Engine->SpeedPercent(), c.Percent);
 
     Dialog->OkClick();
     EXPECT_FALSE(View.TimerOn);
@@ -305,7 +305,7 @@ TEST_F(ConfigDialogTest, MovingTheSliderStopsThePreviewAndTheNextStartUsesTheNew
   EXPECT_FALSE(Dialog->PreviewRunning());
   EXPECT_FALSE(View.Checked(TBox::AutoPreview));
   EXPECT_EQ(Dialog->Project->Speed, 180);
-  EXPECT_EQ(Dialog->Engine->SpeedPercent, 100);  // the running engine kept its speed until stopped
+  EXPECT_EQ(Dialog->Engine->SpeedPercent(), 100);  // the running engine kept its speed until stopped
 
   // A timer event already queued before the stop draws nothing.
   const int shown = View.ShowCount;
@@ -314,7 +314,7 @@ TEST_F(ConfigDialogTest, MovingTheSliderStopsThePreviewAndTheNextStartUsesTheNew
 
   View.UserClick(TBox::AutoPreview);
   EXPECT_TRUE(View.TimerOn);
-  EXPECT_EQ(Dialog->Engine->SpeedPercent, 180);
+  EXPECT_EQ(Dialog->Engine->SpeedPercent(), 180);
 }
 
 TEST_F(ConfigDialogTest, ResetMovesTheSliderToNormalAndStopsThePreviewOnlyWhenItMoved) {
@@ -329,7 +329,7 @@ TEST_F(ConfigDialogTest, ResetMovesTheSliderToNormalAndStopsThePreviewOnlyWhenIt
 
   View.UserSlide(2);
   View.UserClick(TBox::AutoPreview);
-  EXPECT_EQ(Dialog->Engine->SpeedPercent, 30);
+  EXPECT_EQ(Dialog->Engine->SpeedPercent(), 30);
   Dialog->ResetSpeedClick();
   EXPECT_EQ(View.Slider, 10);
   EXPECT_FALSE(View.TimerOn);
@@ -549,7 +549,7 @@ TEST_F(ConfigDialogTest, TheDialogsEngineAndASecondEngineDoNotDisturbEachOther) 
     rig.Engine.RenderFrame();
     Dialog->PreviewTimerTick();
     EXPECT_EQ(rig.Engine.OutputBitmap(), alone[static_cast<size_t>(i)]);
-    EXPECT_EQ(Dialog->Engine->Picture, Dialog->Project->Picture.get());
+    EXPECT_EQ(Dialog->Engine->Picture(), Dialog->Project->Picture.get());
     EXPECT_EQ(View.Shown, NearestReference(Dialog->Engine->OutputBitmap()));
   }
   EXPECT_NE(alone[0], alone[1]);  // the waves move, so equal frames mean something

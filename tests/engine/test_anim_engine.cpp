@@ -93,7 +93,7 @@ TEST(AnimEngine, PhaseStepIsRoundedPerFrame) {
     rig.Clock.Advance(static_cast<uint32_t>(c.Elapsed));
     rig.Engine.RenderFrame();
     for (int i = 0; i < kWaveCount; ++i)
-      EXPECT_EQ(rig.Engine.Phase[i], c.Expected) << "speed " << c.Speed << " elapsed " << c.Elapsed;
+      EXPECT_EQ(rig.Engine.Phase()[i], c.Expected) << "speed " << c.Speed << " elapsed " << c.Elapsed;
   }
 }
 
@@ -108,9 +108,9 @@ TEST(AnimEngine, ElapsedRunsFromTheFrameInsidePrepareAndSurvivesTheWrap) {
   TAnimEngine engine(clock, [] {});
   engine.SetProject(*project);
   engine.Prepare();
-  EXPECT_EQ(engine.Phase[0], 1);
+  EXPECT_EQ(engine.Phase()[0], 1);
   engine.RenderFrame();
-  EXPECT_EQ(engine.Phase[0], 2);
+  EXPECT_EQ(engine.Phase()[0], 2);
 
   // 32 ms across the counter's wrap are 32 ms.
   TManualClock wrapping(0xFFFFFFF0u);
@@ -120,7 +120,7 @@ TEST(AnimEngine, ElapsedRunsFromTheFrameInsidePrepareAndSurvivesTheWrap) {
   other.Prepare();
   wrapping.Advance(32);
   other.RenderFrame();
-  EXPECT_EQ(other.Phase[0], 32);
+  EXPECT_EQ(other.Phase()[0], 32);
 }
 
 TEST(AnimEngine, PhasesWrapInThirtyTwoBits) {
@@ -130,10 +130,10 @@ TEST(AnimEngine, PhasesWrapInThirtyTwoBits) {
   project->WaveParam(0).Direction = 1;
   TEngineRig rig(*project);
   rig.Engine.Prepare();
-  rig.Engine.Phase[0] = INT32_MAX;
+  rig.Engine.SetPhase(0, INT32_MAX);
   rig.Clock.Advance(1);  // +1 degree
   rig.Engine.RenderFrame();
-  EXPECT_EQ(rig.Engine.Phase[0], INT32_MIN);
+  EXPECT_EQ(rig.Engine.Phase()[0], INT32_MIN);
 }
 
 TEST(AnimEngine, PrepareTwiceStartsAgainFromThePlainPicture) {
@@ -148,16 +148,16 @@ TEST(AnimEngine, PrepareTwiceStartsAgainFromThePlainPicture) {
   w.Horizontal = w.Vertical = 1;
   TEngineRig rig(*project);
   rig.Engine.Prepare();
-  EXPECT_EQ(rig.Engine.WaveFrame, *project->Picture);
+  EXPECT_EQ(rig.Engine.WaveFrame(), *project->Picture);
   for (int k = 0; k < 5; ++k) {
     rig.Clock.Advance(32);
     rig.Engine.RenderFrame();
   }
-  ASSERT_NE(rig.Engine.Phase[0], 0);
-  ASSERT_NE(rig.Engine.WaveFrame, *project->Picture);
+  ASSERT_NE(rig.Engine.Phase()[0], 0);
+  ASSERT_NE(rig.Engine.WaveFrame(), *project->Picture);
   rig.Engine.Prepare();
-  EXPECT_EQ(rig.Engine.Phase[0], 0);  // the frame inside Prepare had 0 ms
-  EXPECT_EQ(rig.Engine.WaveFrame, *project->Picture);
+  EXPECT_EQ(rig.Engine.Phase()[0], 0);  // the frame inside Prepare had 0 ms
+  EXPECT_EQ(rig.Engine.WaveFrame(), *project->Picture);
 }
 
 TEST(AnimEngine, OutputBitmapIsTheCompositeOnlyWithWeatherOrObjects) {
@@ -187,12 +187,12 @@ TEST(AnimEngine, OutputBitmapIsTheCompositeOnlyWithWeatherOrObjects) {
     rig.Clock.Advance(32);
     rig.Engine.RenderFrame();
     const TBitmap32& out = rig.Engine.OutputBitmap();
-    EXPECT_EQ(&out == &rig.Engine.Composite, c.Composite) << "kind " << c.Kind;
-    EXPECT_EQ(rig.Engine.Composite.Width(), c.CompositeW) << "kind " << c.Kind;
-    EXPECT_EQ(rig.Engine.Snow != nullptr, c.On && c.Kind == 1);
-    EXPECT_EQ(rig.Engine.Rain != nullptr, c.On && c.Kind == 2);
+    EXPECT_EQ(&out == &rig.Engine.Composite(), c.Composite) << "kind " << c.Kind;
+    EXPECT_EQ(rig.Engine.Composite().Width(), c.CompositeW) << "kind " << c.Kind;
+    EXPECT_EQ(rig.Engine.Snow() != nullptr, c.On && c.Kind == 1);
+    EXPECT_EQ(rig.Engine.Rain() != nullptr, c.On && c.Kind == 2);
     if (c.On && c.Kind != 1 && c.Kind != 2) {
-      EXPECT_EQ(rig.Engine.Composite, rig.Engine.WaveFrame);
+      EXPECT_EQ(rig.Engine.Composite(), rig.Engine.WaveFrame());
     }
   }
 }
@@ -213,11 +213,11 @@ TEST(AnimEngine, StartSceneTakesTheWeatherAsChosen) {
     project->Weather->Count = 10;
     TEngineRig rig(*project);
     rig.Engine.StartScene(*project, c.Choice);
-    EXPECT_EQ(rig.Engine.Project, project.get());
-    EXPECT_EQ(rig.Engine.WaveFrame.Width(), 6);  // prepared
-    EXPECT_EQ(rig.Engine.WeatherOn, c.On) << "kind " << c.Kind;
-    EXPECT_EQ(rig.Engine.Snow != nullptr, c.On && c.Kind == 1);
-    EXPECT_EQ(rig.Engine.Rain != nullptr, c.On && c.Kind == 2);
+    EXPECT_EQ(rig.Engine.Project(), project.get());
+    EXPECT_EQ(rig.Engine.WaveFrame().Width(), 6);  // prepared
+    EXPECT_EQ(rig.Engine.WeatherOn(), c.On) << "kind " << c.Kind;
+    EXPECT_EQ(rig.Engine.Snow() != nullptr, c.On && c.Kind == 1);
+    EXPECT_EQ(rig.Engine.Rain() != nullptr, c.On && c.Kind == 2);
   }
 }
 
@@ -228,11 +228,11 @@ TEST(AnimEngine, WeatherGetsItsInputsFromTheRecord) {
   TEngineRig rig(*project);
   rig.Engine.Prepare();
   rig.Engine.SetWeather(true);
-  ASSERT_NE(rig.Engine.Rain, nullptr);
-  EXPECT_EQ(rig.Engine.Rain->Count, 5);
+  ASSERT_NE(rig.Engine.Rain(), nullptr);
+  EXPECT_EQ(rig.Engine.Rain()->Count, 5);
   rig.Clock.Advance(40);
   rig.Engine.RenderFrame();
-  const TRain& rain = *rig.Engine.Rain;
+  const TRain& rain = *rig.Engine.Rain();
   EXPECT_EQ(rain.DropAngle, 120);
   EXPECT_EQ(rain.Elapsed, 40);
   EXPECT_EQ(rain.SpeedPercent, 140);
@@ -242,15 +242,15 @@ TEST(AnimEngine, WeatherGetsItsInputsFromTheRecord) {
 
   *project->Weather = TWeatherParam{1, 1500, 3, 0, 0, 9};  // snow, clamped count
   rig.Engine.SetWeather(true);
-  ASSERT_NE(rig.Engine.Snow, nullptr);
-  EXPECT_EQ(rig.Engine.Rain, nullptr);
-  EXPECT_EQ(rig.Engine.Snow->Count, 1000);
+  ASSERT_NE(rig.Engine.Snow(), nullptr);
+  EXPECT_EQ(rig.Engine.Rain(), nullptr);
+  EXPECT_EQ(rig.Engine.Snow()->Count, 1000);
   rig.Clock.Advance(32);
   rig.Engine.RenderFrame();
-  EXPECT_EQ(rig.Engine.Snow->SpeedIndex, 3);
-  EXPECT_EQ(rig.Engine.Snow->Opacity, 9);
+  EXPECT_EQ(rig.Engine.Snow()->SpeedIndex, 3);
+  EXPECT_EQ(rig.Engine.Snow()->Opacity, 9);
   rig.Engine.SetWeather(false);
-  EXPECT_EQ(rig.Engine.Snow, nullptr);
+  EXPECT_EQ(rig.Engine.Snow(), nullptr);
 }
 
 TEST(AnimEngine, SpeedZeroFreezesWavesAndWeather) {
@@ -272,15 +272,15 @@ TEST(AnimEngine, SpeedZeroFreezesWavesAndWeather) {
   rig.Engine.RenderFrame();
   const TBitmap32 first = rig.Engine.OutputBitmap();
   std::vector<std::pair<double, double>> flakes;
-  for (const auto& f : rig.Engine.Snow->Flakes) flakes.emplace_back(f.X, f.Y);
+  for (const auto& f : rig.Engine.Snow()->Particles) flakes.emplace_back(f.X, f.Y);
   for (int k = 0; k < 10; ++k) {
     rig.Clock.Advance(32);
     rig.Engine.RenderFrame();
   }
-  EXPECT_EQ(rig.Engine.Phase[0], 0);
+  EXPECT_EQ(rig.Engine.Phase()[0], 0);
   for (size_t i = 0; i < flakes.size(); ++i) {
-    EXPECT_EQ(rig.Engine.Snow->Flakes[i].X, flakes[i].first);
-    EXPECT_EQ(rig.Engine.Snow->Flakes[i].Y, flakes[i].second);
+    EXPECT_EQ(rig.Engine.Snow()->Particles[i].X, flakes[i].first);
+    EXPECT_EQ(rig.Engine.Snow()->Particles[i].Y, flakes[i].second);
   }
 }
 
@@ -363,8 +363,8 @@ TEST(ObjectPass, PrepareStartsEveryObjectWithTheFrameAndTheLoadedSize) {
   rig.Engine.Prepare();
   for (int i = 0; i < 2; ++i) EXPECT_EQ(scene.Object(i).Log, "rect 6x4;size 12x8;start;");
   EXPECT_EQ(scene.Object(0).Draws, 1);  // the frame inside Prepare
-  EXPECT_EQ(&rig.Engine.OutputBitmap(), &rig.Engine.Composite);
-  EXPECT_EQ(rig.Engine.Composite.Width(), 6);
+  EXPECT_EQ(&rig.Engine.OutputBitmap(), &rig.Engine.Composite());
+  EXPECT_EQ(rig.Engine.Composite().Width(), 6);
 }
 
 TEST(ObjectPass, ObjectsAreDrawnInOrderClippedThroughCombinePixel) {
@@ -404,7 +404,7 @@ TEST(ObjectPass, EmptyAndOffFrameObjectsDrawNothing) {
   TEngineRig rig(scene.Project);
   rig.Engine.Prepare();
   rig.Engine.RenderFrame();
-  EXPECT_EQ(rig.Engine.OutputBitmap(), rig.Engine.WaveFrame);
+  EXPECT_EQ(rig.Engine.OutputBitmap(), rig.Engine.WaveFrame());
 }
 
 TEST(AnimEngine, RenderFrameAllocatesNothing) {
@@ -517,17 +517,17 @@ struct TComposeScene {
 // The frame as the rules give it, drawn afresh: WaveFrame, every visible
 // object in order, then every particle where it now is.
 TBitmap32 FreshFrame(TAnimEngine& engine, TFakeObjects& objects) {
-  TBitmap32 out = engine.WaveFrame;
+  TBitmap32 out = engine.WaveFrame();
   for (const auto& o : objects.Items)
     if (o->State.Visible) DrawSceneObject(out, o->State);
-  if (engine.Snow)
-    for (const TSnow::TFlake& f : engine.Snow->Flakes)
+  if (engine.Snow())
+    for (const TSnow::TFlake& f : engine.Snow()->Particles)
       TSnow::DrawFlake(out, ClampToInt32(RoundHalfEven(f.X)), ClampToInt32(RoundHalfEven(f.Y)), f.Size,
-                       engine.Snow->Opacity);
-  if (engine.Rain)
-    for (const TRain::TDrop& d : engine.Rain->Drops)
+                       engine.Snow()->Opacity);
+  if (engine.Rain())
+    for (const TRain::TDrop& d : engine.Rain()->Particles)
       TRain::DrawDrop(out, ClampToInt32(RoundHalfEven(d.X)), ClampToInt32(RoundHalfEven(d.Y)), d.Size, d.LengthFactor,
-                      engine.Rain->Length, engine.Rain->Opacity, engine.Rain->DropAngle);
+                      engine.Rain()->Length, engine.Rain()->Opacity, engine.Rain()->DropAngle);
   return out;
 }
 
@@ -581,7 +581,7 @@ TEST(Compose, LentRowsShowTheFramesOfTheComposite) {
       rig.Engine.SetFrameOutput(TFrameOutput::LentTarget);
       scene.Move(0);
       rig.Engine.StartScene(scene.Project);
-      EXPECT_TRUE(rig.Engine.Composite.Empty());
+      EXPECT_TRUE(rig.Engine.Composite().Empty());
       const uint32_t outside = 0x12345678u;
       TBitmap32 image(45, 34);
       image.Clear(outside);
@@ -598,7 +598,7 @@ TEST(Compose, LentRowsShowTheFramesOfTheComposite) {
         ASSERT_EQ(ViewPixels(view), shown[static_cast<size_t>(k - 1)])
             << "kind " << kind << " lend " << static_cast<int>(lend) << " frame " << k;
       }
-      EXPECT_TRUE(rig.Engine.Composite.Empty());
+      EXPECT_TRUE(rig.Engine.Composite().Empty());
       for (int32_t y = 0; y < image.Height(); ++y)
         for (int32_t x = 0; x < image.Width(); ++x)
           if (x < 3 || x >= 43 || y < 2 || y >= 32) {
@@ -693,15 +693,15 @@ TEST(AnimEngine, AScaledMapAndATakenPictureGiveTheFramesOfAFittedCopy) {
     b.Engine.StartScene(*kept);
     EXPECT_TRUE(kept->Picture->Empty());
     EXPECT_FALSE(fitted->Picture->Empty());
-    EXPECT_EQ(b.Engine.AreaIndex, a.Engine.AreaIndex);
-    EXPECT_EQ(b.Engine.FirstRow, a.Engine.FirstRow);
-    EXPECT_EQ(b.Engine.LastRow, a.Engine.LastRow);
+    EXPECT_EQ(b.Engine.AreaIndex(), a.Engine.AreaIndex());
+    EXPECT_EQ(b.Engine.FirstRow(), a.Engine.FirstRow());
+    EXPECT_EQ(b.Engine.LastRow(), a.Engine.LastRow());
     for (int k = 0; k < 6; ++k) {
       a.Clock.Advance(32);
       b.Clock.Advance(32);
       a.Engine.RenderFrame();
       b.Engine.RenderFrame();
-      ASSERT_EQ(b.Engine.WaveFrame, a.Engine.WaveFrame) << "frame " << k;
+      ASSERT_EQ(b.Engine.WaveFrame(), a.Engine.WaveFrame()) << "frame " << k;
     }
   }
 }

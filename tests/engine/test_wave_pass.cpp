@@ -47,11 +47,11 @@ TEST(WavePass, WaveCountZeroSwaysTheWholeAreaSideways) {
       {720, {2, 3, 4, 5, 5, 5}},   // whole turns
   };
   for (const auto& c : cases) {
-    rig.Engine.Phase[0] = c.Phase;
+    rig.Engine.SetPhase(0, c.Phase);
     rig.Engine.WavePass();
     std::vector<uint32_t> expected;
     for (int32_t x : c.Columns) expected.push_back(Px(x, 0));
-    EXPECT_EQ(Row(rig.Engine.WaveFrame, 0), expected) << "phase " << c.Phase;
+    EXPECT_EQ(Row(rig.Engine.WaveFrame(), 0), expected) << "phase " << c.Phase;
   }
 }
 
@@ -73,11 +73,11 @@ TEST(WavePass, PeriodCutsTheVerticalCosineButNotTheHorizontal) {
     w.Horizontal = w.Vertical = 1;
     TEngineRig rig(*project);
     rig.Engine.Prepare();
-    rig.Engine.Phase[0] = 180;
+    rig.Engine.SetPhase(0, 180);
     rig.Engine.WavePass();
     for (int32_t y = 0; y < 3; ++y) {
       const int32_t s = std::clamp(y + c.V, 0, 2);
-      EXPECT_EQ(Row(rig.Engine.WaveFrame, y), (std::vector<uint32_t>{Px(0, s), Px(0, s), Px(1, s)}))
+      EXPECT_EQ(Row(rig.Engine.WaveFrame(), y), (std::vector<uint32_t>{Px(0, s), Px(0, s), Px(1, s)}))
           << "period " << c.Period << " row " << y;
     }
   }
@@ -97,10 +97,10 @@ TEST(WavePass, AngleFallsDownThePictureAndPhaseMovesIt) {
   TEngineRig rig(*project);
   rig.Engine.Prepare();
   rig.Engine.WavePass();
-  EXPECT_EQ(Column(rig.Engine.WaveFrame, 0), (std::vector<uint32_t>{Px(0, 1), Px(0, 1), Px(0, 1), Px(0, 3)}));
-  rig.Engine.Phase[0] = 90;
+  EXPECT_EQ(Column(rig.Engine.WaveFrame(), 0), (std::vector<uint32_t>{Px(0, 1), Px(0, 1), Px(0, 1), Px(0, 3)}));
+  rig.Engine.SetPhase(0, 90);
   rig.Engine.WavePass();
-  EXPECT_EQ(Column(rig.Engine.WaveFrame, 0), (std::vector<uint32_t>{Px(0, 0), Px(0, 2), Px(0, 2), Px(0, 2)}));
+  EXPECT_EQ(Column(rig.Engine.WaveFrame(), 0), (std::vector<uint32_t>{Px(0, 0), Px(0, 2), Px(0, 2), Px(0, 2)}));
 }
 
 TEST(WavePass, PerspectiveGrowsTheAmplitudeRowByRow) {
@@ -116,7 +116,8 @@ TEST(WavePass, PerspectiveGrowsTheAmplitudeRowByRow) {
   TEngineRig rig(*project);
   rig.Engine.Prepare();
   rig.Engine.WavePass();
-  EXPECT_EQ(Column(rig.Engine.WaveFrame, 0), (std::vector<uint32_t>{Px(0, 1), Px(0, 3), Px(0, 4), Px(0, 4), Px(0, 4)}));
+  EXPECT_EQ(Column(rig.Engine.WaveFrame(), 0),
+            (std::vector<uint32_t>{Px(0, 1), Px(0, 3), Px(0, 4), Px(0, 4), Px(0, 4)}));
 }
 
 TEST(WavePass, JitterMovesEachColumnsDestinationUp) {
@@ -134,10 +135,10 @@ TEST(WavePass, JitterMovesEachColumnsDestinationUp) {
   rig.Engine.Prepare();
   rig.Engine.SetJitterTable(0, {0, 2});
   const uint32_t mark = 0x12345678u;
-  for (int32_t y = 0; y < 4; ++y) rig.Engine.WaveFrame.SetPixel(1, y, mark);
+  for (int32_t y = 0; y < 4; ++y) rig.Engine.SetWaveFramePixel(1, y, mark);
   rig.Engine.WavePass();
-  EXPECT_EQ(Column(rig.Engine.WaveFrame, 0), (std::vector<uint32_t>{Px(0, 1), Px(0, 2), Px(0, 3), Px(0, 3)}));
-  EXPECT_EQ(Column(rig.Engine.WaveFrame, 1), (std::vector<uint32_t>{Px(1, 1), Px(1, 2), mark, mark}));
+  EXPECT_EQ(Column(rig.Engine.WaveFrame(), 0), (std::vector<uint32_t>{Px(0, 1), Px(0, 2), Px(0, 3), Px(0, 3)}));
+  EXPECT_EQ(Column(rig.Engine.WaveFrame(), 1), (std::vector<uint32_t>{Px(1, 1), Px(1, 2), mark, mark}));
 }
 
 TEST(WavePass, JitterTablesHoldZeroToJitterMinusOne) {
@@ -150,13 +151,13 @@ TEST(WavePass, JitterTablesHoldZeroToJitterMinusOne) {
   TEngineRig rig(*project);
   rig.Engine.Prepare();
   int seen[3] = {};
-  for (int32_t j : rig.Engine.JitterTable[0]) {
+  for (int32_t j : rig.Engine.JitterTable()[0]) {
     ASSERT_TRUE(j >= 0 && j <= 2) << j;
     ++seen[j];
   }
   EXPECT_TRUE(seen[0] > 0 && seen[1] > 0 && seen[2] > 0);
   for (int i = 1; i < kWaveCount; ++i)
-    EXPECT_EQ(rig.Engine.JitterTable[i], std::vector<int32_t>(300, 0)) << "record " << i;
+    EXPECT_EQ(rig.Engine.JitterTable()[i], std::vector<int32_t>(300, 0)) << "record " << i;
 }
 
 TEST(WavePass, PixelsWhoseSourceLeavesTheAreaKeepTheirValue) {
@@ -174,9 +175,9 @@ TEST(WavePass, PixelsWhoseSourceLeavesTheAreaKeepTheirValue) {
   TEngineRig rig(*project);
   rig.Engine.Prepare();
   const uint32_t mark = 0x0BADF00Du;
-  rig.Engine.WaveFrame.SetPixel(1, 0, mark);
+  rig.Engine.SetWaveFramePixel(1, 0, mark);
   rig.Engine.WavePass();
-  EXPECT_EQ(Row(rig.Engine.WaveFrame, 0), (std::vector<uint32_t>{Px(1, 0), mark, Px(3, 0), Px(3, 0)}));
+  EXPECT_EQ(Row(rig.Engine.WaveFrame(), 0), (std::vector<uint32_t>{Px(1, 0), mark, Px(3, 0), Px(3, 0)}));
 }
 
 TEST(WavePass, OnlyTheSixAreaWordsMove) {
@@ -193,11 +194,11 @@ TEST(WavePass, OnlyTheSixAreaWordsMove) {
   }
   TEngineRig rig(*project);
   rig.Engine.Prepare();
-  EXPECT_EQ(rig.Engine.AreaIndex, std::vector<int8_t>(6, -1));
-  EXPECT_EQ(rig.Engine.FirstRow[0], 50000);
-  EXPECT_EQ(rig.Engine.LastRow[0], 0);
+  EXPECT_EQ(rig.Engine.AreaIndex(), std::vector<int8_t>(6, -1));
+  EXPECT_EQ(rig.Engine.FirstRow()[0], 50000);
+  EXPECT_EQ(rig.Engine.LastRow()[0], 0);
   rig.Engine.RenderFrame();
-  EXPECT_EQ(rig.Engine.WaveFrame, *project->Picture);
+  EXPECT_EQ(rig.Engine.WaveFrame(), *project->Picture);
 }
 
 TEST(WavePass, AreaIndexAndRowRangesFollowTheMap) {
@@ -208,8 +209,8 @@ TEST(WavePass, AreaIndexAndRowRangesFollowTheMap) {
     rig.Engine.Prepare();
     EXPECT_EQ(rig.Engine.AreaAt(1, 2), code - 1);
     EXPECT_EQ(rig.Engine.AreaAt(0, 2), -1);
-    EXPECT_EQ(rig.Engine.FirstRow[code - 1], 2);
-    EXPECT_EQ(rig.Engine.LastRow[code - 1], 3);
+    EXPECT_EQ(rig.Engine.FirstRow()[code - 1], 2);
+    EXPECT_EQ(rig.Engine.LastRow()[code - 1], 3);
   }
 }
 
@@ -222,17 +223,17 @@ TEST(Reflection, MirrorsTheRowsAboveTheAreasFirstRow) {
   project->WaveParam(0).Reflection = 1;
   TEngineRig rig(*project);
   rig.Engine.Prepare();
-  ASSERT_TRUE(rig.Engine.HasReflection);
+  ASSERT_TRUE(rig.Engine.HasReflection());
   EXPECT_EQ(Column(rig.Engine.WaveSourcePicture(), 0),
             (std::vector<uint32_t>{Px(0, 0), Px(0, 1), Px(0, 1), Px(0, 0), Px(0, 4), Px(0, 5)}));
   // Only rows 2 and 3 differ from the picture; the copy holds the rows the
   // waves may write, 2 to 5, and the pass reads rows 0 and 1 from the frame.
-  EXPECT_EQ(rig.Engine.SourceTop, 2);
-  EXPECT_EQ(rig.Engine.SourceCopy.Height(), 4);
+  EXPECT_EQ(rig.Engine.SourceTop(), 2);
+  EXPECT_EQ(rig.Engine.SourceCopy().Height(), 4);
   // Prepare leaves the plain picture; the next frame shows the mirror.
-  EXPECT_EQ(rig.Engine.WaveFrame, *project->Picture);
+  EXPECT_EQ(rig.Engine.WaveFrame(), *project->Picture);
   rig.Engine.RenderFrame();
-  EXPECT_EQ(rig.Engine.WaveFrame, rig.Engine.WaveSourcePicture());
+  EXPECT_EQ(rig.Engine.WaveFrame(), rig.Engine.WaveSourcePicture());
 }
 
 TEST(Reflection, AnAreaStartingOnTheTopRowShowsNone) {
@@ -243,7 +244,7 @@ TEST(Reflection, AnAreaStartingOnTheTopRowShowsNone) {
   TEngineRig rig(*project);
   rig.Engine.Prepare();
   EXPECT_EQ(rig.Engine.WaveSourcePicture(), *project->Picture);
-  EXPECT_EQ(rig.Engine.SourceCopy, *project->Picture);
+  EXPECT_EQ(rig.Engine.SourceCopy(), *project->Picture);
 }
 
 TEST(Reflection, OtherAreasReadTheReflectionCopyUnchanged) {
@@ -263,7 +264,7 @@ TEST(Reflection, OtherAreasReadTheReflectionCopyUnchanged) {
     TEngineRig rig(*project);
     rig.Engine.Prepare();
     rig.Engine.RenderFrame();
-    TBitmap32 out = rig.Engine.WaveFrame;
+    TBitmap32 out = rig.Engine.WaveFrame();
     return out;
   };
   const TBitmap32 with = render(true), without = render(false);
@@ -294,7 +295,7 @@ TEST(WavePass, RecordsOutsideTheDataModelStayStill) {
     rig.Clock.Advance(32);
     rig.Engine.RenderFrame();
   }
-  EXPECT_EQ(rig.Engine.WaveFrame, *project->Picture);
+  EXPECT_EQ(rig.Engine.WaveFrame(), *project->Picture);
 }
 
 // --- The fast pass against the reference ----------------------------------
@@ -361,23 +362,24 @@ void CompareWithReference(uint32_t scenes) {
     rig.Engine.Prepare();
     TWaveSet waves;
     for (int i = 0; i < kWaveCount; ++i) waves[i] = project->WaveParam(i);
-    const TBitmap32 source =
-        rig.Engine.HasReflection ? ReferenceReflection(*project->Picture, *project->AreaMap, waves) : *project->Picture;
-    if (rig.Engine.HasReflection) {
+    const TBitmap32 source = rig.Engine.HasReflection()
+                                 ? ReferenceReflection(*project->Picture, *project->AreaMap, waves)
+                                 : *project->Picture;
+    if (rig.Engine.HasReflection()) {
       ASSERT_EQ(rig.Engine.WaveSourcePicture(), source) << "seed " << seed;
     }
-    TBitmap32 expected = rig.Engine.WaveFrame;
+    TBitmap32 expected = rig.Engine.WaveFrame();
     // After Prepare the pass reads nothing of the picture (the player frees
     // it): a picture overwritten now must change no frame.
     project->Picture->Clear(0xDEADBEEFu);
     std::mt19937 rng(seed);
     for (int frame = 0; frame < 6; ++frame) {
-      if (frame == 3) rig.Engine.Phase[seed % 8] = INT32_MAX - 5;  // near the wrap
-      const auto phase = rig.Engine.Phase;
+      if (frame == 3) rig.Engine.SetPhase(static_cast<int>(seed % 8), INT32_MAX - 5);  // near the wrap
+      const auto phase = rig.Engine.Phase();
       rig.Clock.Advance(rng() % 120);
       rig.Engine.RenderFrame();
-      ReferenceWavePass(source, *project->AreaMap, waves, phase, rig.Engine.JitterTable, expected);
-      ASSERT_EQ(rig.Engine.WaveFrame, expected)
+      ReferenceWavePass(source, *project->AreaMap, waves, phase, rig.Engine.JitterTable(), expected);
+      ASSERT_EQ(rig.Engine.WaveFrame(), expected)
           << "seed " << seed << " frame " << frame << " vector level " << static_cast<int>(VectorLevel());
     }
   }

@@ -163,7 +163,7 @@ class SnowStep : public testing::Test {
     Target.SetSize(width, height);
     Target.Clear(Grey(0));
     Snow.SetTarget(&Target);
-    Snow.Flakes = {flake};
+    Snow.Particles = {flake};
     Snow.Count = 1;
     Snow.SpeedIndex = 10;
     Snow.SpeedPercent = 100;
@@ -199,8 +199,8 @@ TEST_F(SnowStep, FallAndDriftPerFrame) {
         Snow.SpeedPercent = c.SpeedPercent;
         Snow.Step();
         // A size-4 flake at the normal speed falls 4 x 0.457 = 1.83 and drifts 0.46.
-        EXPECT_DOUBLE_EQ(Snow.Flakes[0].Y, 100 + size * c.V);
-        EXPECT_DOUBLE_EQ(Snow.Flakes[0].X, 500 + drift * c.V);
+        EXPECT_DOUBLE_EQ(Snow.Particles[0].Y, 100 + size * c.V);
+        EXPECT_DOUBLE_EQ(Snow.Particles[0].X, 500 + drift * c.V);
       }
   }
 }
@@ -209,8 +209,8 @@ TEST_F(SnowStep, SpeedZeroFreezesTheFlakes) {
   Place(50, 50, {10.25, 20.75, 3, 1});
   Snow.SpeedPercent = 0;
   for (int i = 0; i < 200; ++i) Snow.Step();
-  EXPECT_EQ(Snow.Flakes[0].X, 10.25);
-  EXPECT_EQ(Snow.Flakes[0].Y, 20.75);
+  EXPECT_EQ(Snow.Particles[0].X, 10.25);
+  EXPECT_EQ(Snow.Particles[0].Y, 20.75);
 }
 
 TEST_F(SnowStep, DrawsAfterMovingAtTheRoundedPositionWithTheSizeAfterItsChange) {
@@ -237,7 +237,7 @@ TEST_F(SnowStep, DrawsAfterMovingAtTheRoundedPositionWithTheSizeAfterItsChange) 
       Place(5, 5, c.Flake);
       Snow.Elapsed = c.Elapsed;
       Snow.Step();
-      const int32_t size = Snow.Flakes[0].Size;
+      const int32_t size = Snow.Particles[0].Size;
       ASSERT_TRUE(size >= 2 && size <= 4);
       sizesSeen.insert(size);
       ExpectFlakeGrid(Target, *grids[size - 2], 0xFF);
@@ -252,17 +252,17 @@ TEST_F(SnowStep, SizeStaysWithinTwoToFour) {
   std::set<int32_t> sizesSeen;
   for (int i = 0; i < 2000; ++i) {
     Snow.Step();
-    sizesSeen.insert(Snow.Flakes[0].Size);
+    sizesSeen.insert(Snow.Particles[0].Size);
   }
   EXPECT_EQ(sizesSeen, (std::set<int32_t>{2, 3, 4}));
 
   // A size set from outside is brought into range by the next step.
-  Snow.Flakes[0].Size = INT32_MAX;
+  Snow.Particles[0].Size = INT32_MAX;
   Snow.Step();
-  EXPECT_EQ(Snow.Flakes[0].Size, 4);
-  Snow.Flakes[0].Size = INT32_MIN;
+  EXPECT_EQ(Snow.Particles[0].Size, 4);
+  Snow.Particles[0].Size = INT32_MIN;
   Snow.Step();
-  EXPECT_EQ(Snow.Flakes[0].Size, 2);
+  EXPECT_EQ(Snow.Particles[0].Size, 2);
 }
 
 TEST_F(SnowStep, FlakePastTheBottomRowRestartsAboveTheTopAtTheSameX) {
@@ -285,7 +285,7 @@ TEST_F(SnowStep, FlakePastTheBottomRowRestartsAboveTheTopAtTheSameX) {
       Place(20, 10, {5, c.Y, 2, 0});
       Snow.Elapsed = c.Elapsed;
       Snow.Step();
-      const TSnow::TFlake& f = Snow.Flakes[0];
+      const TSnow::TFlake& f = Snow.Particles[0];
       EXPECT_EQ(f.X, 5);
       if (c.Restarts) {
         EXPECT_TRUE(IsWhole(f.Y) && f.Y >= -99 && f.Y <= 0) << f.Y;
@@ -310,7 +310,7 @@ TEST_F(SnowStep, SidewaysReplacementRunsBothChecksInTurn) {
     RandSeed(seed);
     Place(20, 100, {0.25, 50, 2, -1});
     Snow.Step();
-    const double x = Snow.Flakes[0].X;
+    const double x = Snow.Particles[0].X;
     if (x == 20) {
       ++onRightEdge;
     } else {
@@ -326,7 +326,7 @@ TEST_F(SnowStep, SidewaysReplacementRunsBothChecksInTurn) {
     RandSeed(seed);
     Place(20, 100, {19.9, 50, 2, 1});
     Snow.Step();
-    const double x = Snow.Flakes[0].X;
+    const double x = Snow.Particles[0].X;
     EXPECT_TRUE(IsWhole(x) && x >= -49 && x <= 0) << x;
   }
 
@@ -334,16 +334,16 @@ TEST_F(SnowStep, SidewaysReplacementRunsBothChecksInTurn) {
   RandSeed(3);
   Place(20, 100, {0.25, 50, 2, -1});
   for (int i = 0; i < 500; ++i) {
-    Snow.Flakes[0].Y = 50;  // keep it away from the bottom
+    Snow.Particles[0].Y = 50;  // keep it away from the bottom
     Snow.Step();
-    ASSERT_LE(Snow.Flakes[0].X, 20);
+    ASSERT_LE(Snow.Particles[0].X, 20);
   }
 
   // Without drift a flake on either edge stays there.
   for (double edge : {0.0, 20.0}) {
     Place(20, 100, {edge, 50, 2, 0});
     for (int i = 0; i < 50; ++i) Snow.Step();
-    EXPECT_EQ(Snow.Flakes[0].X, edge);
+    EXPECT_EQ(Snow.Particles[0].X, edge);
   }
 }
 
@@ -356,7 +356,7 @@ TEST(Snow, RandomDrawsFollowTheDocumentedOrder) {
   RandSeed(77);
   snow.Init();
   RandSeed(77);
-  for (const TSnow::TFlake& f : snow.Flakes) {
+  for (const TSnow::TFlake& f : snow.Particles) {
     EXPECT_EQ(f.X, Random(30));
     EXPECT_EQ(f.Y, Random(20));
     EXPECT_EQ(f.Drift, 1 - Random(3));
@@ -371,7 +371,7 @@ TEST(Snow, RandomDrawsFollowTheDocumentedOrder) {
   int sizeChanges = 0;
   for (uint64_t seed = 0; seed < 100; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    snow.Flakes = {{0.25, 19.5, 3, -1}};  // leaves at the left and past the bottom row 19
+    snow.Particles = {{0.25, 19.5, 3, -1}};  // leaves at the left and past the bottom row 19
     RandSeed(seed);
     snow.Step();
     RandSeed(seed);
@@ -383,9 +383,9 @@ TEST(Snow, RandomDrawsFollowTheDocumentedOrder) {
     double x = 30 + Random(50);
     if (x > 30) x = -Random(50);
     const double y = -Random(100);
-    EXPECT_EQ(snow.Flakes[0].X, x);
-    EXPECT_EQ(snow.Flakes[0].Y, y);
-    EXPECT_EQ(snow.Flakes[0].Size, size);
+    EXPECT_EQ(snow.Particles[0].X, x);
+    EXPECT_EQ(snow.Particles[0].Y, y);
+    EXPECT_EQ(snow.Particles[0].Size, size);
   }
   EXPECT_GT(sizeChanges, 0);
 }
@@ -397,7 +397,7 @@ TEST(Snow, InitPlacesFlakesOverTheTarget) {
   snow.SetCount(1000);
   snow.Init();
   std::set<int32_t> drifts, sizes;
-  for (const TSnow::TFlake& f : snow.Flakes) {
+  for (const TSnow::TFlake& f : snow.Particles) {
     EXPECT_TRUE(IsWhole(f.X) && f.X >= 0 && f.X <= 39);
     EXPECT_TRUE(IsWhole(f.Y) && f.Y >= 0 && f.Y <= 29);
     drifts.insert(f.Drift);
@@ -423,13 +423,13 @@ TEST(Weather, CountIsCappedAtOneThousand) {
     snow.SetCount(c.Requested);
     snow.Init();
     EXPECT_EQ(snow.Count, c.Expected);
-    EXPECT_EQ(snow.Flakes.size(), static_cast<size_t>(c.Expected));
+    EXPECT_EQ(snow.Particles.size(), static_cast<size_t>(c.Expected));
     TRain rain;
     rain.SetTarget(&target);
     rain.SetCount(c.Requested);
     rain.Init();
     EXPECT_EQ(rain.Count, c.Expected);
-    EXPECT_EQ(rain.Drops.size(), static_cast<size_t>(c.Expected));
+    EXPECT_EQ(rain.Particles.size(), static_cast<size_t>(c.Expected));
   }
 
   // No flakes: a step draws nothing.
@@ -468,11 +468,11 @@ TEST(Weather, WithoutATargetParticlesMoveOverAnEmptySize) {
       snow.Step();
       rain.Step();
     }
-    for (const TSnow::TFlake& f : snow.Flakes) {
+    for (const TSnow::TFlake& f : snow.Particles) {
       EXPECT_TRUE(f.X >= -49 && f.X <= 0) << f.X;
       EXPECT_TRUE(f.Y >= -99 && f.Y <= 0) << f.Y;
     }
-    for (const TRain::TDrop& d : rain.Drops) EXPECT_TRUE(d.X >= -99 && d.X <= 20 && d.Y <= 20);
+    for (const TRain::TDrop& d : rain.Particles) EXPECT_TRUE(d.X >= -99 && d.X <= 20 && d.Y <= 20);
   }
 }
 
@@ -509,7 +509,7 @@ TEST(Weather, HostileInputsStayDefinedAndCheap) {
       snow.Step();
       rain.Step();
     }
-    for (const TSnow::TFlake& f : snow.Flakes) EXPECT_TRUE(f.Size >= 2 && f.Size <= 4);
+    for (const TSnow::TFlake& f : snow.Particles) EXPECT_TRUE(f.Size >= 2 && f.Size <= 4);
   }
 }
 
@@ -522,7 +522,7 @@ class RainStep : public testing::Test {
     Target.SetSize(width, height);
     Target.Clear(Grey(0));
     Rain.SetTarget(&Target);
-    Rain.Drops = {drop};
+    Rain.Particles = {drop};
     Rain.Count = 1;
     Rain.SpeedIndex = 10;
     Rain.SpeedPercent = 100;
@@ -569,8 +569,8 @@ TEST_F(RainStep, AngleSixtyStreakPixels) {
                 {4, 15, head},
                 {3, 16, head},
                 {3, 17, head}});
-  EXPECT_EQ(Rain.Drops[0].X, 10.5);  // Elapsed 0: the drop did not move
-  EXPECT_EQ(Rain.Drops[0].Y, 1.5);
+  EXPECT_EQ(Rain.Particles[0].X, 10.5);  // Elapsed 0: the drop did not move
+  EXPECT_EQ(Rain.Particles[0].Y, 1.5);
 }
 
 TEST_F(RainStep, StreakAlphasAndShades) {
@@ -675,8 +675,8 @@ TEST_F(RainStep, FallPerFrameAndSlant) {
     Rain.SpeedIndex = c.SpeedIndex;
     Rain.SpeedPercent = c.SpeedPercent;
     Rain.Step();
-    EXPECT_NEAR(Rain.Drops[0].Y, 100 + c.Fall, 1e-9);
-    EXPECT_NEAR(Rain.Drops[0].X, 500 + c.Slide, 1e-9);
+    EXPECT_NEAR(Rain.Particles[0].Y, 100 + c.Fall, 1e-9);
+    EXPECT_NEAR(Rain.Particles[0].X, 500 + c.Slide, 1e-9);
   }
 }
 
@@ -695,7 +695,7 @@ TEST_F(RainStep, LengthZeroDrawsNothingButDropsMove) {
   Rain.Length = 0;
   Rain.Step();
   ExpectPixels(Target, Grey(0), {});
-  EXPECT_NEAR(Rain.Drops[0].Y, 5 + 7.68, 1e-9);
+  EXPECT_NEAR(Rain.Particles[0].Y, 5 + 7.68, 1e-9);
 }
 
 TEST_F(RainStep, DropFarPastTheBottomRestartsAboveTheTopAtTheSameX) {
@@ -710,11 +710,11 @@ TEST_F(RainStep, DropFarPastTheBottomRestartsAboveTheTopAtTheSameX) {
       Place(20, 10, {7, c.Y, 2, 1});
       Rain.Elapsed = 0;
       Rain.Step();
-      EXPECT_EQ(Rain.Drops[0].X, 7);
+      EXPECT_EQ(Rain.Particles[0].X, 7);
       if (c.Restarts) {
-        EXPECT_TRUE(IsWhole(Rain.Drops[0].Y) && Rain.Drops[0].Y >= -99 && Rain.Drops[0].Y <= 0);
+        EXPECT_TRUE(IsWhole(Rain.Particles[0].Y) && Rain.Particles[0].Y >= -99 && Rain.Particles[0].Y <= 0);
       } else {
-        EXPECT_EQ(Rain.Drops[0].Y, 30);
+        EXPECT_EQ(Rain.Particles[0].Y, 30);
       }
     }
   }
@@ -729,7 +729,7 @@ TEST_F(RainStep, SidewaysReplacementRunsBothChecksInTurn) {
     Place(30, 100, {-19.9, 10, 2, 1});
     Rain.DropAngle = 120;
     Rain.Step();
-    const double x = Rain.Drops[0].X;
+    const double x = Rain.Particles[0].X;
     ASSERT_TRUE(IsWhole(x)) << x;
     if (x >= 30 && x <= 50)
       ++nearRight;
@@ -747,7 +747,7 @@ TEST_F(RainStep, SidewaysReplacementRunsBothChecksInTurn) {
     Place(30, 100, {49.9, 10, 2, 1});
     Rain.DropAngle = 60;
     Rain.Step();
-    const double x = Rain.Drops[0].X;
+    const double x = Rain.Particles[0].X;
     EXPECT_TRUE(IsWhole(x) && x >= -99 && x <= 0) << x;
   }
 }
@@ -760,7 +760,7 @@ TEST(Rain, RandomDrawsFollowTheDocumentedOrder) {
   RandSeed(91);
   rain.Init();
   RandSeed(91);
-  for (const TRain::TDrop& d : rain.Drops) {
+  for (const TRain::TDrop& d : rain.Particles) {
     EXPECT_EQ(d.X, Random(30));
     EXPECT_EQ(d.Y, Random(20));
     EXPECT_EQ(d.Size, 2 + Random(3));

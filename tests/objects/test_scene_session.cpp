@@ -83,22 +83,22 @@ TEST_F(SceneSessionTest, UnpacksLoadsFitsSetsTheSpeedAndStarts) {
   EXPECT_EQ(scene.Project()->Title, "Lake");
   EXPECT_TRUE(scene.HasPicture());
   // Nothing is started before StartScene.
-  EXPECT_EQ(scene.Engine()->Picture, nullptr);
+  EXPECT_EQ(scene.Engine()->Picture(), nullptr);
 
   EXPECT_TRUE(scene.Fit(false, 80, 50));
   EXPECT_EQ(scene.Project()->Picture->Width(), 80);
   EXPECT_EQ(scene.Project()->AreaMap->Width(), 80);
   scene.SetSpeed(45);
   scene.StartScene();
-  EXPECT_EQ(scene.Engine()->Picture, scene.Project()->Picture.get());
-  EXPECT_EQ(scene.Engine()->Width, 80);
-  EXPECT_EQ(scene.Engine()->Height, 50);
-  EXPECT_EQ(scene.Engine()->SpeedPercent, 45);
+  EXPECT_EQ(scene.Engine()->Picture(), scene.Project()->Picture.get());
+  EXPECT_EQ(scene.Engine()->Width(), 80);
+  EXPECT_EQ(scene.Engine()->Height(), 50);
+  EXPECT_EQ(scene.Engine()->SpeedPercent(), 45);
 
   // A second start takes the speed set since, as the dialog's preview does.
   scene.SetSpeed(200);
   scene.StartScene();
-  EXPECT_EQ(scene.Engine()->SpeedPercent, 200);
+  EXPECT_EQ(scene.Engine()->SpeedPercent(), 200);
 }
 
 // A map kept at its own size is read scaled: the engine's area index is the
@@ -111,7 +111,7 @@ TEST_F(SceneSessionTest, AMapKeptAtItsSizeIsReadScaled) {
     EXPECT_TRUE(scene.Fit(true, 100, 100, fit));
     EXPECT_EQ(scene.Project()->AreaMap->Width(), fit == TMapFit::Keep ? kWidth : 100);
     scene.StartScene();
-    indexes.push_back(scene.Engine()->AreaIndex);
+    indexes.push_back(scene.Engine()->AreaIndex());
   }
   EXPECT_EQ(indexes[0], indexes[1]);
   EXPECT_NE(std::count(indexes[1].begin(), indexes[1].end(), int8_t{0}), 0);

@@ -155,8 +155,8 @@ TEST_F(SaverWindowTest, ScreenSaverStartUpRunsInOrder) {
   EXPECT_FALSE(Logged("SaverRunning 1"));  // not the 95/98/Me family
   EXPECT_TRUE(App.HasOnIdle());
   // Stretch is on by default: the engine runs on the picture fitted to the screen.
-  EXPECT_EQ(w.Engine()->Width, 1024);
-  EXPECT_EQ(w.Engine()->Height, 768);
+  EXPECT_EQ(w.Engine()->Width(), 1024);
+  EXPECT_EQ(w.Engine()->Height(), 768);
 }
 
 TEST_F(SaverWindowTest, WindowedModeFollowsTheExeExtensionInAnyCase) {
@@ -251,9 +251,9 @@ TEST_F(SaverWindowTest, AWindowedPictureLargerThanTheWorkAreaIsFittedAndStaysOnS
   EXPECT_EQ(P.Log.back(), "Bounds 3,4 26x20");
   // Stretch (the default) fits the picture to that client area.
   ASSERT_NE(w.Engine(), nullptr);
-  ASSERT_NE(w.Engine()->Picture, nullptr);
-  EXPECT_EQ(w.Engine()->Picture->Width(), 26);
-  EXPECT_EQ(w.Engine()->Picture->Height(), 20);
+  ASSERT_NE(w.Engine()->Picture(), nullptr);
+  EXPECT_EQ(w.Engine()->Picture()->Width(), 26);
+  EXPECT_EQ(w.Engine()->Picture()->Height(), 20);
 }
 
 TEST_F(SaverWindowTest, WindowedFramesAreScaledToTheClientAreaAndFollowResizes) {
@@ -270,7 +270,7 @@ TEST_F(SaverWindowTest, WindowedFramesAreScaledToTheClientAreaAndFollowResizes) 
   P.FakeWindow.SetBounds(0, 0, 80, 45);
   w.IdleTurn(done);
   // The engine keeps its 40 x 30 frame; the painted buffer has the new client size.
-  EXPECT_EQ(w.Engine()->Width, 40);
+  EXPECT_EQ(w.Engine()->Width(), 40);
   EXPECT_EQ(P.FakeWindow.LastFrame.Width(), 80);
   EXPECT_EQ(P.FakeWindow.LastFrame.Height(), 45);
   // Nearest neighbour, opaque: buffer pixel (79, 44) is frame pixel (79*40/80, 44*30/45) = (39, 29).

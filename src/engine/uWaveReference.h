@@ -1,5 +1,7 @@
 // The wave pass written the plain way, pixel by pixel straight from its rules,
-// with no prepared tables: the engine's fast pass must give exactly its pixels.
+// with no prepared tables: the engine's fast pass (uWavePass, its kernels in
+// uWaveKernels) must give exactly its pixels. Not part of the engine library:
+// the tests, the benchmarks and the wave fuzzer link it (veldra_wave_reference).
 #pragma once
 
 #include <array>
