@@ -20,6 +20,7 @@
 #include "uGifWriter.h"
 #ifndef _WIN32
 #include "uInstall.h"
+#include "uStudioServer.h"
 #endif
 #include "uPng.h"
 #include "uSceneInfo.h"
@@ -40,6 +41,7 @@ constexpr char kUsage[] =
 #ifndef _WIN32
     "  install SCENE [--name NAME] [...]   install a scene as a screen saver for the desktop's daemons\n"
     "  uninstall NAME [--system]           remove a saver that install made\n"
+    "  studio SCENE [--no-browser]         edit a scene in the browser with the engine running live\n"
 #endif
     "\n"
     "SCENE is a built screen saver (a player with a package appended) or a bare package.\n"
@@ -414,6 +416,7 @@ int Main(int argc, char** argv) {
 #ifndef _WIN32
   if (cmd == "install") return RunInstall(args);
   if (cmd == "uninstall") return RunUninstall(args);
+  if (cmd == "studio") return RunStudioCommand(args, ProgramFilePath());
 #else
   // Windows installs a saver itself: right-click the .scr and choose Install.
   if (cmd == "install" || cmd == "uninstall")
