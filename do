@@ -11,7 +11,7 @@ PACKAGES=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
           libsdl2-dev libsdl2-mixer-dev libx11-dev libxss-dev timgm6mb-soundfont
           xvfb xdotool imagemagick x11-utils x11-xserver-utils
           dbus-x11 xserver-xorg-core xserver-xorg-video-dummy
-          libgtk-3-dev desktop-file-utils libxml2-utils)
+          libgtk-3-dev desktop-file-utils libxml2-utils libcpp-httplib-dev)
 # The player's tests: libxss-dev reads the X idle time; dbus-x11 is what would
 # start a session bus for a player that let it; Xorg's dummy driver gives two
 # monitors through RandR, which the virtual frame buffer cannot. GTK is the
@@ -22,6 +22,9 @@ BENCH_PACKAGES=(xscreensaver-data-extra)
 
 # What `./do package` and the package test need besides.
 PACKAGE_PACKAGES=(lintian dpkg-dev)
+
+# The studio: the engine compiled to WebAssembly, and the browser its test drives.
+WEB_PACKAGES=(emscripten chromium)
 
 WIN_PACKAGES=(g++-mingw-w64-x86-64-posix nasm dpkg-dev wine wine64 xserver-xephyr zip unzip)
 
@@ -81,13 +84,32 @@ build_tsan() {
   cmake --build build/tsan -j "$JOBS" --target "${TSAN_SUITES[@]}"
 }
 
+# The studio's engine module (build/web/src/frontend/web/veldra_web.{js,wasm})
+# from the portable sources with Debian's Emscripten, against libjpeg, giflib,
+# zlib and libpng built for WebAssembly from Debian's sources; and the page's
+# bundler and the browser test's driver from npm (studio/package-lock.json).
+WEB_BUILD=$ROOT/build/web
+build_web() {
+  cmake/build-deps.sh web build/web-deps
+  local prefix=$ROOT/build/web-deps/prefix
+  # Emscripten's optimiser runs on node and needs Debian's node modules.
+  NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELDRA_TESTS=OFF \
+    -DCMAKE_FIND_ROOT_PATH="$prefix" -DJPEG_INCLUDE_DIR="$prefix/include" -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" \
+    -DGIF_INCLUDE_DIR="$prefix/include" -DGIF_LIBRARY="$prefix/lib/libgif.a" -DPNG_PNG_INCLUDE_DIR="$prefix/include" \
+    -DPNG_LIBRARY="$prefix/lib/libpng.a" -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a" >/dev/null
+  NODE_PATH=/usr/share/nodejs cmake --build build/web -j "$JOBS" --target veldra_web
+  command -v npm >/dev/null || deps nodejs npm
+  [ -x studio/node_modules/.bin/esbuild ] && [ -d studio/node_modules/puppeteer-core ] ||
+    (cd studio && npm ci --no-audit --no-fund --loglevel=error)
+}
+
 # The Windows build: libjpeg, giflib, zlib and libpng cross-built from Debian's
 # sources, then with MinGW-w64 the screen saver build/win/VeldraPlayer.scr,
 # the tool build/win/veldra.exe, the demo scene packed onto the saver as
 # build/win/Lake.scr (by the host's tool, so after build_release), the release
 # zip in build/win/dist, the Windows check program and the Wine tests' helper.
 build_win() {
-  cmake/build-win-deps.sh build/win-deps
+  cmake/build-deps.sh win build/win-deps
   cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DVELDRA_WIN_DEPS="$ROOT/build/win-deps/prefix" \
     -DVELDRA_HOST_TOOL="$ROOT/build/release/tools/veldra" -DVELDRA_DEMO_DIR="$ROOT/build/release/demo" >/dev/null
@@ -142,8 +164,9 @@ case "$cmd" in
     TMPDIR=$ROOT/build/check/tmp ctest -j "$JOBS" --output-on-failure
     ;;
   test)
-    deps "${WIN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
-    build_release
+    deps "${WIN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+    build_web
+    build_release -DVELDRA_WEB_BUILD="$WEB_BUILD"
     build_win
     wine_prefix
     build_tsan
@@ -151,7 +174,7 @@ case "$cmd" in
       TSAN_OPTIONS=halt_on_error=1 "build/tsan/tests/$suite" --gtest_brief=1
     done
     build_tsan_player
-    build_test -DVELDRA_WINCHECK_EXE="$WINCHECK" -DVELDRA_WIN_BUILD="$ROOT/build/win" -DVELDRA_WINEPREFIX="$WINE_PREFIX" \
+    build_test -DVELDRA_WEB_BUILD="$WEB_BUILD" -DVELDRA_WINCHECK_EXE="$WINCHECK" -DVELDRA_WIN_BUILD="$ROOT/build/win" -DVELDRA_WINEPREFIX="$WINE_PREFIX" \
       -DVELDRA_TSAN_PLAYER="$TSAN_PLAYER"
     mkdir -p build/test/tmp
     cd build/test

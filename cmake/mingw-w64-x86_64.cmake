@@ -5,7 +5,7 @@ set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
-# VELDRA_WIN_DEPS: where cmake/build-win-deps.sh installed libjpeg and giflib.
+# VELDRA_WIN_DEPS: where cmake/build-deps.sh win installed libjpeg and giflib.
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${VELDRA_WIN_DEPS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

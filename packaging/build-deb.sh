@@ -21,6 +21,13 @@ strip_to "$build/tools/veldra" "$root/usr/bin/veldra"
 strip_to "$build/src/frontend/sdl/veldra-player" "$root/usr/bin/veldra-player"
 strip_to "$build/src/frontend/sdl/veldra-settings" "$root/usr/libexec/veldra/veldra-settings"
 
+# The studio's page (the bundled script, the engine module), where
+# `veldra studio` looks for it: ../share/veldra/studio beside the program.
+if [ -f "$build/tools/studio/index.html" ]; then
+  install -d "$root/usr/share/veldra/studio"
+  install -m 0644 "$build"/tools/studio/* "$root/usr/share/veldra/studio/"
+fi
+
 # The demo as a saver for both daemons; install's own record is not shipped
 # (dpkg keeps the package's list).
 "$build/tools/veldra" install "$build/demo/Lake.scn" --name veldra-lake --system --dest "$root" \

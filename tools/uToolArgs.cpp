@@ -62,6 +62,11 @@ const std::vector<TToolCommand> kCommands = {
      "~/.xscreensaver, which goes back to the very bytes it had when nothing else\n"
      "changed it since.\n",
      ""},
+    {"studio", "SCENE [--no-browser]", "edit a scene in the browser with the engine running live",
+     "Serves the studio page for SCENE on 127.0.0.1, on a free port, with a random token\n"
+     "in its address, and opens it in the default browser. The page animates the scene\n"
+     "with the player's own engine. Ctrl+C ends it.\n",
+     ""},
 #endif
 };
 
@@ -172,6 +177,10 @@ TOptionTable InstallOptions(TInstallArgs& a) {
   }};
 }
 
+TOptionTable StudioOptions(TStudioArgs& a) {
+  return {{FlagOption({"--no-browser"}, "only print the address to open", a.NoBrowser)}};
+}
+
 TOptionTable UninstallOptions(TUninstallArgs& a) {
   return {{SystemOption(a.System, "remove the saver installed for every user"),
            DestOption(a.Dest, "remove it from under DIR instead of / (default: $VELDRA_INSTALL_ROOT)")}};
@@ -201,6 +210,8 @@ TOptionTable ToolCommandOptions(const std::string& name) {
   static TUninstallArgs uninstall;
   if (name == "install") return InstallOptions(install);
   if (name == "uninstall") return UninstallOptions(uninstall);
+  static TStudioArgs studio;
+  if (name == "studio") return StudioOptions(studio);
 #endif
   return {};
 }
@@ -275,6 +286,12 @@ std::string ParseInstallArgs(const std::vector<std::string>& args, TInstallArgs&
   const TOptionParse parse = ParseOptions(InstallOptions(out), args, OperandsInto({&out.Request.Scene}));
   if (!parse.Ok()) return parse.Error();
   return out.Request.Scene.empty() ? "no scene given" : "";
+}
+
+std::string ParseStudioArgs(const std::vector<std::string>& args, TStudioArgs& out) {
+  const TOptionParse parse = ParseOptions(StudioOptions(out), args, OperandsInto({&out.Scene}));
+  if (!parse.Ok()) return parse.Error();
+  return out.Scene.empty() ? "no scene given" : "";
 }
 
 std::string ParseUninstallArgs(const std::vector<std::string>& args, TUninstallArgs& out) {

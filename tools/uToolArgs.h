@@ -68,6 +68,12 @@ struct TUninstallArgs {
   bool System = false;
 };
 
+struct TStudioArgs {
+  std::string Scene;
+  bool NoBrowser = false;
+};
+
+std::string ParseStudioArgs(const std::vector<std::string>& args, TStudioArgs& out);
 std::string ParseInstallArgs(const std::vector<std::string>& args, TInstallArgs& out);
 std::string ParseUninstallArgs(const std::vector<std::string>& args, TUninstallArgs& out);
 #endif

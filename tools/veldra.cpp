@@ -19,6 +19,7 @@
 #include "uGifWriter.h"
 #ifndef _WIN32
 #include "uInstall.h"
+#include "uStudioServer.h"
 #endif
 #include "uPng.h"
 #include "uSceneInfo.h"
@@ -174,6 +175,13 @@ int RunInstall(const std::vector<std::string>& args) {
   return 0;
 }
 
+int RunStudio(const std::vector<std::string>& args) {
+  TStudioArgs a;
+  if (const std::string error = ParseStudioArgs(args, a); !error.empty()) return UsageError("studio", error);
+  if (!FileExists(a.Scene)) return std::fprintf(stderr, "veldra: %s: no such file\n", a.Scene.c_str()), 1;
+  return RunStudioServer(a.Scene, !a.NoBrowser, ProgramFilePath());
+}
+
 int RunUninstall(const std::vector<std::string>& args) {
   TUninstallArgs a;
   if (const std::string error = ParseUninstallArgs(args, a); !error.empty()) return UsageError("uninstall", error);
@@ -192,7 +200,7 @@ int Main(int argc, char** argv) {
   if (cmd == "--version") return std::printf("veldra %s\n", kVeldraVersion), 0;
 #ifdef _WIN32
   // Windows installs a saver itself: right-click the .scr and choose Install.
-  if (cmd == "install" || cmd == "uninstall")
+  if (cmd == "install" || cmd == "uninstall" || cmd == "studio")
     return std::fprintf(stderr,
                         "veldra: %s sets up a saver for a Linux desktop; on Windows right-click the saver (.scr) "
                         "and choose Install\n",
@@ -204,9 +212,9 @@ int Main(int argc, char** argv) {
   if (WantsHelp(args)) return std::fputs(ToolCommandUsage(*command).c_str(), stdout), 0;
   using TRunner = int (*)(const std::vector<std::string>&);
   static const std::map<std::string, TRunner> kRunners = {
-      {"info", RunInfo},       {"extract", RunExtract},     {"pack", RunPack}, {"render", RunRender},
+      {"info", RunInfo},       {"extract", RunExtract},     {"pack", RunPack},     {"render", RunRender},
 #ifndef _WIN32
-      {"install", RunInstall}, {"uninstall", RunUninstall},
+      {"install", RunInstall}, {"uninstall", RunUninstall}, {"studio", RunStudio},
 #endif
   };
   return kRunners.at(cmd)(args);

@@ -17,8 +17,9 @@ constexpr std::string_view kFrontEnds = "frontend/";
 
 // Each front end's composition root: the one file of it that may include every
 // layer, because it creates the controllers and hands them to the back end.
-constexpr std::array<std::string_view, 3> kCompositionRoots = {
-    "frontend/sdl/veldra_player.cpp", "frontend/win32/VeldraPlayer.cpp", "frontend/gtk/veldra_settings.cpp"};
+constexpr std::array<std::string_view, 4> kCompositionRoots = {
+    "frontend/sdl/veldra_player.cpp", "frontend/win32/VeldraPlayer.cpp", "frontend/gtk/veldra_settings.cpp",
+    "frontend/web/veldra_web.cpp"};
 
 // The rank of a layer in kLayers; front ends rank above them all.
 std::optional<size_t> Rank(std::string_view layer) {

@@ -1,0 +1,44 @@
+// The engine module's scene on a canvas: the package goes into the module's
+// memory files, each frame comes back as RGBA bytes.
+export class Preview {
+  constructor(engine, canvas) {
+    this.engine = engine;
+    this.canvas = canvas;
+    this.context = canvas.getContext('2d');
+    this.frames = 0;
+    this.frameMs = 0;
+  }
+
+  // Opens package bytes; a negative seed reseeds from the clock as the players do.
+  open(bytes, seed) {
+    const { engine } = this;
+    engine.FS.writeFile('/scene.scn', bytes);
+    try { engine.FS.mkdir('/unpacked'); } catch (error) { /* already there */ }
+    if (!engine.ccall('veldra_open', 'number', ['string', 'string', 'number'], ['/scene.scn', '/unpacked', seed]))
+      throw new Error(engine.ccall('veldra_error', 'string', [], []));
+    this.frames = 0;
+    this.show();
+  }
+
+  // The next frame after stepMs of the scene's clock.
+  frame(stepMs) {
+    const started = performance.now();
+    if (!this.engine.ccall('veldra_frame', 'number', ['number'], [stepMs]))
+      throw new Error(this.engine.ccall('veldra_error', 'string', [], []));
+    this.show();
+    this.frames += 1;
+    this.frameMs += performance.now() - started;
+  }
+
+  show() {
+    const { engine } = this;
+    const width = engine._veldra_width();
+    const height = engine._veldra_height();
+    if (this.canvas.width !== width || this.canvas.height !== height) {
+      this.canvas.width = width;
+      this.canvas.height = height;
+    }
+    const bytes = new Uint8ClampedArray(engine.HEAPU8.buffer, engine._veldra_rgba(), width * height * 4);
+    this.context.putImageData(new ImageData(bytes.slice(), width, height), 0, 0);
+  }
+}
