@@ -12,6 +12,7 @@
 
 #include "fake_audio.h"
 #include "saver/uWaveFile.h"
+#include "support/temp_folder.h"
 
 namespace veldra {
 namespace {
@@ -219,7 +220,8 @@ TEST(WaveFile, RefusesWhatThePlayersCannotPlay) {
 }
 
 TEST(WaveFile, ReadsAFileAndNamesThePathOnFailure) {
-  const std::string stem = ::testing::TempDir() + "veldra-wave-" + std::to_string(::getpid());
+  const testsupport::TTempFolder folder("veldra-wave-");
+  const std::string stem = folder / "veldra-wave";
   const std::string good = stem + "-good.wav";
   const std::string bad = stem + "-bad.wav";
   const auto bytes = PcmWave(5);
@@ -240,9 +242,6 @@ TEST(WaveFile, ReadsAFileAndNamesThePathOnFailure) {
       EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
     }
   }
-  std::remove(good.c_str());
-  std::remove(bad.c_str());
-  std::remove(floating.c_str());
 }
 
 }  // namespace
