@@ -145,7 +145,7 @@ TEST_P(PngColourForm, ReadsAsArgbWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, PngColourForm, ::testing::ValuesIn(ColourForms()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& form) { return std::string(form.param.Name); });
 
 // A valid file with its header's size replaced, checksum recomputed, so that
 // only the size is wrong.
