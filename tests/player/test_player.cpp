@@ -793,7 +793,7 @@ INSTANTIATE_TEST_SUITE_P(Player, TEndingTest,
                                            TEndCase{"WindowInterrupt", "window", TEnding::Interrupt},
                                            TEndCase{"WindowServerEnd", "window", TEnding::ServerEnd},
                                            TEndCase{"FullScreenHangup", "full", TEnding::Hangup}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& ending) { return std::string(ending.param.Name); });
 
 TEST_F(TPlayerTest, AKilledPlayersFolderIsRemovedByTheNextStart) {
   const std::string killed = MakeScene("Killed", /*stretch=*/false);

@@ -700,7 +700,7 @@ INSTANTIATE_TEST_SUITE_P(
         TBadScene{"UnknownWeather", SCENE "[Weather]\nKind=hail\n", "'hail' is not none, snow, rain"},
         TBadScene{"WeatherSpeedOutsideTheTable", SCENE "[Weather]\nSpeed=21\n", "21 is outside 0..20"},
         TBadScene{"MusicWithoutFile", SCENE "[Music]\nPlay=1\n", "has no File"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& scene) { return std::string(scene.param.Name); });
 #undef SCENE
 // clang-format on
 
