@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The developer entry point: ./do run | check | test | bench | fuzz | soak | win | package | clean
+# The developer entry point: ./do run | check [REGEX] | lint | test | bench | fuzz | soak | win | package | clean
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -49,14 +49,80 @@ build_release() {
 
 # The quick host build: the unit suites with the host compiler, no sanitizers,
 # no players, no fuzzers, no Wine.
-build_check() {
+configure_check() {
   cmake -S . -B build/check -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELDRA_SDL=OFF "$@" >/dev/null
+}
+build_check() {
+  configure_check "$@"
   cmake --build build/check -j "$JOBS"
 }
 
-# Sanitizer builds are optimised lightly: unoptimised code runs the fuzz
-# entries and the soak several times slower and finds nothing more.
-SANITIZER_FLAGS=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1")
+# The names a test source declares: Suite.Name for each TEST, TEST_F and
+# TEST_P, and Prefix/Suite. for each instantiation of a parameterised suite.
+declared_tests() {
+  local text
+  text=$(tr '\n' ' ' <"$1")
+  grep -oE '\b(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P) *\( *[A-Za-z0-9_]+ *, *[A-Za-z0-9_]+ *\)' <<<"$text" |
+    sed -E 's/.*\( *([A-Za-z0-9_]+) *, *([A-Za-z0-9_]+) *\)/\1.\2/' || true
+  grep -oE '\bINSTANTIATE_(TEST_SUITE|TYPED_TEST_SUITE)_P *\( *[A-Za-z0-9_]+ *, *[A-Za-z0-9_]+' <<<"$text" |
+    sed -E 's/.*\( *([A-Za-z0-9_]+) *, *([A-Za-z0-9_]+)/\1\/\2./' || true
+}
+
+# The suites of the check tree that hold a test matching $1 by its name or by
+# the suite's own (test_layering for "layering"), read from the sources the
+# compile database names for each suite.
+suites_matching() {
+  local suite file
+  sed -nE 's|.* -o tests/CMakeFiles/(test_[A-Za-z0-9_]+)\.dir/([^ ]+)\.o .*|\1 tests/\2|p' \
+    build/check/compile_commands.json | sort -u |
+    while read -r suite file; do
+      if grep -qE -- "$1" <<<"$suite" || declared_tests "$file" | grep -qE -- "$1"; then echo "$suite"; fi
+    done | sort -u
+}
+
+# Each test of the check tree as "number label name" (label "-" when it has
+# none), as ctest numbers and labels them now. A suite not built yet shows as
+# one placeholder, SUITE_NOT_BUILT, left out here.
+list_check_tests() {
+  local label
+  ctest --test-dir build/check -N | sed -nE 's/^ *Test *#([0-9]+): (.*)$/\1 \2/p' | sort -k2,2 >build/check/all-tests
+  for label in $(ctest --test-dir build/check --print-labels | sed -n 's/^  //p'); do
+    ctest --test-dir build/check -N -L "^$label\$" | sed -nE "s/^ *Test *#[0-9]+: (.*)\$/\\1 $label/p"
+  done | sort -k1,1 | join -1 2 -2 1 -a 1 -e - -o 1.1,2.2,1.2 build/check/all-tests - | awk '$3 !~ /_NOT_BUILT$/'
+}
+
+# `./do check REGEX`: the tests whose name, or whose suite's name, REGEX (an
+# extended regular expression, as grep -E reads it) matches, after building
+# only the suites that hold them: the whole tree when the sources name no
+# matching test, since then only the built suites can tell.
+check_matching() {
+  local regex=$1 suites needed selected
+  configure_check
+  mapfile -t suites < <(suites_matching "$regex")
+  if [ ${#suites[@]} -gt 0 ]; then
+    cmake --build build/check -j "$JOBS" --target "${suites[@]}"
+  elif ! list_check_tests | RE=$regex awk '$2 == "source" && $3 ~ ENVIRON["RE"]' | grep -q .; then
+    cmake --build build/check -j "$JOBS"
+  fi
+  # A suite built earlier may hold a matching test its sources did not show
+  # (a parameter's name), and a test with no label may need anything: build
+  # what the matching tests need, so no stale program runs.
+  mapfile -t needed < <(list_check_tests | RE=$regex awk '$3 ~ ENVIRON["RE"] || $2 ~ ENVIRON["RE"] {print $2}' | sort -u |
+    grep -vxF -e source "${suites[@]/#/-e}" || true)
+  if [[ " ${needed[*]} " == *" - "* ]]; then
+    cmake --build build/check -j "$JOBS"
+  elif [ ${#needed[@]} -gt 0 ]; then
+    cmake --build build/check -j "$JOBS" --target "${needed[@]}"
+  fi
+  selected=$(list_check_tests | RE=$regex awk '$3 ~ ENVIRON["RE"] || $2 ~ ENVIRON["RE"] {print $1}' | sort -n | paste -sd, -)
+  if [ -z "$selected" ]; then
+    echo "no test of the check build matches $regex" >&2
+    exit 1
+  fi
+  mkdir -p build/check/tmp
+  cd build/check
+  TMPDIR=$ROOT/build/check/tmp ctest -j "$JOBS" --output-on-failure -I "0,0,0,$selected"
+}
 
 # The test build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz entries.
 build_test() {
@@ -156,12 +222,28 @@ case "$cmd" in
     fi
     ;;
   check)
-    # The quick loop while working: host unit suites and the format check only.
+    # The quick loop while working: host unit suites and the format check
+    # only; `./do check REGEX` only the tests REGEX matches.
     deps
+    if [ -n "${2:-}" ]; then
+      check_matching "$2"
+      exit
+    fi
     build_check
     mkdir -p build/check/tmp
     cd build/check
     TMPDIR=$ROOT/build/check/tmp ctest -j "$JOBS" --output-on-failure
+    ;;
+  lint)
+    # What fails fastest, ahead of the long stages in CI: the format check
+    # (no build), then the layering and source-size tests, built in the test
+    # build's tree so that ./do test carries on from it instead of building
+    # anything twice.
+    deps "${WIN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+    CLANG_FORMAT=$(command -v clang-format-14 || command -v clang-format) tests/style/check_format.sh "$ROOT"
+    TARGETS="test_layering test_source_sizes" build_test
+    build/test/tests/test_layering --gtest_brief=1
+    build/test/tests/test_source_sizes --gtest_brief=1
     ;;
   test)
     deps "${WIN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
@@ -266,7 +348,7 @@ case "$cmd" in
     rm -rf build
     ;;
   *)
-    echo "usage: ./do run | check | test | bench | fuzz | soak | win | package | clean" >&2
+    echo "usage: ./do run | check [REGEX] | lint | test | bench | fuzz | soak | win | package | clean" >&2
     exit 2
     ;;
 esac

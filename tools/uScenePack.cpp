@@ -119,12 +119,12 @@ void TScenePacker::SortSections() {
       claim(FBuildScr, s);
     else if (SameTextIgnoringCase(s.Name, "BuildExe"))
       claim(FBuildExe, s);
-    else if (auto n = NumberedSection(s.Name, "Wave"); n && *n < kWaveCount)
-      claim(FWaves[*n], s);
-    else if (auto n = NumberedSection(s.Name, "Sound"); n && *n < kSoundCount)
-      claim(FSounds[*n], s);
-    else if (auto n = NumberedSection(s.Name, "Obj"))
-      claim(FObjects[*n], s);
+    else if (auto wave = NumberedSection(s.Name, "Wave"); wave && *wave < kWaveCount)
+      claim(FWaves[*wave], s);
+    else if (auto sound = NumberedSection(s.Name, "Sound"); sound && *sound < kSoundCount)
+      claim(FSounds[*sound], s);
+    else if (auto object = NumberedSection(s.Name, "Obj"))
+      claim(FObjects[*object], s);
     else
       Fail(std::string(kSceneIniName) + ": unknown section [" + s.Name + "]");
   }

@@ -26,17 +26,7 @@ namespace fs = std::filesystem;
 
 class SettingsTest : public ::testing::Test {
  protected:
-  SettingsTest() {
-    std::string pattern = (fs::temp_directory_path() / "veldra-settings-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir = pattern;
-    path = dir + "/Lake.ini";
-  }
-  ~SettingsTest() override {
-    ::chmod(dir.c_str(), 0700);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  SettingsTest() : dir(Folder.Path()), path(dir + "/Lake.ini") {}
 
   void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   std::string Read() const {
@@ -50,6 +40,7 @@ class SettingsTest : public ::testing::Test {
     return names;
   }
 
+  testsupport::TTempFolder Folder{"veldra-settings-"};
   std::string dir;
   std::string path;
 };

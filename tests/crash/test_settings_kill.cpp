@@ -20,6 +20,7 @@
 
 #include "config/uSettings.h"
 #include "core/uIniText.h"
+#include "support/temp_folder.h"
 
 namespace veldra {
 namespace {
@@ -49,9 +50,8 @@ std::set<std::string> WholeFiles(std::string text, const TSettings& a, const TSe
 }
 
 TEST(SettingsKill, TheFileIsAlwaysWholeAndATemporaryIsNeverRead) {
-  const fs::path dir = fs::path(::testing::TempDir()) / ("settings-kill-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const testsupport::TTempFolder folder("settings-kill-");
+  const fs::path dir = folder.Path();
   const fs::path settings = dir / "Scene.ini";
   // Other sections and a comment, which every write must keep.
   const std::string start = "; kept\r\n[Other]\r\nName=Lake\r\n[Config]\r\nSpeed=250\r\nExtra=x\r\n";
@@ -123,7 +123,6 @@ TEST(SettingsKill, TheFileIsAlwaysWholeAndATemporaryIsNeverRead) {
               leftovers);
   WriteSettings(settings.string(), b);
   EXPECT_EQ(ReadSettings(settings.string(), true), b);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "core/uBitmap32.h"
 #include "platform/uFileSys.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 #include "uPng.h"
 
 // Last: Xlib's macros would clash with the names above.
@@ -81,9 +82,7 @@ class TSettingsDialogTest : public ::testing::Test {
     for (const char* tool : {"Xvfb", "import", "xdotool"})
       if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
         GTEST_SKIP() << tool << " is not installed";
-    char tmpl[] = "/tmp/veldra-dialog-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    Dir = tmpl;
+    Dir = Folder.emplace("veldra-dialog-test-", "/tmp").Path();
     for (const char* sub : {"/tmp", "/config", "/home"}) fs::create_directories(Dir + sub);
     ::setenv("TMPDIR", (Dir + "/tmp").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (Dir + "/config").c_str(), 1);
@@ -113,7 +112,8 @@ class TSettingsDialogTest : public ::testing::Test {
       ::kill(Xvfb, SIGKILL);
       ::waitpid(Xvfb, nullptr, 0);
     }
-    if (!Dir.empty() && !HasFailure()) fs::remove_all(Dir);
+    if (Folder && HasFailure()) Folder->Keep();
+    Folder.reset();
   }
 
   void StartXvfb() {
@@ -187,6 +187,7 @@ class TSettingsDialogTest : public ::testing::Test {
     return found;
   }
 
+  std::optional<testsupport::TTempFolder> Folder;  // kept when the case fails
   std::string Dir;
   pid_t Xvfb = -1;
   pid_t Dialog = -1;

@@ -45,8 +45,8 @@ uint32_t RefSample(const TBitmap32& pic, int64_t dw, int64_t dh, int64_t k, int6
   }
   // Bilinear: position (k + 0.5) * pw / dw - 0.5 = ((2k + 1) pw - dw) / (2 dw),
   // floored to 1/256 and clamped to the picture; weights 256 - f and f.
-  auto tap = [](int64_t k, int64_t size, int64_t drawn, int64_t idx[2], int64_t w[2]) {
-    const int64_t pos = std::clamp<int64_t>(Floor(256 * ((2 * k + 1) * size - drawn), 2 * drawn), 0, (size - 1) * 256);
+  auto tap = [](int64_t at, int64_t size, int64_t drawn, int64_t idx[2], int64_t w[2]) {
+    const int64_t pos = std::clamp<int64_t>(Floor(256 * ((2 * at + 1) * size - drawn), 2 * drawn), 0, (size - 1) * 256);
     idx[0] = pos / 256;
     idx[1] = std::min(idx[0] + 1, size - 1);
     w[1] = pos % 256;

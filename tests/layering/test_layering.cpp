@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "layering/layer_rules.h"
+#include "support/temp_folder.h"
 
 namespace veldra::layering {
 namespace {
@@ -79,8 +80,8 @@ TEST(Layering, RuleTable) {
 // A small tree with one wrong arrow among allowed ones: exactly that include
 // is reported, naming the file, its line and the direction.
 TEST(Layering, AWrongArrowInATreeIsReportedWithFileLineAndDirection) {
-  const fs::path root = fs::path(::testing::TempDir()) / ("veldra-layering-" + std::to_string(::getpid()));
-  fs::remove_all(root);
+  const testsupport::TTempFolder folder("veldra-layering-");
+  const fs::path root = folder.Path();
   const auto write = [&](const std::string& path, const std::string& text) {
     fs::create_directories((root / path).parent_path());
     std::ofstream(root / path) << text;
@@ -106,7 +107,6 @@ TEST(Layering, AWrongArrowInATreeIsReportedWithFileLineAndDirection) {
                 "frontend/sdl/uWindow.cpp:3: wrong arrow frontend/sdl -> saver (\"saver/uB.h\")", 0),
             0u)
       << result.Violations[1].ToString();
-  fs::remove_all(root);
 }
 
 }  // namespace

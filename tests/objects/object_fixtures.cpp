@@ -3,8 +3,8 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 
 #include "core/uByteWriter.h"
@@ -135,23 +135,12 @@ void WriteGif(const std::string& path, const TGifSpec& spec) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-TTempFolder::TTempFolder() {
-  std::random_device random;
-  Path = std::filesystem::temp_directory_path() / ("veldra-objects-" + std::to_string(random()));
-  std::filesystem::create_directories(Path);
-}
-
-TTempFolder::~TTempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(Path, ignored);
-}
-
 TObjectRig::TObjectRig(uint64_t seed, bool threaded) : Seed(seed) {
   Environment.Clock = &Clock;
   Environment.Threaded = threaded;
   Environment.Reseed = [seed] { RandSeed(seed); };
   Environment.ImagesFolder = Folder.File("images") + "/";
-  std::filesystem::create_directories(Folder.Path / "images");
+  std::filesystem::create_directories(Folder.File("images"));
 }
 
 std::string Section(int index, const std::vector<std::string>& lines) {

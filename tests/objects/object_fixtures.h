@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "core/uClock.h"
 #include "core/uReport.h"
 #include "objects/uAnimObjects.h"
+#include "support/temp_folder.h"
 
 namespace veldra {
 
@@ -77,12 +77,7 @@ class TSharedClock : public TTickClock {
 };
 
 // A fresh folder under the system's temporary folder, removed with the fixture.
-struct TTempFolder {
-  TTempFolder();
-  ~TTempFolder();
-  std::string File(const std::string& name) const { return (Path / name).string(); }
-  std::filesystem::path Path;
-};
+using TTempFolder = testsupport::TTempFolder;
 
 // An environment stepped by hand on a shared clock; Initialize reseeds with Seed.
 struct TObjectRig {

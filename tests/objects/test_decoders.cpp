@@ -836,16 +836,7 @@ TEST(DecodeGifFirstFrame, TransparencyOverTheBackgroundColour) {
 // Files in a folder of their own, removed afterwards.
 class DecodePictureFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FDir = std::filesystem::temp_directory_path() /
-           ("veldra_decoders_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(FDir);
-  }
-  void TearDown() override {
-    SetMetafileDecoder({});
-    std::filesystem::remove_all(FDir);
-  }
+  void TearDown() override { SetMetafileDecoder({}); }
   std::string Write(const std::string& name, const TBytes& bytes) {
     const std::string path = (FDir / name).string();
     std::ofstream(path, std::ios::binary)
@@ -861,7 +852,8 @@ class DecodePictureFileTest : public ::testing::Test {
     return "no error";
   }
 
-  std::filesystem::path FDir;
+  testsupport::TTempFolder FFolder{"veldra-decoders-"};
+  std::filesystem::path FDir = FFolder.Path();
 };
 
 TEST_F(DecodePictureFileTest, ChoosesTheDecoderByExtension) {

@@ -216,7 +216,7 @@ TEST(SceneObjects, CheckSceneRendersToItsRecordedHash) {
   // The same scene is rendered by the Windows build under Wine and must give
   // the same frame there.
   TTempFolder folder;
-  EXPECT_EQ(CheckObjectSceneHash(folder.Path.string() + "/", 40), kCheckObjectSceneHash);
+  EXPECT_EQ(CheckObjectSceneHash(folder.Path() + "/", 40), kCheckObjectSceneHash);
 }
 
 }  // namespace

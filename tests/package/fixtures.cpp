@@ -77,21 +77,6 @@ unsigned ModeOf(const std::string& path) {
   return static_cast<unsigned>(st.st_mode & 07777);
 }
 
-TTempFolder::TTempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "veldra-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  FPath = pattern;
-}
-
-TTempFolder::~TTempFolder() {
-  std::error_code ec;
-  // Tests make folders read-only or private; open them again so everything can go.
-  for (auto it = std::filesystem::recursive_directory_iterator(FPath, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-    if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0700);
-  std::filesystem::remove_all(FPath, ec);
-}
-
 TScopedEnv::TScopedEnv(const char* name, const std::string& value) : FName(name) {
   if (const char* old = std::getenv(name)) FHad = true, FOld = old;
   ::setenv(name, value.c_str(), 1);

@@ -1,6 +1,5 @@
 // Fixture builders for the package tests: tiny JPEGs, project files with
-// chosen fields, packages appended to a stand-in player file, and a private
-// scratch folder that is removed with everything in it.
+// chosen fields, packages appended to a stand-in player file.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "package/uProjectWriter.h"
+#include "support/temp_folder.h"
 
 namespace veldra::test {
 
@@ -39,20 +39,7 @@ std::vector<std::string> ListFolder(const std::string& path);
 unsigned ModeOf(const std::string& path);
 
 // A fresh folder below the system temporary folder, removed on destruction.
-class TTempFolder {
- public:
-  TTempFolder();
-  ~TTempFolder();
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-
-  const std::string& Path() const { return FPath; }
-  // Path + "/" + name.
-  std::string operator/(const std::string& name) const { return FPath + "/" + name; }
-
- private:
-  std::string FPath;
-};
+using TTempFolder = testsupport::TTempFolder;
 
 // Sets an environment variable for the life of the object, then restores it.
 class TScopedEnv {

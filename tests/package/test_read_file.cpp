@@ -21,8 +21,8 @@ struct TReadCase {
 
 TEST(ReadFile, ReadsAtOffsetsFromAFileAndFromMemoryAlike) {
   const test::TBytes bytes = test::Bytes("0123456789");
-  const std::string path =
-      ::testing::TempDir() + "read-file-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+  const test::TTempFolder folder;
+  const std::string path = folder / "read-file";
   test::WriteFileBytes(path, bytes);
   const TReadCase cases[] = {
       {0, 4, "0123"},  // from the start
@@ -49,7 +49,6 @@ TEST(ReadFile, ReadsAtOffsetsFromAFileAndFromMemoryAlike) {
     EXPECT_EQ(one, '5');
   }
   EXPECT_FALSE(OpenFileForRead(path + ".missing").IsOpen());
-  std::remove(path.c_str());
 }
 
 }  // namespace

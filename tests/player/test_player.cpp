@@ -32,6 +32,7 @@
 #include "frontend/sdl/uPosixFolderClaim.h"
 #include "platform/uFileSys.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 #include "uPng.h"
 
 namespace veldra {
@@ -118,11 +119,7 @@ class TPlayerTest : public ::testing::Test {
       if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
     // A folder of this test's own as the temporary folder: the players of
     // tests running side by side then never share a guard or a package folder.
-    const std::string root = kRunTempFolder + "/veldra-player-test-XXXXXX";
-    std::vector<char> tmpl(root.begin(), root.end());
-    tmpl.push_back('\0');
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    Dir = tmpl.data();
+    Dir = Folder.emplace("veldra-player-test-", kRunTempFolder).Path();
     ::setenv("TMPDIR", Dir.c_str(), 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     // SDL's system libraries (the session bus, libraries it loads and unloads)
@@ -140,7 +137,8 @@ class TPlayerTest : public ::testing::Test {
   void TearDown() override {
     for (pid_t pid : Children) Stop(pid);
     Stop(XvfbPid);
-    if (!Dir.empty() && !HasFailure()) fs::remove_all(Dir);
+    if (Folder && HasFailure()) Folder->Keep();
+    Folder.reset();
   }
 
   virtual void StartServer() { StartXvfb(); }
@@ -364,6 +362,7 @@ class TPlayerTest : public ::testing::Test {
     return stray;
   }
 
+  std::optional<testsupport::TTempFolder> Folder;  // kept when the case fails
   std::string Dir;
   pid_t XvfbPid = -1;
   std::vector<pid_t> Children;
@@ -794,7 +793,7 @@ INSTANTIATE_TEST_SUITE_P(Player, TEndingTest,
                                            TEndCase{"WindowInterrupt", "window", TEnding::Interrupt},
                                            TEndCase{"WindowServerEnd", "window", TEnding::ServerEnd},
                                            TEndCase{"FullScreenHangup", "full", TEnding::Hangup}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& ending) { return std::string(ending.param.Name); });
 
 TEST_F(TPlayerTest, AKilledPlayersFolderIsRemovedByTheNextStart) {
   const std::string killed = MakeScene("Killed", /*stretch=*/false);
@@ -1015,9 +1014,8 @@ TEST_F(TMonitorTest, FullScreenCoversEveryMonitorAndInputOnAnyEndsIt) {
 // nobody holds, each with what a player put in it, never a link's target,
 // never a folder without a claim, a live one's, or one with a subfolder.
 TEST(FolderClaim, RemovesOnlyAbandonedPlayerFolders) {
-  std::string pattern = kRunTempFolder + "/veldra-claim-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const std::string t = pattern + "/";
+  const testsupport::TTempFolder folder("veldra-claim-", kRunTempFolder);
+  const std::string t = folder.Path() + "/";
   const auto file = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
 
   fs::create_directory(t + "Plain");  // no claim: not the player's
@@ -1050,7 +1048,6 @@ TEST(FolderClaim, RemovesOnlyAbandonedPlayerFolders) {
   EXPECT_TRUE(fs::exists(t + "Nested/inner"));
   // The live claim goes with its owner; its folder is the owner's to remove.
   fs::remove_all(t + "Alive");
-  fs::remove_all(pattern);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "package/uProject.h"
 #include "saver/uSoundEffect.h"
 #include "saver/uWaveFile.h"
+#include "support/temp_folder.h"
 
 namespace veldra {
 namespace {
@@ -87,18 +88,13 @@ TEST(SoundEffect, TheSimplePlayerSoundsEntryZeroOnly) {
 
 class TSoundFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FDir = fs::path(::testing::TempDir()) / ("veldra-sound-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(FDir);
-  }
-  void TearDown() override { fs::remove_all(FDir); }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = (FDir / name).string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
     return path;
   }
-  fs::path FDir;
+  testsupport::TTempFolder FFolder{"veldra-sound-"};
+  fs::path FDir = FFolder.Path();
 };
 
 using SoundEffectChannels = TSoundFiles;

@@ -14,6 +14,7 @@
 #include "core/uBadInput.h"
 #include "fake_audio.h"
 #include "saver/uWaveFile.h"
+#include "support/temp_folder.h"
 
 namespace veldra {
 namespace {
@@ -224,7 +225,8 @@ TEST(WaveFile, RefusesWhatThePlayersCannotPlay) {
 }
 
 TEST(WaveFile, ReadsAFileAndNamesThePathOnFailure) {
-  const std::string stem = ::testing::TempDir() + "veldra-wave-" + std::to_string(::getpid());
+  const testsupport::TTempFolder folder("veldra-wave-");
+  const std::string stem = folder / "veldra-wave";
   const std::string good = stem + "-good.wav";
   const std::string bad = stem + "-bad.wav";
   const auto bytes = PcmWave(5);
@@ -245,9 +247,6 @@ TEST(WaveFile, ReadsAFileAndNamesThePathOnFailure) {
       EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
     }
   }
-  std::remove(good.c_str());
-  std::remove(bad.c_str());
-  std::remove(floating.c_str());
 }
 
 }  // namespace

@@ -15,24 +15,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/temp_folder.h"
 #include "uGifWriter.h"
 
 namespace veldra {
 namespace {
 
-class TTempDir {
- public:
-  TTempDir() {
-    std::string pattern = ::testing::TempDir() + "veldra-gif-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    FPath = pattern;
-  }
-  ~TTempDir() { std::filesystem::remove_all(FPath); }
-  std::string Path(const std::string& name) const { return FPath + "/" + name; }
-
- private:
-  std::string FPath;
-};
+using testsupport::TTempFolder;
 
 // A GIF read whole by giflib; the test fails if giflib cannot read it.
 class TReadGif {
@@ -104,8 +93,8 @@ int ChannelError(uint32_t a, uint32_t b, int shift) {
 // (0xFF -> 0xF8, 0x12 -> 0x10), not exactly. What holds exactly is that
 // truncation, as long as the colours differ in their top 5 bits.
 TEST(GifWriter, WritesLoopingAnimationWithItsFramesAndDelays) {
-  TTempDir dir;
-  const std::string path = dir.Path("anim.gif");
+  TTempFolder dir("veldra-gif-");
+  const std::string path = dir.File("anim.gif");
   TBitmap32 flat(kW, kH), quadrants(kW, kH), gradient(kW, kH);
   flat.Clear(0xFF123456u);
   for (int32_t y = 0; y < kH; ++y) {
@@ -193,7 +182,7 @@ TEST(GifWriter, WritesLoopingAnimationWithItsFramesAndDelays) {
 }
 
 TEST(GifWriter, ClampsTheDelayToItsSixteenBits) {
-  TTempDir dir;
+  TTempFolder dir("veldra-gif-");
   struct TCase {
     int32_t Given;
     int Written;
@@ -206,7 +195,7 @@ TEST(GifWriter, ClampsTheDelayToItsSixteenBits) {
                          {std::numeric_limits<int32_t>::max(), 65535}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Given);
-    const std::string path = dir.Path("delay.gif");
+    const std::string path = dir.File("delay.gif");
     TBitmap32 pixel(1, 1);  // the smallest frame there is
     pixel.Clear(0xFF0000FFu);
     TGifWriter writer(path, 1, 1, c.Given);
@@ -222,8 +211,8 @@ TEST(GifWriter, ClampsTheDelayToItsSixteenBits) {
 }
 
 TEST(GifWriter, RefusesSizesTheFormatCannotHoldBeforeCreatingTheFile) {
-  TTempDir dir;
-  const std::string path = dir.Path("size.gif");
+  TTempFolder dir("veldra-gif-");
+  const std::string path = dir.File("size.gif");
   const int32_t bad[][2] = {{0, 1}, {1, 0}, {-1, 5}, {65536, 1}, {1, 65536}, {std::numeric_limits<int32_t>::min(), 1}};
   for (const auto& size : bad) {
     SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
@@ -241,8 +230,8 @@ TEST(GifWriter, RefusesSizesTheFormatCannotHoldBeforeCreatingTheFile) {
 }
 
 TEST(GifWriter, RefusesAFrameOfAnotherSizeAndCarriesOn) {
-  TTempDir dir;
-  const std::string path = dir.Path("sizes.gif");
+  TTempFolder dir("veldra-gif-");
+  const std::string path = dir.File("sizes.gif");
   TBitmap32 right(5, 3), narrow(4, 3), turned(3, 5);
   right.Clear(0xFF00FF00u);
   TGifWriter writer(path, 5, 3, 4);
@@ -266,8 +255,8 @@ TEST(GifWriter, RefusesAFrameOfAnotherSizeAndCarriesOn) {
 }
 
 TEST(GifWriter, ReportsAPathItCannotCreate) {
-  TTempDir dir;
-  const std::string path = dir.Path("missing/anim.gif");
+  TTempFolder dir("veldra-gif-");
+  const std::string path = dir.File("missing/anim.gif");
   try {
     TGifWriter writer(path, 5, 3, 4);
     ADD_FAILURE() << "a file in a missing folder was opened";
@@ -279,8 +268,8 @@ TEST(GifWriter, ReportsAPathItCannotCreate) {
 // The file is created as any other output, open to others as the umask allows
 // (giflib's own opening would keep it to the owner alone).
 TEST(GifWriter, CreatesTheFileWithTheUsualPermissions) {
-  TTempDir dir;
-  const std::string path = dir.Path("mode.gif");
+  TTempFolder dir("veldra-gif-");
+  const std::string path = dir.File("mode.gif");
   const mode_t previous = ::umask(022);
   TGifWriter(path, 2, 2, 4).Close();
   ::umask(previous);

@@ -15,25 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
 #include "uPng.h"
 #include "uPngData.h"
 
 namespace veldra {
 namespace {
 
-class TTempDir {
- public:
-  TTempDir() {
-    char pattern[] = "/tmp/veldra-png-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    FPath = pattern;
-  }
-  ~TTempDir() { std::filesystem::remove_all(FPath); }
-  std::string Path(const std::string& name) const { return FPath + "/" + name; }
-
- private:
-  std::string FPath;
-};
+using testsupport::TTempFolder;
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -88,12 +77,12 @@ bool WriteRawPng(const char* path, const TRawPng* raw) {
 }
 
 TEST(Png, RoundTripKeepsTheColoursAndMakesEveryPixelOpaque) {
-  TTempDir dir;
+  TTempFolder dir("veldra-png-");
   TBitmap32 b(3, 2);
   const uint32_t pixels[] = {0x80FF0000, 0x0000FF00, 0xFF0000FF, 0xFF123456, 0x00FEDCBA, 0xFF000000};
   for (int i = 0; i < 6; ++i) b.SetPixel(i % 3, i / 3, pixels[i]);
-  WritePng(dir.Path("rt.png"), b);
-  const TBitmap32 back = ReadPng(dir.Path("rt.png"));
+  WritePng(dir.File("rt.png"), b);
+  const TBitmap32 back = ReadPng(dir.File("rt.png"));
   ASSERT_EQ(back.Width(), 3);
   ASSERT_EQ(back.Height(), 2);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(back.Pixel(i % 3, i / 3), pixels[i] | 0xFF000000u) << "pixel " << i;
@@ -144,8 +133,8 @@ class PngColourForm : public ::testing::TestWithParam<TRawPng> {};
 
 TEST_P(PngColourForm, ReadsAsArgbWords) {
   const TRawPng& raw = GetParam();
-  TTempDir dir;
-  const std::string path = dir.Path("form.png");
+  TTempFolder dir("veldra-png-");
+  const std::string path = dir.File("form.png");
   ASSERT_TRUE(WriteRawPng(path.c_str(), &raw));
   const TBitmap32 b = ReadPng(path);
   ASSERT_EQ(b.Width(), raw.Width);
@@ -156,7 +145,7 @@ TEST_P(PngColourForm, ReadsAsArgbWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, PngColourForm, ::testing::ValuesIn(ColourForms()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& form) { return std::string(form.param.Name); });
 
 // A valid file with its header's size replaced, checksum recomputed, so that
 // only the size is wrong.
@@ -174,12 +163,12 @@ std::vector<uint8_t> WithSize(std::vector<uint8_t> png, uint32_t width, uint32_t
 // the file ends inside it, which is damage, found without a buffer ever
 // being sized by that length. Complete text chunks change nothing.
 TEST(Png, AncillaryChunksAreSkippedUnreadWhateverLengthTheyState) {
-  TTempDir dir;
+  TTempFolder dir("veldra-png-");
   TBitmap32 b(2, 1);
   b.SetPixel(0, 0, 0xFF102030);
   b.SetPixel(1, 0, 0xFF405060);
-  WritePng(dir.Path("good.png"), b);
-  const std::vector<uint8_t> good = ReadBytes(dir.Path("good.png"));
+  WritePng(dir.File("good.png"), b);
+  const std::vector<uint8_t> good = ReadBytes(dir.File("good.png"));
   const auto chunk = [](const char* type, const std::vector<uint8_t>& data, uint32_t statedLength) {
     std::vector<uint8_t> c;
     for (int i = 0; i < 4; ++i) c.push_back(static_cast<uint8_t>(statedLength >> (24 - 8 * i)));
@@ -210,11 +199,11 @@ TEST(Png, AncillaryChunksAreSkippedUnreadWhateverLengthTheyState) {
 }
 
 TEST(Png, MalformedFilesAreRefusedWithTheirNameAndTheProblem) {
-  TTempDir dir;
+  TTempFolder dir("veldra-png-");
   TBitmap32 b(2, 2);
   b.Clear(0xFF336699);
-  WritePng(dir.Path("good.png"), b);
-  const std::vector<uint8_t> good = ReadBytes(dir.Path("good.png"));
+  WritePng(dir.File("good.png"), b);
+  const std::vector<uint8_t> good = ReadBytes(dir.File("good.png"));
   std::vector<uint8_t> badCrc = good;
   badCrc[29] ^= 0xFF;
   const struct {
@@ -234,23 +223,23 @@ TEST(Png, MalformedFilesAreRefusedWithTheirNameAndTheProblem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    WriteBytes(dir.Path(c.Name), c.Bytes);
+    WriteBytes(dir.File(c.Name), c.Bytes);
     try {
-      ReadPng(dir.Path(c.Name));
+      ReadPng(dir.File(c.Name));
       ADD_FAILURE() << "accepted";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(c.Name), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
     }
   }
-  EXPECT_THROW(ReadPng(dir.Path("missing.png")), std::runtime_error);
+  EXPECT_THROW(ReadPng(dir.File("missing.png")), std::runtime_error);
 }
 
 TEST(Png, WriteFailuresThrow) {
-  TTempDir dir;
-  EXPECT_THROW(WritePng(dir.Path("no-such-folder/x.png"), TBitmap32(1, 1)), std::runtime_error);
-  EXPECT_THROW(WritePng(dir.Path("empty.png"), TBitmap32()), std::runtime_error);
-  EXPECT_FALSE(std::filesystem::exists(dir.Path("empty.png")));
+  TTempFolder dir("veldra-png-");
+  EXPECT_THROW(WritePng(dir.File("no-such-folder/x.png"), TBitmap32(1, 1)), std::runtime_error);
+  EXPECT_THROW(WritePng(dir.File("empty.png"), TBitmap32()), std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("empty.png")));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "package/uProject.h"
 #include "package/uProjectExtractor.h"
 #include "saver/fake_audio.h"
+#include "support/temp_folder.h"
 #include "tools/tool_runner.h"
 #include "uAudioWriter.h"
 #include "uPng.h"
@@ -53,13 +54,7 @@ std::vector<uint8_t> Tone(int16_t level) {
 // A scene folder in a fresh temporary folder, removed with the test.
 class TSceneDir {
  public:
-  TSceneDir() {
-    char pattern[] = "/tmp/veldra-pack-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    FRoot = pattern;
-    std::filesystem::create_directory(Scene());
-  }
-  ~TSceneDir() { std::filesystem::remove_all(FRoot); }
+  TSceneDir() { std::filesystem::create_directory(Scene()); }
 
   std::string Scene() const { return FRoot + "/scene"; }
   std::string Unpacked() const { return FRoot + "/unpacked/"; }
@@ -82,7 +77,8 @@ class TSceneDir {
   }
 
  private:
-  std::string FRoot;
+  testsupport::TTempFolder FFolder{"veldra-pack-"};
+  std::string FRoot = FFolder.Path();
 };
 
 std::vector<std::string> EntryNames(const TExtractResult& r) {
@@ -704,7 +700,7 @@ INSTANTIATE_TEST_SUITE_P(
         TBadScene{"UnknownWeather", SCENE "[Weather]\nKind=hail\n", "'hail' is not none, snow, rain"},
         TBadScene{"WeatherSpeedOutsideTheTable", SCENE "[Weather]\nSpeed=21\n", "21 is outside 0..20"},
         TBadScene{"MusicWithoutFile", SCENE "[Music]\nPlay=1\n", "has no File"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& scene) { return std::string(scene.param.Name); });
 #undef SCENE
 // clang-format on
 

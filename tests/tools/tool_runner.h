@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/uFileSys.h"
+#include "support/temp_folder.h"
 
 namespace veldra {
 
@@ -36,17 +37,12 @@ inline TRun RunTool(const std::string& args, const std::string& env = {}) {
 
 class TToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/veldra-cli-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    Dir = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(Dir); }
   std::string Path(const std::string& name) const { return Dir + "/" + name; }
   void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     ASSERT_TRUE(ReplaceFileAtomically(path, bytes));
   }
-  std::string Dir;
+  testsupport::TTempFolder Folder{"veldra-cli-"};
+  std::string Dir = Folder.Path();
 };
 
 }  // namespace veldra

@@ -163,7 +163,7 @@ int main() {
   // re-initialisations while this thread draws, then all of it destroyed.
   {
     TTempFolder folder;
-    const std::string dir = folder.Path.string() + "\\";
+    const std::string dir = folder.Path() + "\\";
     Check(CheckObjectSceneHash(dir, 40) == kCheckObjectSceneHash, "objects: the check scene renders as on Linux");
     const COLORREF window = GetSysColor(COLOR_WINDOW);
     Check(Colour32(static_cast<int32_t>(0x80000000u | COLOR_WINDOW)) ==

@@ -34,6 +34,7 @@
 #include "core/uVersion.h"
 #include "platform/uFileSys.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 #include "uPng.h"
 
 namespace veldra {
@@ -388,13 +389,7 @@ class TWineTest : public ::testing::Test {
       ASSERT_EQ(std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()), 0)
           << tool << " is not installed";
     ASSERT_TRUE(fs::exists(std::string(VELDRA_WINEPREFIX) + "/system.reg")) << "no Wine prefix; ./do makes it";
-    static const std::string base = [] {
-      const char* env = std::getenv("TMPDIR");
-      return std::string(env && *env ? env : "/tmp");
-    }();
-    std::string root = base + "/veldra-wine-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(root.data()), nullptr);
-    Dir = root;
+    Dir = Folder.emplace("veldra-wine-test-").Path();
     Home = Dir + "/home";
     fs::create_directories(Home);
     ::setenv("HOME", Home.c_str(), 1);
@@ -414,7 +409,8 @@ class TWineTest : public ::testing::Test {
     RunToEnd({VELDRA_WINESERVER, "-w"});
     for (auto pid = Servers.rbegin(); pid != Servers.rend(); ++pid) Stop(*pid);
     for (const std::string& name : Programs) fs::remove_all(TempDir + "/" + name);
-    if (!Dir.empty() && !HasFailure()) fs::remove_all(Dir);
+    if (Folder && HasFailure()) Folder->Keep();
+    Folder.reset();
   }
 
   static std::string WineTempFolder() {
@@ -681,6 +677,7 @@ class TWineTest : public ::testing::Test {
     return fs::exists(TempDir + "/" + fs::path(program).filename().string());
   }
 
+  std::optional<testsupport::TTempFolder> Folder;  // kept when the case fails
   std::string Dir, Home, TempDir;
   std::vector<pid_t> Children;  // Wine's programs and the helpers
   std::vector<pid_t> Servers;   // X servers, the nested one last
