@@ -160,6 +160,19 @@ TEST(AnimEngine, PrepareTwiceStartsAgainFromThePlainPicture) {
   EXPECT_EQ(rig.Engine.WaveFrame(), *project->Picture);
 }
 
+// Weather switched on before any scene is set has no kind to start: it
+// starts nothing, where it once read the missing project's particle count.
+TEST(AnimEngine, WeatherWithoutAProjectStartsNothing) {
+  TManualClock clock(0);
+  TAnimEngine engine(clock);
+  engine.SetWeather(true);
+  EXPECT_TRUE(engine.WeatherOn());
+  EXPECT_EQ(engine.Snow(), nullptr);
+  EXPECT_EQ(engine.Rain(), nullptr);
+  engine.SetWeather(false);
+  EXPECT_FALSE(engine.WeatherOn());
+}
+
 TEST(AnimEngine, OutputBitmapIsTheCompositeOnlyWithWeatherOrObjects) {
   struct TCase {
     int32_t Kind;
