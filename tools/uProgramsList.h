@@ -1,7 +1,10 @@
 // The programs: list of XScreenSaver's resources, as ~/.xscreensaver and the
-// daemon's app-defaults file hold it: the line an entry takes, and the edits
-// that put a saver's entry at the head of a user's list and take it out again,
-// every other line kept as it was.
+// daemon's app-defaults file hold it, read as the daemon reads it: physical
+// lines joined where they end in a backslash, entries parted by the two
+// characters \n, each entry an optional "-" (disabled), an optional visual
+// name ("GL:"), an optional quoted label and the command. The edits keep every
+// other entry's text as it was, and keep the user's choice (selected:, an
+// index into the list) pointing at the saver it named.
 #pragma once
 
 #include <optional>
@@ -12,15 +15,19 @@ namespace veldra {
 
 // The line added to a programs: list: the label in quotes, the command and --root.
 std::string ProgramsEntry(const std::string& title, const std::string& command);
-// The programs: list with entry as its first line, every other line kept as
-// it was. systemList holds the continuation lines of the system's list, used
-// when there is no file yet (nullopt) or it has no programs: list.
+// The programs: list with entry added at its end, so that the index in
+// selected: still names the saver it named. systemList holds the
+// continuation lines of the system's list, used when there is no file yet
+// (nullopt) or it has no programs: list.
 std::string AddProgramsEntry(const std::optional<std::string>& file, const std::string& entry,
                              const std::vector<std::string>& systemList);
-// Removes the lines that start the command (the first word after the label);
-// a last entry removed passes its end to the line before.
+// Removes every entry that runs command, whatever lines it spans; selected:
+// moves down with the entries after it, and becomes -1 (the daemon's own
+// choice) when it named a removed entry.
 std::string RemoveProgramsEntry(const std::string& file, const std::string& command);
 // The continuation lines of the "*programs:" resource in an app-defaults file.
 std::vector<std::string> SystemProgramsList(const std::string& appDefaults);
+// The commands of a programs: list in order, as the daemon numbers them.
+std::vector<std::string> ProgramsCommands(const std::string& file);
 
 }  // namespace veldra

@@ -101,12 +101,13 @@ TEST_F(TInstallTest, ForTheUserTheDaemonsFilesAppearAndUninstallRestoresEverythi
   const TRun info = RunTool("info " + program + " --json");
   EXPECT_NE(info.Out.find("\"title\":\"Caf\xC3\xA9 \\\"Noir\\\" & <Co>\""), std::string::npos) << info.Out;
 
-  // XScreenSaver: the labelled line heads the list, every other line is kept.
+  // XScreenSaver: the labelled line ends the list, so the index the user's
+  // selected: holds still names the same saver; every other line is kept.
   const std::string rc = ReadAll(Home + "/.xscreensaver");
-  const std::string entry = "\t\t\"Caf\xC3\xA9 Noir & <Co>\" " + program + " --root\t\t\t    \\n\\\n";
+  const std::string entry = "\t\t\"Caf\xC3\xA9 Noir & <Co>\" " + program + " --root\t\t\t    \\n\n";
   std::string expected = kUserFile;
-  const std::string header = "programs:\t\t\t\t\t\t\t\t      \\\n";
-  expected.insert(expected.find(header) + header.size(), entry);
+  const std::string lastLine = "-\t\t\t\tqix --root\t\t\t\t    \\n\n";
+  expected.replace(expected.find(lastLine), lastLine.size(), "-\t\t\t\tqix --root\t\t\t\t    \\n\\\n" + entry);
   EXPECT_EQ(rc, expected);
 
   // MATE: the desktop entry runs the program by its full path (a user's
@@ -183,9 +184,10 @@ TEST_F(TInstallTest, AFirstListStartsFromTheSystemsAndGoesAgainOnUninstall) {
   WriteFile(root + "/etc/X11/app-defaults/XScreenSaver", std::vector<uint8_t>(appDefaults.begin(), appDefaults.end()));
   ASSERT_EQ(Install("--dest " + root).ExitCode, 0);
   const std::string rc = ReadAll(root + Home + "/.xscreensaver");
-  EXPECT_EQ(rc, "programs:\t\t\t\t\t\t\t\t      \\\n\t\t\"Caf\xC3\xA9 Noir & <Co>\" " + Home +
-                    "/.local/share/veldra/savers/night-cafe --root\t\t\t    \\n\\\n"
-                    "\t\tmaze --root\t\\n\\\n- GL:\t\tsproingies --root\t\\n\n");
+  EXPECT_EQ(rc,
+            "programs:\t\t\t\t\t\t\t\t      \\\n\t\tmaze --root\t\\n\\\n- GL:\t\tsproingies --root\t\\n\\\n"
+            "\t\t\"Caf\xC3\xA9 Noir & <Co>\" " +
+                Home + "/.local/share/veldra/savers/night-cafe --root\t\t\t    \\n\n");
   ASSERT_EQ(Veldra("uninstall night-cafe --dest " + root).ExitCode, 0);
   EXPECT_EQ(Tree(root).count("home"), 0u);  // the made folders went too
   EXPECT_FALSE(fs::exists(root + Home + "/.xscreensaver"));
@@ -238,7 +240,7 @@ TEST_F(TInstallTest, UnsafeNamesAndFilesItDidNotMakeAreRefused) {
 
 // The programs: list edits alone: where the entry goes for each shape of
 // file, and that removing it gives the file back.
-TEST(ProgramsListTest, EntryGoesFirstAndComesOutAgain) {
+TEST(ProgramsListTest, EntryGoesLastAndComesOutAgain) {
   const std::string entry = "\t\t\"S\" /s --root\t\t\t    \\n\\\n";
   const std::string header = "programs:\t\t\t\t\t\t\t\t      \\\n";
   const std::string lastEntry = "\t\t\"S\" /s --root\t\t\t    \\n\n";
@@ -250,28 +252,70 @@ TEST(ProgramsListTest, EntryGoesFirstAndComesOutAgain) {
   };
   const TCase cases[] = {
       {"list", std::string("a: 1\nprograms: \\\n  maze --root \\n\\\n  qix --root \\n\nb: 2\n"),
-       "a: 1\nprograms: \\\n" + entry + "  maze --root \\n\\\n  qix --root \\n\nb: 2\n", true},
+       "a: 1\nprograms: \\\n  maze --root \\n\\\n  qix --root \\n\\\n" + lastEntry + "b: 2\n", true},
       {"no list", std::string("a: 1"), "a: 1\n" + header + lastEntry, false},
       {"empty list", std::string("programs:\nb: 2\n"), "programs:" + header.substr(9) + lastEntry + "b: 2\n", false},
-      {"one entry on the header line", std::string("programs: maze --root\n"), header + entry + "\t\tmaze --root\n",
-       false},
+      {"one entry on the header line", std::string("programs: maze --root\n"),
+       "programs: maze --root \\n\\\n" + lastEntry, false},
       {"no file", std::nullopt, header + lastEntry, false},
   };
   for (const TCase& c : cases) {
     const std::string added = AddProgramsEntry(c.File, entry, {});
     EXPECT_EQ(added, c.Added) << c.Name;
+    EXPECT_EQ(ProgramsCommands(added).back(), "/s") << c.Name;
     const std::string removed = RemoveProgramsEntry(added, "/s");
     EXPECT_EQ(removed.find("/s --root"), std::string::npos) << c.Name;
     if (c.RoundTrip) {
       EXPECT_EQ(removed, *c.File) << c.Name;
     }
   }
+  // The system's list is copied first; the new saver comes after it.
+  EXPECT_EQ(ProgramsCommands(AddProgramsEntry(std::nullopt, entry, {"  maze -root \\n\\\n", "  GL: qix -root \\n\n"})),
+            (std::vector<std::string>{"maze", "qix", "/s"}));
   // The list's last entry removed: the one before it now ends the list.
   EXPECT_EQ(RemoveProgramsEntry("programs: \\\n  maze --root \\n\\\n  \"S\" /s --root \\n\nb: 2\n", "/s"),
             "programs: \\\n  maze --root \\n\nb: 2\n");
   // Disabled and GL entries are found by their command too; others stay.
   EXPECT_EQ(RemoveProgramsEntry("programs: \\\n- GL: \"S\" /s --root \\n\\\n  /s2 --root \\n\n", "/s"),
             "programs: \\\n  /s2 --root \\n\n");
+}
+
+// The file as the daemon's settings window writes it after the user saved:
+// an entry over three physical lines, and selected: naming a saver by its
+// place in the list. The choice keeps naming the same saver through both edits.
+TEST(ProgramsListTest, SettingsWindowFileKeepsTheUsersChoice) {
+  const std::string saved =
+      "mode:\t\tone\n"
+      "selected:\t2\n"
+      "programs:\t\t\t\t\t\t\t\t      \\\n"
+      "\t\t\t\tmaze -root\t\t\t\t    \\n\\\n"
+      "  \"Lake at Dusk\" \\\n"
+      "  /home/u/.local/lib/veldra/savers/lake \\\n"
+      "  --root \\n\\\n"
+      "- GL: \t\t\t\tsuperquadrics -root\t\t    \\n\\\n"
+      "  default-n: \"Qix (solid)\" qix -root -solid\t    \\n\n"
+      "\n"
+      "pointerHysteresis: 10\n";
+  EXPECT_EQ(ProgramsCommands(saved),
+            (std::vector<std::string>{"maze", "/home/u/.local/lib/veldra/savers/lake", "superquadrics", "qix"}));
+
+  const std::string removed = RemoveProgramsEntry(saved, "/home/u/.local/lib/veldra/savers/lake");
+  EXPECT_EQ(removed,
+            "mode:\t\tone\n"
+            "selected:\t1\n"
+            "programs:\t\t\t\t\t\t\t\t      \\\n"
+            "\t\t\t\tmaze -root\t\t\t\t    \\n\\\n"
+            "- GL: \t\t\t\tsuperquadrics -root\t\t    \\n\\\n"
+            "  default-n: \"Qix (solid)\" qix -root -solid\t    \\n\n"
+            "\n"
+            "pointerHysteresis: 10\n");
+  // The chosen saver itself removed: the daemon chooses again.
+  EXPECT_NE(RemoveProgramsEntry(saved, "superquadrics").find("selected:\t-1\n"), std::string::npos);
+
+  const std::string added = AddProgramsEntry(removed, ProgramsEntry("Lake", "/l"), {});
+  EXPECT_NE(added.find("selected:\t1\n"), std::string::npos);
+  EXPECT_EQ(ProgramsCommands(added), (std::vector<std::string>{"maze", "superquadrics", "qix", "/l"}));
+  EXPECT_EQ(RemoveProgramsEntry(added, "/l"), removed);
 }
 
 TEST(SaverNameTest, SceneFileNamesGiveSafeNames) {
