@@ -338,11 +338,8 @@ class TPlayerTest : public ::testing::Test {
   }
   // What a player leaves in the private folder once it has ended cleanly: the
   // single-instance lock file of whichever player took it, nothing else.
-  bool OnlyTheLockIsLeft() const {
-    for (const auto& name : PackageRootNames())
-      if (name != "QVStndAlneScreenSaverSemaphore.lock") return false;
-    return true;
-  }
+  // The folder, its claim and the single-instance lock all went.
+  bool NothingIsLeft() const { return PackageRootNames().empty(); }
 
   // Processes other than the test's own that carry this test's temporary
   // folder in their environment: anything a player started and left behind.
@@ -551,8 +548,33 @@ TEST_F(TPlayerTest, VerboseReportsTheFailuresItGoesOnFrom) {
     if (verbose)
       EXPECT_NE(text.find(report), std::string::npos) << text;
     else
-      EXPECT_EQ(text.find("sound start-up"), std::string::npos) << text;
+      EXPECT_EQ(text, "");
   }
+}
+
+TEST_F(TPlayerTest, AlsaSpeaksOnlyWhenVerbose) {
+  // ALSA, asked for a card that is not there, writes its own lines on
+  // standard error, as on a machine without a sound card.
+  ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+  ::setenv("ALSA_CARD", "NoSuchCard", 1);
+  const std::string scene = MakeScene("Alsa", std::nullopt, TSound::Tone);
+  for (const bool verbose : {true, false}) {
+    SCOPED_TRACE(verbose ? "--verbose" : "quiet");
+    const std::string errors = Dir + (verbose ? "/verbose.txt" : "/quiet.txt");
+    std::vector<std::string> args = {scene};
+    if (verbose) args.push_back("--verbose");
+    const pid_t player = StartPlayer(args, errors);
+    ASSERT_TRUE(WaitForPicture(368, 276));
+    std::this_thread::sleep_for(500ms);
+    ::kill(player, SIGTERM);
+    EXPECT_EQ(WaitExit(player, 10s), std::optional<int>(0));
+    const std::string text = FileText(errors);
+    if (verbose)
+      EXPECT_NE(text.find("ALSA lib "), std::string::npos) << text;
+    else
+      EXPECT_EQ(text, "");
+  }
+  ::unsetenv("ALSA_CARD");
 }
 
 TEST_F(THackTest, RefusesAWindowThatDoesNotExist) {
@@ -650,7 +672,7 @@ TEST_F(TPlayerTest, APlayerWithoutASceneSaysSoInEveryMode) {
                 r.Err.find("cannot read the scene") != std::string::npos)
         << r.Err;
   }
-  EXPECT_TRUE(OnlyTheLockIsLeft());
+  EXPECT_TRUE(NothingIsLeft());
 }
 
 TEST_F(TPlayerTest, ABuiltSaverSpeaksUnderItsOwnNameAndSaysWhereItsSettingsAre) {
@@ -781,7 +803,7 @@ TEST_P(TEndingTest, LeavesNothingBehind) {
       break;
   }
   EXPECT_EQ(WaitExit(player, 5s), std::optional<int>(0));
-  EXPECT_TRUE(OnlyTheLockIsLeft()) << ::testing::PrintToString(PackageRootNames());
+  EXPECT_TRUE(NothingIsLeft()) << ::testing::PrintToString(PackageRootNames());
   EXPECT_EQ(StrayProcesses({XvfbPid}), std::vector<std::string>{});
 }
 
@@ -810,7 +832,7 @@ TEST_F(TPlayerTest, AKilledPlayersFolderIsRemovedByTheNextStart) {
             (std::vector<std::string>{".claim.Next.scn", "Next.scn", "QVStndAlneScreenSaverSemaphore.lock"}));
   ::kill(second, SIGTERM);
   EXPECT_EQ(WaitExit(second, 5s), std::optional<int>(0));
-  EXPECT_TRUE(OnlyTheLockIsLeft());
+  EXPECT_TRUE(NothingIsLeft());
 }
 
 // Killed at random moments while it unpacks a scene whose music entry takes
@@ -896,7 +918,7 @@ TEST_F(TPlayerTest, KillsDuringUnpackingAreCleanedUpByTheNextStart) {
             (std::vector<std::string>{".claim.last.scn", "QVStndAlneScreenSaverSemaphore.lock", "last.scn"}));
   ::kill(last, SIGTERM);
   EXPECT_EQ(WaitExit(last, 10s), std::optional<int>(0));
-  EXPECT_TRUE(OnlyTheLockIsLeft()) << ::testing::PrintToString(PackageRootNames());
+  EXPECT_TRUE(NothingIsLeft()) << ::testing::PrintToString(PackageRootNames());
   ::unsetenv("SDL_VIDEODRIVER");
 }
 
@@ -1007,7 +1029,7 @@ TEST_F(TMonitorTest, FullScreenCoversEveryMonitorAndInputOnAnyEndsIt) {
   ASSERT_EQ(cover.rfind("0x", 0), 0u) << FileText(tree);
   ASSERT_EQ(RunToEnd({"xdotool", "windowfocus", "--sync", cover, "key", "space"}), 0);
   EXPECT_EQ(WaitExit(player, 5s), std::optional<int>(0));
-  EXPECT_TRUE(OnlyTheLockIsLeft());
+  EXPECT_TRUE(NothingIsLeft());
 }
 
 // What a start removes of what earlier players left: only folders whose claim

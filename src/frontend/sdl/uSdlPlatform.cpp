@@ -83,13 +83,7 @@ double ProcessCpuSeconds() {
 
 TInstanceGuard TSdlSystem::AcquireInstanceGuard(const std::string& name) {
   try {
-    const std::string path = TempFolder() + name + ".lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return TInstanceGuard::Unavailable;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return TInstanceGuard::Acquired;  // fd stays open: the lock lives with it
-    const int error = errno;
-    ::close(fd);
-    return error == EWOULDBLOCK ? TInstanceGuard::AlreadyRunning : TInstanceGuard::Unavailable;
+    return FInstanceLock.Acquire(TempFolder() + name + ".lock");
   } catch (const std::exception&) {
     // No private temporary folder: the player runs without the guard.
     ReportCurrentException("instance guard");

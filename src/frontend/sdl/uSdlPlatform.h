@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/sdl/uPosixInstanceLock.h"
 #include "frontend/sdl/uSdlSound.h"
 #include "frontend/sdl/uX11Display.h"
 #include "platform/uPlatform.h"
@@ -20,10 +21,12 @@ namespace veldra {
 
 class TSdlSystem : public TSystemServices {
  public:
-  // A per-user lock file in the private temporary folder, locked with flock
-  // and kept open for the process's life; the system drops the lock when the
-  // process ends, however it ends.
+  // A per-user lock file in the private temporary folder, held for the
+  // process's life and removed when the player ends.
   TInstanceGuard AcquireInstanceGuard(const std::string& name) override;
+
+ private:
+  TPosixInstanceLock FInstanceLock;
 };
 
 // Frame counts and times the player reports with --stats.

@@ -24,6 +24,7 @@
 #include "core/uPaths.h"
 #include "core/uReport.h"
 #include "core/uVersion.h"
+#include "frontend/sdl/uAlsaMessages.h"
 #include "frontend/sdl/uPosixFolderClaim.h"
 #include "frontend/sdl/uPosixProcess.h"
 #include "frontend/sdl/uSdlPlatform.h"
@@ -233,6 +234,8 @@ int Main(int argc, char** argv) {
     SetReportSink([programName](const std::string& line) {
       std::fprintf(stderr, "%s: %s\n", programName.c_str(), line.c_str());
     });
+  else
+    SilenceAlsaMessages();
 
   // Without a scene there is nothing to show in any mode: a black screen
   // that runs forever would only hide the mistake.
