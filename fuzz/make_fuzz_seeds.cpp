@@ -188,8 +188,9 @@ int main(int argc, char** argv) {
   if (argc != 2) return std::fprintf(stderr, "usage: make_fuzz_seeds DIR\n"), 2;
   const std::string root = argv[1];
   ::mkdir(root.c_str(), 0755);
-  for (const char* t : {"fuzz_package", "fuzz_file_loader", "fuzz_area_map", "fuzz_ini_text", "fuzz_png",
-                        "fuzz_wave_scene", "fuzz_gif_decoder", "fuzz_picture_decoder", "fuzz_wave_file"})
+  for (const char* t :
+       {"fuzz_package", "fuzz_file_loader", "fuzz_area_map", "fuzz_ini_text", "fuzz_png", "fuzz_wave_scene",
+        "fuzz_gif_decoder", "fuzz_picture_decoder", "fuzz_wave_file", "fuzz_midi_length"})
     ::mkdir((root + "/" + t).c_str(), 0755);
 
   TProjectFileData d;
@@ -330,6 +331,10 @@ int main(int argc, char** argv) {
   const std::vector<int16_t> samples = {0, 1200, -1200, 32767, -32768, 5, 6, 7};
   Write(waveDir + "mono", EncodeWave16(samples, 1, 22050));
   Write(waveDir + "stereo", EncodeWave16(samples, 2, 8000));
+  TMidiPiece piece;
+  piece.Programs = {{0, 0}, {9, 0}};
+  piece.Notes = {{0, 240, 60, 90, 0}, {240, 480, 64, 90, 0}, {0, 120, 36, 100, 9}};
+  Write(root + "/fuzz_midi_length/notes", EncodeMidi(piece));
   std::vector<uint8_t> wave = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
   const auto chunk = [&](const char* id, const std::vector<uint8_t>& body) {
     for (int i = 0; i < 4; ++i) wave.push_back(static_cast<uint8_t>(id[i]));

@@ -1,6 +1,7 @@
 // SDL2_mixer behind the sound and music interfaces. Effect channel i is mixer
 // channel i; mixer channel 8 belongs to the simple player. The music's end is
-// seen on the audio thread, which only flags it and posts an event.
+// seen on the audio thread, which only flags it and posts an event; a MIDI
+// piece's end is seen by a timer set to its length.
 #include "frontend/sdl/uSdlSound.h"
 
 #include <SDL.h>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/uMidiLength.h"
 #include "core/uReport.h"
 #include "platform/uFileSys.h"
 
@@ -211,6 +213,27 @@ void TSdlMusicDevice::MusicFinished() {
   if (device->FNotifyOnEnd) device->PostNotice();
 }
 
+uint32_t TSdlMusicDevice::PieceEnded(uint32_t, void* param) {
+  TSdlMusicDevice* device = gPlayingMusic.load();
+  if (!device || device->FPlayNumber.load() != reinterpret_cast<uintptr_t>(param)) return 0;
+  device->FPlayedMs = device->FPieceMs.load();
+  device->FFinished = true;
+  if (device->FNotifyOnEnd) device->PostNotice();
+  return 0;
+}
+
+namespace {
+
+// A MIDI piece's own length, 0 for any other kind or a file that does not tell.
+uint32_t MidiLengthOf(Mix_Music* music, const std::string& path) {
+  if (Mix_GetMusicType(music) != MUS_MID) return 0;
+  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path, kMaxMidiLengthBytes);
+  if (!bytes) return 0;
+  return MidiPieceMs(*bytes).value_or(0);
+}
+
+}  // namespace
+
 void TSdlMusicDevice::Open(const std::string& path, bool notify) {
   Close();
   if (!FileExists(path)) throw std::runtime_error("The music file " + path + " is missing");
@@ -223,6 +246,7 @@ void TSdlMusicDevice::Open(const std::string& path, bool notify) {
   // pause of a second or more in the music and the animation.
   if (FKept && path == FKeptPath) {
     FMusic = FKept;
+    FPieceMs = FKeptPieceMs;
     FKept = nullptr;
     if (notify) PostNotice();
     return;
@@ -240,6 +264,7 @@ void TSdlMusicDevice::LoadInBackground(std::string path) {
   Mix_Music* music = Mix_LoadMUS(path.c_str());
   // SDL keeps its error text per thread: this is the load's own.
   const std::string loadError = music ? std::string() : Mix_GetError();
+  const uint32_t pieceMs = music ? MidiLengthOf(music, path) : 0;
   std::lock_guard<std::mutex> lock(FLock);
   FLoading = false;
   if (FCancelled || !music) {
@@ -250,6 +275,7 @@ void TSdlMusicDevice::LoadInBackground(std::string path) {
     return;
   }
   FMusic = music;
+  FPieceMs = pieceMs;
   if (FOpenNotify) PostNotice();
   if (FPlayPending) {
     try {
@@ -279,6 +305,10 @@ void TSdlMusicDevice::StartPlay(bool notify) {
   gPlayingMusic = this;
   Mix_HookMusicFinished(&TSdlMusicDevice::MusicFinished);
   if (Mix_PlayMusic(FMusic, 0) != 0) throw std::runtime_error(std::string("Cannot play the music: ") + Mix_GetError());
+  if (FEndTimer != 0) SDL_RemoveTimer(FEndTimer);
+  FEndTimer = 0;
+  if (FPieceMs > 0)
+    FEndTimer = SDL_AddTimer(FPieceMs, &TSdlMusicDevice::PieceEnded, reinterpret_cast<void*>(++FPlayNumber));
 }
 
 bool TSdlMusicDevice::IsOpen() {
@@ -305,6 +335,7 @@ int64_t TSdlMusicDevice::Length() {
 }
 
 int64_t TSdlMusicDevice::PlayedLength() {
+  if (FPieceMs > 0) return FPieceMs;
   const double seconds = Mix_MusicDuration(FMusic);
   if (seconds > 0 && seconds < 1e9) return static_cast<int64_t>(seconds * 1000.0);
   // Some decoders (MIDI among them) cannot tell the length: the piece is then
@@ -328,8 +359,13 @@ void TSdlMusicDevice::Close() {
   // for the halt below or for a piece that is gone.
   Mix_HookMusicFinished(nullptr);
   gPlayingMusic = nullptr;
+  ++FPlayNumber;  // a timer already running finds its play gone
+  if (FEndTimer != 0) SDL_RemoveTimer(FEndTimer);
+  FEndTimer = 0;
   Mix_HaltMusic();
   FKept = FMusic;
+  FKeptPieceMs = FPieceMs.load();
+  FPieceMs = 0;
   FKeptPath = FOpenPath;
   FMusic = nullptr;
   FNotifyOnEnd = false;

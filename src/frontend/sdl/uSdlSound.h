@@ -69,6 +69,8 @@ class TSdlMusicDevice : public TMusicDevice {
 
  private:
   static void MusicFinished();
+  // The timer at a MIDI piece's own end: param is the play it was set for.
+  static uint32_t PieceEnded(uint32_t interval, void* param);
   void PostNotice();
   void LoadInBackground(std::string path);
   // Starts the open piece; FLock is held.
@@ -99,6 +101,13 @@ class TSdlMusicDevice : public TMusicDevice {
   std::atomic<bool> FFinished{false};
   uint32_t FPlayStartTick = 0;        // SDL ticks when the play began
   std::atomic<int64_t> FPlayedMs{0};  // how long the piece played, set at its end
+  // A MIDI piece's length from its own events, 0 when unknown: the
+  // synthesiser tells its end only after the last notes died away, seconds
+  // late, so the end is timed from here. FKeptPieceMs goes with FKept.
+  std::atomic<uint32_t> FPieceMs{0};
+  uint32_t FKeptPieceMs = 0;
+  int FEndTimer = 0;                      // the SDL timer at the piece's end, 0 when none
+  std::atomic<uintptr_t> FPlayNumber{0};  // counts plays, so a late timer of an old one is ignored
 };
 
 }  // namespace veldra
