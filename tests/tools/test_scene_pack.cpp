@@ -464,6 +464,40 @@ TEST(ScenePack, ACutShortJpegIsRefusedAsPictureThumbnailAndObject) {
   }
 }
 
+// A camera's JPEG with stray bytes before its end marker: every row decodes
+// as the intact file's, so it packs as it is, picture and object alike, with
+// a note that names the bytes libjpeg skipped.
+TEST(ScenePack, AJpegWithStrayBytesBeforeItsEndPacksWithANote) {
+  TBitmap32 gradient(64, 48);
+  for (int32_t y = 0; y < 48; ++y)
+    for (int32_t x = 0; x < 64; ++x) gradient.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(x * 4) << 16 | y);
+  const std::vector<uint8_t> good = EncodeJpeg(gradient, 90);
+  std::vector<uint8_t> camera = good;
+  // Sixteen bytes before 0xFF 0xD9: the entropy decoder's read-ahead may take a few of them.
+  camera.insert(camera.end() - 2, 16, 0x00);
+  TSceneDir dir;
+  dir.Write("camera.jpg", camera);
+  dir.Write("scene.ini", "[Scene]\nPicture=camera.jpg\n[Obj0]\nObjType=IMG\nFile=camera.jpg\n");
+  std::vector<std::string> notes;
+  PackSceneFolder(dir.Scene(), &notes);
+  ASSERT_EQ(notes.size(), 2u);
+  for (const auto& [note, where] :
+       {std::pair{notes[0], "scene.ini [Scene] Picture"}, {notes[1], "scene.ini [Obj0] File"}}) {
+    EXPECT_EQ(note.rfind(std::string(where) + ": camera.jpg: Corrupt JPEG data: ", 0), 0u) << note;
+    EXPECT_NE(note.find("extraneous bytes before marker 0xd9; the bytes are skipped, every row decoded"),
+              std::string::npos)
+        << note;
+  }
+  TBitmap32 intact;
+  DecodeJpeg(good, intact);
+  TProject project;
+  const TExtractResult r = dir.PackAndExtract(project);
+  ASSERT_TRUE(r.ProjectLoaded);
+  EXPECT_EQ(*project.Picture, intact);
+  EXPECT_EQ(DecodePictureFile(r.PackageFolder + "obj0.jpg"), intact);
+  EXPECT_EQ(ReadBytes(r.PackageFolder + "obj0.jpg"), camera);
+}
+
 // A JPEG whose frame header claims another size.
 std::vector<uint8_t> JpegClaiming(uint16_t width, uint16_t height) {
   std::vector<uint8_t> b = EncodeJpeg(Solid(2, 2, 0xFF808080), 90);
