@@ -764,6 +764,9 @@ TEST(ObjectLoading, BothKindsFailNamingTheObjectAndTheFile) {
       const std::string what = e.what();
       EXPECT_EQ(what.rfind(e.ObjectName + ": " + e.FileName + ": ", 0), 0u) << what;
       EXPECT_GT(what.size(), e.ObjectName.size() + e.FileName.size() + 4) << "the reason is missing";
+      // The file is named once, though the picture decoder's message names it too.
+      EXPECT_EQ(what.find(e.FileName, e.ObjectName.size() + 2 + e.FileName.size()), std::string::npos) << what;
+      EXPECT_EQ(e.Reason.find(e.FileName), std::string::npos) << e.Reason;
     }
   }
 }
