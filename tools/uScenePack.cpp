@@ -168,8 +168,9 @@ TPackedPicture TScenePacker::ReadPicture(const std::string& name, const std::str
 void TScenePacker::ReadScene() {
   const TSection& s = *FScene;
   CheckKeys(s, {"Title", "Description", "Picture", "Thumbnail", "AreaMap", "SingleSound", "Form"});
-  FData.Title = Utf8ToWin1252(FindValue(s, "Title").value_or(""));
-  FData.Description = Utf8ToWin1252(UnescapeLineBreaks(FindValue(s, "Description").value_or("")));
+  FData.Title = StoredText(s, "Title", FindValue(s, "Title").value_or(""), FNotes);
+  FData.Description =
+      StoredText(s, "Description", UnescapeLineBreaks(FindValue(s, "Description").value_or("")), FNotes);
 
   TPackedPicture picture = ReadPicture(SafeName(s, "Picture"), Where(s, "Picture"));
   FPicture = std::move(picture.Bitmap);

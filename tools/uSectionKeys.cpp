@@ -2,8 +2,10 @@
 #include "uSectionKeys.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
+#include "core/uCodePage.h"
 #include "core/uPaths.h"
 
 namespace veldra::scenepack {
@@ -46,6 +48,26 @@ int32_t IntValue(const TSection& section, std::string_view key, int32_t def) {
 
 uint8_t FlagValue(const TSection& section, std::string_view key, uint8_t def) {
   return IntValue(section, key, def) != 0 ? 1 : 0;
+}
+
+std::string StoredText(const TSection& section, std::string_view key, std::string_view value,
+                       std::vector<std::string>& notes) {
+  std::vector<TLostCharacter> lost;
+  std::string stored = Utf8ToWin1252(value, &lost);
+  for (size_t i = 0; i < lost.size(); ++i) {
+    const TLostCharacter& c = lost[i];
+    const auto same = [&](const TLostCharacter& o) { return o.Malformed == c.Malformed && o.CodePoint == c.CodePoint; };
+    if (std::any_of(lost.begin(), lost.begin() + static_cast<std::ptrdiff_t>(i), same)) continue;
+    const auto times = std::count_if(lost.begin() + static_cast<std::ptrdiff_t>(i), lost.end(), same);
+    char what[64];
+    if (c.Malformed)
+      std::snprintf(what, sizeof what, "byte 0x%02X is not UTF-8", static_cast<unsigned>(c.CodePoint));
+    else
+      std::snprintf(what, sizeof what, "(U+%04X) is not in Windows-1252", static_cast<unsigned>(c.CodePoint));
+    notes.push_back(Where(section, key) + ": " + (c.Malformed ? "" : "'" + c.Text + "' ") + what +
+                    " and is stored as '?'" + (times > 1 ? " (" + std::to_string(times) + " times)" : ""));
+  }
+  return stored;
 }
 
 std::string UnescapeLineBreaks(std::string_view text) {

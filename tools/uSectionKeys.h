@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/uIniText.h"
 
@@ -36,6 +37,12 @@ int32_t IntValue(const TSection& section, std::string_view key, int32_t def, int
 int32_t IntValue(const TSection& section, std::string_view key, int32_t def);
 // 1 for any number but 0.
 uint8_t FlagValue(const TSection& section, std::string_view key, uint8_t def);
+
+// A value typed in UTF-8 as the project stores it, in Windows-1252. Each
+// character the code page lacks becomes "?", with one note per distinct
+// character naming it and how often it was replaced.
+std::string StoredText(const TSection& section, std::string_view key, std::string_view value,
+                       std::vector<std::string>& notes);
 
 // "\n" stands for a line break (stored as CR LF) and "\\" for one backslash;
 // any other backslash is kept as written.

@@ -498,6 +498,32 @@ TEST(ScenePack, AJpegWithStrayBytesBeforeItsEndPacksWithANote) {
   EXPECT_EQ(ReadBytes(r.PackageFolder + "obj0.jpg"), camera);
 }
 
+// The project stores texts in Windows-1252; every character of the title and
+// the description that it lacks is stored as "?" and named in a note.
+TEST(ScenePack, TitleCharactersOutsideTheCodePageAreNamed) {
+  TSceneDir dir;
+  dir.Picture("pic.png", Solid(2, 2, 0xFF000000));
+  dir.Write("scene.ini",
+            "[Scene]\nPicture=pic.png\n"
+            "Title=\xD0\x9E\xD0\xB7\xD0\xB5\xD1\x80\xD0\xBE caf\xC3\xA9 \xE2\x82\xAC\n"  // "Озеро café €"
+            "Description=\xE6\xB9\x96\xE6\xB9\x96 \xC3(\n");  // a character twice, a malformed byte
+  std::vector<std::string> notes;
+  PackSceneFolder(dir.Scene(), &notes);
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "scene.ini [Scene] Title: '\xD0\x9E' (U+041E) is not in Windows-1252 and is stored as '?'",
+                       "scene.ini [Scene] Title: '\xD0\xB7' (U+0437) is not in Windows-1252 and is stored as '?'",
+                       "scene.ini [Scene] Title: '\xD0\xB5' (U+0435) is not in Windows-1252 and is stored as '?'",
+                       "scene.ini [Scene] Title: '\xD1\x80' (U+0440) is not in Windows-1252 and is stored as '?'",
+                       "scene.ini [Scene] Title: '\xD0\xBE' (U+043E) is not in Windows-1252 and is stored as '?'",
+                       "scene.ini [Scene] Description: '\xE6\xB9\x96' (U+6E56) is not in Windows-1252 and is "
+                       "stored as '?' (2 times)",
+                       "scene.ini [Scene] Description: byte 0xC3 is not UTF-8 and is stored as '?'"}));
+  TProject project;
+  ASSERT_TRUE(dir.PackAndExtract(project).ProjectLoaded);
+  EXPECT_EQ(project.Title, "????? caf\xE9 \x80");
+  EXPECT_EQ(project.Description, "?? ?(");
+}
+
 // A JPEG whose frame header claims another size.
 std::vector<uint8_t> JpegClaiming(uint16_t width, uint16_t height) {
   std::vector<uint8_t> b = EncodeJpeg(Solid(2, 2, 0xFF808080), 90);
