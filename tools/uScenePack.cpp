@@ -17,6 +17,9 @@
 #include "core/uIniText.h"
 #include "core/uJpegCodec.h"
 #include "core/uPaths.h"
+#include "objects/uGifObject.h"
+#include "objects/uImgObject.h"
+#include "objects/uObjectParams.h"
 #include "package/uFileLoader.h"
 #include "package/uPackageNames.h"
 #include "package/uPackageReader.h"
@@ -41,6 +44,18 @@ static_assert(kMaxPackageBytes <= kMaxProjectFileBytes, "a packed project file m
 
 std::span<const uint8_t> AsBytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// The keys an object of type "GIF" or "IMG" reads, and File, which names the
+// picture the packer packs.
+std::vector<std::string_view> ObjectKeyNames(const std::string& type) {
+  std::vector<std::string_view> names = {"File"};
+  for (const auto& k : CommonObjectKeys()) names.push_back(k.Name);
+  if (type == "GIF")
+    for (const auto& k : TGifObject::Keys()) names.push_back(k.Name);
+  else
+    for (const auto& k : TImgObject::Keys()) names.push_back(k.Name);
+  return names;
 }
 
 class TScenePacker {
@@ -387,6 +402,7 @@ void TScenePacker::ReadObjects() {
     CheckKeys(s, {});
     const std::string type = FindValue(s, "ObjType").value_or("");
     if (type != "GIF" && type != "IMG") Fail(Where(s, "ObjType") + ": '" + type + "' must be GIF or IMG");
+    NoteUnknownKeys(s, ObjectKeyNames(type), FNotes);
 
     const auto file = FindValue(s, "File");
     const auto ownName = FindValue(s, "Filename");

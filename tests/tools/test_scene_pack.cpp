@@ -28,6 +28,7 @@
 #include "uAudioWriter.h"
 #include "uPng.h"
 #include "uScenePack.h"
+#include "uSectionKeys.h"
 
 namespace veldra {
 namespace {
@@ -524,6 +525,50 @@ TEST(ScenePack, TitleCharactersOutsideTheCodePageAreNamed) {
   EXPECT_EQ(project.Description, "?? ?(");
 }
 
+// The nearest known key is named only when it is within two edits and the
+// edits are fewer than half the name, so a short or far-off key gets none.
+TEST(ScenePack, TheNearestKeyIsOnlyAClosedOne) {
+  const std::vector<std::string_view> known = {"Speed", "Opacity", "PosLeftType", "PosTopType", "Top", "Motion"};
+  const struct {
+    const char* Name;
+    const char* Nearest;  // empty: none
+  } cases[] = {
+      {"Speeed", "Speed"},
+      {"speed", "Speed"},
+      {"Opactiy", "Opacity"},  // a swap is one edit
+      {"PosLeftTyp", "PosLeftType"},
+      {"posToptype", "PosTopType"},
+      {"Motoin", "Motion"},
+      {"Tpo", "Top"},
+      {"X", ""},
+      {"Spd", ""},  // two edits of three letters
+      {"Caption", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto nearest = scenepack::NearestKey(c.Name, known);
+    EXPECT_EQ(nearest ? std::string(*nearest) : "", c.Nearest);
+  }
+}
+
+// Object sections are copied as written, so a key no object reads is packed
+// with a note, naming the key the author most likely meant.
+TEST(ScenePack, UnknownObjectKeysAreNamedWithTheNearestKnownOne) {
+  TSceneDir dir;
+  dir.Picture("pic.png", Solid(2, 2, 0xFF000000));
+  dir.Write("scene.ini",
+            "[Scene]\nPicture=pic.png\n"
+            "[Obj0]\nObjType=GIF\nAnimSpeed=3\nmotionspeed=4\n"
+            "[Obj1]\nObjType=IMG\nCaption=boat\nAnimSped=3\n"
+            "[Obj2]\nObjType=IMG\nSpeeed=5\nOpactiy=4\n");
+  std::vector<std::string> notes;
+  PackSceneFolder(dir.Scene(), &notes);
+  EXPECT_EQ(notes, (std::vector<std::string>{"scene.ini [Obj1] Caption: unknown key; the player ignores it",
+                                             "scene.ini [Obj1] AnimSped: unknown key; the player ignores it",
+                                             "scene.ini [Obj2] Speeed: unknown key; did you mean Speed?",
+                                             "scene.ini [Obj2] Opactiy: unknown key; did you mean Opacity?"}));
+}
+
 // A JPEG whose frame header claims another size.
 std::vector<uint8_t> JpegClaiming(uint16_t width, uint16_t height) {
   std::vector<uint8_t> b = EncodeJpeg(Solid(2, 2, 0xFF808080), 90);
@@ -752,7 +797,8 @@ INSTANTIATE_TEST_SUITE_P(
         TBadScene{"SectionTheFormDrops", SCENE "Form=after-sounds\n[Obj0]\nObjType=IMG\n",
                   "ends the project file before the objects"},
         TBadScene{"UnknownSection", SCENE "[Wave8]\nAmplitude=1\n", "unknown section [Wave8]"},
-        TBadScene{"UnknownKey", SCENE "[Wave0]\nAmplitud=1\n", "unknown key Amplitud"},
+        TBadScene{"UnknownKey", SCENE "[Wave0]\nAmplitud=1\n", "unknown key Amplitud; did you mean Amplitude?"},
+        TBadScene{"UnknownKeyFarFromAny", SCENE "[Weather]\nFlakes=1\n", "[Weather]: unknown key Flakes"},
         TBadScene{"KeyTwice", SCENE "[Wave0]\nSpeed=1\nspeed=2\n", "key speed appears twice"},
         TBadScene{"SectionTwice", SCENE "[Wave0]\n[wave0]\n", "[wave0] appears twice"},
         TBadScene{"NotANumber", SCENE "[Wave0]\nAmplitude=big\n", "'big' is not a whole number"},
