@@ -30,6 +30,7 @@
 #include "uPackedPicture.h"
 #include "uPngData.h"
 #include "uSectionKeys.h"
+#include "uSoundConverter.h"
 
 namespace veldra {
 namespace scenepack {
@@ -79,7 +80,7 @@ class TScenePacker {
 
   std::vector<uint8_t> ReadResource(const std::string& name, const std::string& where) const;
   TPackedPicture ReadPicture(const std::string& name, const std::string& where);
-  std::vector<uint8_t> ReadSound(const TSection& section, std::string_view key, const std::string& name) const;
+  std::vector<uint8_t> ReadSound(const TSection& section, std::string_view key, const std::string& name);
   const std::string& SafeName(const TSection& section, std::string_view key) const;
 
   std::string FDir;
@@ -330,20 +331,31 @@ void TScenePacker::ReadSounds() {
 }
 
 // A sound effect is read by the players' own WAV reader and must be one both
-// players play; music is the only place for other formats.
-std::vector<uint8_t> TScenePacker::ReadSound(const TSection& section, std::string_view key,
-                                             const std::string& name) const {
-  std::vector<uint8_t> bytes = ReadResource(name, Where(section, key));
+// players play. One they cannot play is converted to 16-bit PCM where this
+// tool can (their reader has the last word on the result), with a note; music
+// is the only place for other formats as they are.
+std::vector<uint8_t> TScenePacker::ReadSound(const TSection& section, std::string_view key, const std::string& name) {
+  const std::string where = Where(section, key);
+  std::vector<uint8_t> bytes = ReadResource(name, where);
+  std::string reason;
   try {
     ParsePlayableWave(bytes);
+    return bytes;
   } catch (const EWaveFile& e) {
-    std::string reason = e.what();
+    reason = e.what();
     if (reason.starts_with("Not a WAV file")) reason[0] = 'n';
-    Fail(Where(section, key) + ": " + name + " cannot be a sound effect: " + reason +
+  }
+  try {
+    TConvertedSound sound = ConvertSound(bytes);
+    ParsePlayableWave(sound.Wave);
+    FNotes.push_back(where + ": " + name + ": " + reason.substr(0, reason.find("; ")) + "; converted from " +
+                     sound.From + " to " + sound.To);
+    return std::move(sound.Wave);
+  } catch (const EBadInput& e) {
+    Fail(where + ": " + name + " cannot be a sound effect: " + reason + "; nor can it be converted: " + e.what() +
          " (sound effects are WAV files of 8- or 16-bit PCM, mono or stereo; [Music] takes any format the music "
          "device plays)");
   }
-  return bytes;
 }
 
 // The older single sound: the player makes it the entry after the last used

@@ -23,7 +23,9 @@
 #include "package/uProject.h"
 #include "package/uProjectExtractor.h"
 #include "saver/fake_audio.h"
+#include "saver/uWaveFile.h"
 #include "support/temp_folder.h"
+#include "tools/sound_fixtures.h"
 #include "tools/tool_runner.h"
 #include "uAudioWriter.h"
 #include "uPng.h"
@@ -396,34 +398,56 @@ std::string Refusal(const TSceneDir& dir) {
   return "packed";
 }
 
-// Sounds neither player plays are refused, as a sound entry and as the single
-// sound, naming the file and the reason; music is any format the device plays.
-TEST(ScenePack, SoundsThePlayersCannotPlayAreRefusedAndMusicIsNot) {
+// Sounds neither player plays are converted to 16-bit PCM, as a sound entry
+// and as the single sound, with a note; the packed file is one the players'
+// own reader takes. What libsndfile cannot read either is refused, naming the
+// file and both reasons; music is any format the device plays.
+TEST(ScenePack, SoundsThePlayersCannotPlayAreConvertedOrRefusedAndMusicIsNot) {
   const struct {
     const char* File;
     std::vector<uint8_t> Bytes;
     const char* Reason;
+    const char* Converted;  // empty: refused
   } cases[] = {
-      {"wind.ogg", OggStart(), "not a WAV file: it is an Ogg file"},
-      {"wind.flac", FlacStart(), "not a WAV file: it is a FLAC file"},
-      {"wind.wav", WaveOfFormat(3, 2, 44100, 64, 64), "WAV samples are 64-bit floating point"},
-      {"wind.wav", GsmWave(), "WAV samples are in GSM 6.10 (format 0x0031)"},
-      {"wind.wav", WaveOfFormat(1, 2, 48000, 24, 60), "WAV samples are 24-bit PCM"},
+      {"wind.wav", WriteSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_24, 6, 48000), "WAV samples are 24-bit PCM",
+       "converted from WAV (Microsoft), Signed 24 bit PCM, 6 channels at 48000 Hz to 16-bit PCM, stereo at 48000 Hz"},
+      {"wind.wav", WriteSoundFile(SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000), "WAV samples are in mu-law (format 0x0007)",
+       "to 16-bit PCM, mono at 8000 Hz"},
+      {"wind.ogg", WriteSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100), "not a WAV file: it is an Ogg file",
+       "converted from OGG (OGG Container format), Vorbis, mono at 44100 Hz to 16-bit PCM, mono at 44100 Hz"},
+      {"wind.ogg", OggStart(), "not a WAV file: it is an Ogg file", ""},
+      {"wind.flac", FlacStart(), "not a WAV file: it is a FLAC file", ""},
   };
   for (const auto& c : cases) {
     for (const std::string key : {"[Sound0] File", "[Scene] SingleSound"}) {
       SCOPED_TRACE(std::string(c.Reason) + " as " + key);
+      ASSERT_FALSE(c.Bytes.empty());
       TSceneDir dir;
       dir.Picture("pic.png", Solid(2, 2, 0xFF000000));
       dir.Write(c.File, c.Bytes);
       dir.Write("scene.ini", key == "[Sound0] File"
                                  ? "[Scene]\nPicture=pic.png\n[Sound0]\nFile=" + std::string(c.File) + "\n"
                                  : "[Scene]\nPicture=pic.png\nSingleSound=" + std::string(c.File) + "\n");
-      const std::string message = Refusal(dir);
-      EXPECT_NE(message.find("scene.ini " + key + ": " + c.File + " cannot be a sound effect: " + c.Reason),
-                std::string::npos)
-          << message;
-      EXPECT_NE(message.find("[Music] takes any format the music device plays"), std::string::npos) << message;
+      if (*c.Converted == '\0') {
+        const std::string message = Refusal(dir);
+        EXPECT_NE(message.find("scene.ini " + key + ": " + c.File + " cannot be a sound effect: " + c.Reason),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find("nor can it be converted: libsndfile does not read it"), std::string::npos) << message;
+        EXPECT_NE(message.find("[Music] takes any format the music device plays"), std::string::npos) << message;
+        continue;
+      }
+      std::vector<std::string> notes;
+      PackSceneFolder(dir.Scene(), &notes);
+      ASSERT_EQ(notes.size(), 1u);
+      EXPECT_EQ(notes[0].rfind("scene.ini " + key + ": " + c.File + ": " + c.Reason + "; converted from ", 0), 0u)
+          << notes[0];
+      EXPECT_NE(notes[0].find(c.Converted), std::string::npos) << notes[0];
+      TProject project;
+      const TExtractResult r = dir.PackAndExtract(project);
+      ASSERT_TRUE(r.ProjectLoaded);
+      const std::string ext = std::filesystem::path(c.File).extension().string();
+      EXPECT_EQ(ReadWaveFile(r.PackageFolder + "sound0" + ext).Format.BitsPerSample, 16);
     }
   }
   TSceneDir dir;
@@ -432,6 +456,48 @@ TEST(ScenePack, SoundsThePlayersCannotPlayAreRefusedAndMusicIsNot) {
   dir.Write("scene.ini", "[Scene]\nPicture=pic.png\n[Music]\nFile=theme.ogg\n");
   TProject project;
   EXPECT_EQ(ReadBytes(dir.PackAndExtract(project).MusicPath), OggStart());
+}
+
+// Every WAV coding the players cannot play packs into a sound they play, and
+// the one they can play travels as it is.
+TEST(ScenePack, EveryWavCodingPacksIntoASoundThePlayersPlay) {
+  const struct {
+    int Format, Channels, Rate;
+  } variants[] = {
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100},    {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 1, 44100},
+      {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 22050},     {SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 22050},
+      {SF_FORMAT_WAV | SF_FORMAT_ALAW, 1, 8000},       {SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000},
+      {SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 11025}, {SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 2, 11025},
+      {SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 2, 44100},  {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4, 44100},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 192000},   {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 50},
+  };
+  TSceneDir dir;
+  dir.Picture("pic.png", Solid(2, 2, 0xFF000000));
+  int n = 0;
+  for (const auto& v : variants) {
+    const std::string name = "s" + std::to_string(n) + ".wav";
+    dir.Write(name, WriteSoundFile(v.Format, v.Channels, v.Rate));
+    ++n;
+  }
+  // Eight sound entries at most: the twelve variants go through two packs.
+  for (int first : {0, 8}) {
+    SCOPED_TRACE(first);
+    std::string sounds;
+    for (int i = first; i < std::min(n, first + 8); ++i)
+      sounds += "[Sound" + std::to_string(i - first) + "]\nFile=s" + std::to_string(i) + ".wav\n";
+    dir.Write("scene.ini", "[Scene]\nPicture=pic.png\n" + sounds);
+    std::vector<std::string> notes;
+    PackSceneFolder(dir.Scene(), &notes);
+    EXPECT_EQ(notes.size(), static_cast<size_t>(std::min(n, first + 8) - first));
+    TProject project;
+    const TExtractResult r = dir.PackAndExtract(project);
+    ASSERT_TRUE(r.ProjectLoaded);
+    for (int i = 0; i < std::min(n, first + 8) - first; ++i) {
+      const TWaveData wave = ReadWaveFile(r.PackageFolder + "sound" + std::to_string(i) + ".wav");
+      EXPECT_EQ(wave.Format.BitsPerSample, 16) << i;
+      EXPECT_LE(wave.Format.Channels, 2) << i;
+    }
+  }
 }
 
 // A JPEG cut short: the players' lenient decoding shows its lower rows grey,
