@@ -118,13 +118,14 @@ TBitmap32 MakeThumbnail(const TBitmap32& picture) {
 // starting, so it is refused here, and a JPEG is checked strictly and turned
 // upright as the scene's picture is. Metafiles are drawn by the Windows
 // player through the system; they are packed unchecked, with a note.
-void CheckObjectPicture(const std::string& where, const std::string& type, const std::string& name,
-                        std::vector<uint8_t>& bytes, std::vector<std::string>& notes) {
+TObjectSize CheckObjectPicture(const std::string& where, const std::string& type, const std::string& name,
+                               std::vector<uint8_t>& bytes, std::vector<std::string>& notes) {
   const std::string ext = LowerFileExt(name);
   try {
     if (type == "GIF") {
       if (ext != ".gif") Fail(where + ": '" + name + "' must be a .gif file for a GIF object");
-      DecodeGif(bytes);
+      const TGifImage gif = DecodeGif(bytes);
+      return {gif.ScreenWidth, gif.ScreenHeight};
     } else if (ext == ".wmf" || ext == ".emf") {
       notes.push_back(where + ": " + name +
                       " is a metafile, which only the Windows player draws; it is packed unchecked, and a player "
@@ -135,7 +136,8 @@ void CheckObjectPicture(const std::string& where, const std::string& type, const
             where + ": '" + name +
             "' cannot be shown; still pictures must be .bmp, .dib, .jpg, .jpeg, .jpe, .jfif, .gif, .ico, .wmf or .emf");
       if (!IsJpegName(ext)) {
-        DecodePictureBytes(bytes, name, TJpegStrictness::Strict);
+        const TBitmap32 picture = DecodePictureBytes(bytes, name, TJpegStrictness::Strict);
+        return {picture.Width(), picture.Height()};
       } else {
         TPackedPicture picture;
         try {
@@ -146,6 +148,7 @@ void CheckObjectPicture(const std::string& where, const std::string& type, const
         picture.Jpeg = bytes;
         TurnUpright(picture, where, name, notes);
         bytes = std::move(picture.Jpeg);
+        return {picture.Bitmap.Width(), picture.Bitmap.Height()};
       }
     }
   } catch (const EGifDecodeError& e) {
@@ -155,6 +158,7 @@ void CheckObjectPicture(const std::string& where, const std::string& type, const
   } catch (const EJpegError& e) {
     Fail(where + ": " + name + " cannot be encoded upright: " + e.what());
   }
+  return {};
 }
 
 }  // namespace veldra::scenepack

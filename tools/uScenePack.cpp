@@ -27,6 +27,7 @@
 #include "platform/uFileSys.h"
 #include "platform/uFsPath.h"
 #include "saver/uWaveFile.h"
+#include "uObjectSetup.h"
 #include "uPackedPicture.h"
 #include "uPngData.h"
 #include "uSectionKeys.h"
@@ -418,17 +419,23 @@ void TScenePacker::ReadObjects() {
 
     const auto file = FindValue(s, "File");
     const auto ownName = FindValue(s, "Filename");
-    text += "[Obj" + std::to_string(n) + "]\r\n";
+    const std::string sectionName = "Obj" + std::to_string(n);
+    std::string objectText = "[" + sectionName + "]\r\n";
     for (const auto& k : s.Keys) {
       if (SameTextIgnoringCase(k.Name, "File")) {
-        if (!ownName) text += "Filename=" + Utf8ToWin1252(k.Value) + "\r\n";
+        if (!ownName) objectText += "Filename=" + Utf8ToWin1252(k.Value) + "\r\n";
         continue;
       }
-      text += Utf8ToWin1252(k.Name) + "=" + Utf8ToWin1252(k.Value) + "\r\n";
+      objectText += Utf8ToWin1252(k.Name) + "=" + Utf8ToWin1252(k.Value) + "\r\n";
     }
-    text += "\r\n";
+    text += objectText + "\r\n";
+    const TIniText params(objectText);
+    const TObjectSize sceneSize{FPicture.Width(), FPicture.Height()};
 
-    if (!file) continue;  // no picture to pack: the object names one elsewhere
+    if (!file) {  // no picture to pack: the object names one elsewhere
+      NoteObjectSetup(Where(s), params, sectionName, {}, sceneSize, FNotes);
+      continue;
+    }
     const std::string& name = SafeName(s, "File");
     // The player finds the packed picture by the extension of the stored name.
     const std::string entryName = ObjectEntryName(n, Utf8ToWin1252(ownName ? *ownName : name));
@@ -436,7 +443,8 @@ void TScenePacker::ReadObjects() {
       Fail(Where(s, "Filename") + ": '" + *ownName + "' and File '" + name +
            "' differ in extension; the player would look for " + entryName);
     std::vector<uint8_t> bytes = ReadResource(name, Where(s, "File"));
-    CheckObjectPicture(Where(s, "File"), type, name, bytes, FNotes);
+    const TObjectSize size = CheckObjectPicture(Where(s, "File"), type, name, bytes, FNotes);
+    NoteObjectSetup(Where(s), params, sectionName, size, sceneSize, FNotes);
     FObjectEntries.push_back({entryName, std::move(bytes)});
   }
   FData.ObjectsText = text;

@@ -635,6 +635,55 @@ TEST(ScenePack, UnknownObjectKeysAreNamedWithTheNearestKnownOne) {
                                              "scene.ini [Obj2] Opactiy: unknown key; did you mean Opacity?"}));
 }
 
+// Object set-ups the player cannot carry out as written are packed with a
+// note that says what it does instead. The scene picture is 64 x 48 and the
+// object's picture 20 x 10.
+TEST(ScenePack, ImpossibleObjectSetUpsAreNamed) {
+  const struct {
+    const char* Keys;
+    const char* Note;  // empty: none
+  } cases[] = {
+      {"MotionAreaType=1\nMoveAreaRectleft=0\nMoveAreaRecttop=0\nMoveAreaRectright=16\nMoveAreaRectbottom=48\n",
+       "the picture is 20 pixels wide (WidthSize 100) and its movement area 16; with RestrictArea=1 the player's "
+       "limits for its centre cross (x from 10 to 6), so moves that bounce or wander turn back at once and keep it "
+       "about x = 6"},
+      // Three times its width: the right side keeps half the drawn width, 30, and the left half the picture's, 10.
+      {"WidthSize=300\nMotionAreaType=1\nMoveAreaRectright=30\nMoveAreaRectbottom=48\n",
+       "the picture is 20 pixels wide (WidthSize 300) and its movement area 30; with RestrictArea=1 the player's "
+       "limits for its centre cross (x from 10 to 0)"},
+      {"WidthSize=100\nMotionAreaType=1\nMoveAreaRectright=30\nMoveAreaRectbottom=48\n", ""},
+      {"MotionAreaType=1\nMoveAreaRectleft=40\nMoveAreaRectright=10\nMoveAreaRectbottom=48\n",
+       "MoveAreaRectleft 40 is beyond MoveAreaRectright 10, an inverted movement area; the player's limits for its "
+       "centre cross (x from 50 to 0)"},
+      {"RestrictArea=0\nPosLeftType=1\nMotion=0\nPosTop=20\n",
+       "with RestrictArea=0 and PosLeftType=1 the object starts out of sight, its picture from x = -20 to 0 beside a "
+       "scene picture 64 pixels wide; with Motion=0 it never comes into view"},
+      {"RestrictArea=0\nPosTopType=2\nMotion=2\nPosLeft=20\n",
+       "with RestrictArea=0 and PosTopType=2 the object starts out of sight, its picture from y = 48 to 58 beside a "
+       "scene picture 48 pixels high; it comes into view only when its motion brings it in"},
+      {"RestrictArea=0\nPosLeftType=0\nPosLeft=500\nPosTop=20\n",
+       "the object starts out of sight, its picture from x = 490"},
+      {"RestrictArea=0\nPosLeftType=3\nPosTopType=4\n", ""},
+      {"PosLeftType=1\nPosTopType=2\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    TSceneDir dir;
+    dir.Picture("pic.png", Solid(64, 48, 0xFF000000));
+    WriteBmp32(dir.File("bird.bmp"), Solid(20, 10, 0xFF102030));
+    dir.Write("scene.ini", "[Scene]\nPicture=pic.png\n[Obj0]\nObjType=IMG\nFile=bird.bmp\n" + std::string(c.Keys));
+    std::vector<std::string> notes;
+    PackSceneFolder(dir.Scene(), &notes);
+    if (*c.Note == '\0') {
+      EXPECT_EQ(notes, std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].rfind("scene.ini [Obj0]: ", 0), 0u) << notes[0];
+    EXPECT_NE(notes[0].find(c.Note), std::string::npos) << notes[0];
+  }
+}
+
 // A JPEG whose frame header claims another size.
 std::vector<uint8_t> JpegClaiming(uint16_t width, uint16_t height) {
   std::vector<uint8_t> b = EncodeJpeg(Solid(2, 2, 0xFF808080), 90);
@@ -744,8 +793,11 @@ TEST(ScenePack, PhotosAreTurnedUprightByTheirExifOrientation) {
   dir.Write("scene.ini",
             "[Scene]\nPicture=photo.jpg\nAreaMap=areas.png\n"
             "[Obj0]\nObjType=IMG\nFile=flip.jpg\n[Obj1]\nObjType=IMG\nFile=plain.jpg\n");
-  std::vector<std::string> notes;
-  PackSceneFolder(dir.Scene(), &notes);
+  std::vector<std::string> allNotes, notes;
+  PackSceneFolder(dir.Scene(), &allNotes);
+  // The objects are wider than the picture, which has notes of its own.
+  std::copy_if(allNotes.begin(), allNotes.end(), std::back_inserter(notes),
+               [](const std::string& n) { return n.find("EXIF") != std::string::npos; });
   EXPECT_EQ(notes, (std::vector<std::string>{
                        "scene.ini [Scene] Picture: photo.jpg turned a quarter clockwise by its EXIF orientation 6 "
                        "and encoded anew (16x32)",
