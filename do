@@ -132,7 +132,7 @@ build_test() {
   cmake --build build/test -j "$JOBS" ${TARGETS:+--target $TARGETS}
 }
 FUZZ_TARGETS=(fuzz_area_map fuzz_picture_decoder fuzz_wave_scene fuzz_package fuzz_ini_text fuzz_gif_decoder
-              fuzz_file_loader fuzz_wave_file fuzz_png)
+              fuzz_file_loader fuzz_wave_file fuzz_png fuzz_sound_converter)
 
 # The Linux player built with ThreadSanitizer in a tree of its own, with the
 # soak scene's generator; the soak runs from here (./do soak) and from the
