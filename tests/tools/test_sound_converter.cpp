@@ -70,6 +70,7 @@ const TVariant kVariants[] = {
     {"MuLaw", kWav | SF_FORMAT_ULAW, 1, 8000, 1, 8000, 0.5, 0.02},
     {"ImaAdpcm", kWav | SF_FORMAT_IMA_ADPCM, 1, 11025, 1, 11025, 0.5, 0.05},
     {"MsAdpcm", kWav | SF_FORMAT_MS_ADPCM, 2, 11025, 2, 11025, 0.5, 0.05},
+    {"Gsm", kWav | SF_FORMAT_GSM610, 1, 8000, 1, 8000, 0.5, 0.1},
     {"Extensible", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 2, 44100, 2, 44100, 0.5, kExact},
     {"SixChannels", kWav | SF_FORMAT_PCM_16, 6, 44100, 2, 44100, 0.5 / 3, kExact},
     {"RateAbove", kWav | SF_FORMAT_PCM_16, 1, 192000, 1, 100000, 0.5, 0.01},
