@@ -737,7 +737,9 @@ TEST(ScenePack, APictureOverThePixelLimitNamesItsSizeAndTheLimit) {
 // A JPEG with an EXIF block saying how the camera was turned: the APP1
 // segment (marker, length, "Exif", two zero bytes), a little-endian TIFF
 // header, and IFD0 holding the orientation alone, put after the start marker.
-std::vector<uint8_t> PhotoTurned(const TBitmap32& stored, uint16_t orientation) {
+// type is the TIFF type the orientation is stored as: 3 SHORT as cameras
+// write it, 9 SLONG as some programs do; its value fits the first byte.
+std::vector<uint8_t> PhotoTurned(const TBitmap32& stored, uint16_t orientation, uint8_t type = 3) {
   const std::vector<uint8_t> jpeg = EncodeJpeg(stored, 95);
   const std::vector<uint8_t> tiff = {'I',
                                      'I',
@@ -751,7 +753,7 @@ std::vector<uint8_t> PhotoTurned(const TBitmap32& stored, uint16_t orientation) 
                                      0,  // one entry
                                      0x12,
                                      0x01,
-                                     3,
+                                     type,
                                      0,
                                      1,
                                      0,
@@ -789,10 +791,12 @@ TEST(ScenePack, PhotosAreTurnedUprightByTheirExifOrientation) {
   dir.Write("photo.jpg", PhotoTurned(stored, 6));  // a quarter clockwise: the left half goes to the top
   dir.Write("flip.jpg", PhotoTurned(stored, 3));   // half round: the red half goes to the right
   dir.Write("plain.jpg", PhotoTurned(stored, 1));
+  dir.Write("long.jpg", PhotoTurned(stored, 8, 9));  // stored as a signed long
   dir.Picture("areas.png", Solid(16, 32, 0xFFFF0000));
   dir.Write("scene.ini",
             "[Scene]\nPicture=photo.jpg\nAreaMap=areas.png\n"
-            "[Obj0]\nObjType=IMG\nFile=flip.jpg\n[Obj1]\nObjType=IMG\nFile=plain.jpg\n");
+            "[Obj0]\nObjType=IMG\nFile=flip.jpg\n[Obj1]\nObjType=IMG\nFile=plain.jpg\n"
+            "[Obj2]\nObjType=IMG\nFile=long.jpg\n");
   std::vector<std::string> allNotes, notes;
   PackSceneFolder(dir.Scene(), &allNotes);
   // The objects are wider than the picture, which has notes of its own.
@@ -802,7 +806,9 @@ TEST(ScenePack, PhotosAreTurnedUprightByTheirExifOrientation) {
                        "scene.ini [Scene] Picture: photo.jpg turned a quarter clockwise by its EXIF orientation 6 "
                        "and encoded anew (16x32)",
                        "scene.ini [Obj0] File: flip.jpg turned half round by its EXIF orientation 3 and encoded "
-                       "anew (32x16)"}));
+                       "anew (32x16)",
+                       "scene.ini [Obj2] File: long.jpg turned a quarter anticlockwise by its EXIF orientation 8 and "
+                       "encoded anew (16x32)"}));
 
   TProject project;
   const TExtractResult r = dir.PackAndExtract(project);
