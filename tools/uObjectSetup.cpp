@@ -62,9 +62,13 @@ void CheckAxis(const std::string& where, const TAxis& a, const TIniText& params,
                std::vector<std::string>& notes) {
   const int32_t size = KeyValue(params, section, a.SizeKey);
   if (ownArea && a.BaseLow > a.BaseHigh) {
+    // Without RestrictArea the margins beyond the sides may still leave the centre a span between them.
+    const std::string c = a.Coordinate;
     notes.push_back(where + ": " + std::string(a.LowKey) + " " + std::to_string(a.BaseLow) + " is beyond " +
                     std::string(a.HighKey) + " " + std::to_string(a.BaseHigh) + ", an inverted movement area; " +
-                    CrossedLimits(a));
+                    (a.Low > a.High ? CrossedLimits(a)
+                                    : "the player moves the object's centre only between " + c + " = " +
+                                          std::to_string(a.Low) + " and " + std::to_string(a.High)));
     return;
   }
   if (a.Picture <= 0) return;  // nothing measured

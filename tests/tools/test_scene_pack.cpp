@@ -655,6 +655,11 @@ TEST(ScenePack, ImpossibleObjectSetUpsAreNamed) {
       {"MotionAreaType=1\nMoveAreaRectleft=40\nMoveAreaRectright=10\nMoveAreaRectbottom=48\n",
        "MoveAreaRectleft 40 is beyond MoveAreaRectright 10, an inverted movement area; the player's limits for its "
        "centre cross (x from 50 to 0)"},
+      // Without RestrictArea the centre may go 10 beyond each side: from 25 - 10 to 10 + 10 there is room.
+      {"RestrictArea=0\nPosLeftType=3\nMotionAreaType=1\nMoveAreaRectleft=25\nMoveAreaRectright=10\n"
+       "MoveAreaRectbottom=48\nPosTopType=3\n",
+       "MoveAreaRectleft 25 is beyond MoveAreaRectright 10, an inverted movement area; the player moves the "
+       "object's centre only between x = 15 and 20"},
       {"RestrictArea=0\nPosLeftType=1\nMotion=0\nPosTop=20\n",
        "with RestrictArea=0 and PosLeftType=1 the object starts out of sight, its picture from x = -20 to 0 beside a "
        "scene picture 64 pixels wide; with Motion=0 it never comes into view"},
