@@ -7,7 +7,7 @@ JOBS=${JOBS:-$(nproc)}
 
 PACKAGES=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config git
           libjpeg-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-          nlohmann-json3-dev
+          nlohmann-json3-dev libsndfile1-dev
           libsdl2-dev libsdl2-mixer-dev libx11-dev libxss-dev timgm6mb-soundfont
           xvfb xdotool imagemagick x11-utils x11-xserver-utils
           dbus-x11 xserver-xorg-core xserver-xorg-video-dummy
@@ -16,6 +16,7 @@ PACKAGES=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
 # start a session bus for a player that let it; Xorg's dummy driver gives two
 # monitors through RandR, which the virtual frame buffer cannot. GTK is the
 # settings dialog's; the desktop and XML checkers test what install writes.
+# libsndfile converts the sound effects the players cannot play at pack time.
 
 # What `./do bench` needs besides: the peer of its goal table.
 BENCH_PACKAGES=(xscreensaver-data-extra)
@@ -131,7 +132,7 @@ build_test() {
   cmake --build build/test -j "$JOBS" ${TARGETS:+--target $TARGETS}
 }
 FUZZ_TARGETS=(fuzz_area_map fuzz_picture_decoder fuzz_wave_scene fuzz_package fuzz_ini_text fuzz_gif_decoder
-              fuzz_file_loader fuzz_wave_file fuzz_png fuzz_midi_length)
+              fuzz_file_loader fuzz_wave_file fuzz_png fuzz_midi_length fuzz_sound_converter)
 
 # The Linux player built with ThreadSanitizer in a tree of its own, with the
 # soak scene's generator; the soak runs from here (./do soak) and from the

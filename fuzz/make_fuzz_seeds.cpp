@@ -184,14 +184,59 @@ std::vector<uint8_t> Prefixed(uint8_t first, const std::vector<uint8_t>& bytes) 
 
 }  // namespace
 
+// Sounds for the converter: WAVs in the codings the players cannot play,
+// each a "fmt " chunk as its writers fill it and a short "data" chunk, and
+// plain 16-bit PCM at rates and channel counts outside the players' range.
+void WriteSoundSeeds(const std::string& dir) {
+  const auto wave = [](uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, uint16_t align,
+                       std::vector<uint8_t> extra, size_t dataBytes) {
+    std::vector<uint8_t> fmt;
+    Put16(fmt, tag);
+    Put16(fmt, channels);
+    Put32(fmt, rate);
+    Put32(fmt, rate * align);  // bytes a second
+    Put16(fmt, align);
+    Put16(fmt, bits);
+    if (!extra.empty() || tag != 1) Put16(fmt, static_cast<uint16_t>(extra.size()));  // cbSize
+    fmt.insert(fmt.end(), extra.begin(), extra.end());
+    std::vector<uint8_t> w = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    Put32(w, static_cast<uint32_t>(fmt.size()));
+    w.insert(w.end(), fmt.begin(), fmt.end());
+    w.insert(w.end(), {'d', 'a', 't', 'a'});
+    Put32(w, static_cast<uint32_t>(dataBytes));
+    for (size_t i = 0; i < dataBytes; ++i) w.push_back(static_cast<uint8_t>(i * 37));
+    const uint32_t riffSize = static_cast<uint32_t>(w.size() - 8);
+    for (int i = 0; i < 4; ++i) w[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(riffSize >> (8 * i));
+    return w;
+  };
+  // IMA ADPCM's extra field: the samples in each block of 256 bytes.
+  const std::vector<uint8_t> imaExtra = {0xF9, 0x01};
+  // The extensible record: valid bits, channel mask, and the PCM sub-format's GUID.
+  const std::vector<uint8_t> extensible = {16, 0,    3, 0,    0, 0, 1,    0, 0,    0,    0,
+                                           0,  0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+  Write(dir + "pcm24", wave(1, 2, 48000, 24, 6, {}, 60));
+  Write(dir + "pcm32", wave(1, 1, 44100, 32, 4, {}, 64));
+  Write(dir + "float32", wave(3, 1, 22050, 32, 4, {}, 64));
+  Write(dir + "float64", wave(3, 2, 22050, 64, 16, {}, 64));
+  Write(dir + "alaw", wave(6, 1, 8000, 8, 1, {}, 64));
+  Write(dir + "mulaw", wave(7, 1, 8000, 8, 1, {}, 64));
+  Write(dir + "ima_adpcm", wave(0x11, 1, 11025, 4, 256, imaExtra, 256));
+  Write(dir + "extensible", wave(0xFFFE, 2, 44100, 16, 4, extensible, 64));
+  const std::vector<int16_t> samples = {0, 1200, -1200, 32767, -32768, 5, 6, 7, 8, 9, 10, 11};
+  Write(dir + "six_channels", EncodeWave16(samples, 6, 44100));
+  Write(dir + "rate_low", EncodeWave16(samples, 1, 40));
+  Write(dir + "rate_high", EncodeWave16(samples, 2, 192000));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) return std::fprintf(stderr, "usage: make_fuzz_seeds DIR\n"), 2;
   const std::string root = argv[1];
   ::mkdir(root.c_str(), 0755);
   for (const char* t :
        {"fuzz_package", "fuzz_file_loader", "fuzz_area_map", "fuzz_ini_text", "fuzz_png", "fuzz_wave_scene",
-        "fuzz_gif_decoder", "fuzz_picture_decoder", "fuzz_wave_file", "fuzz_midi_length"})
+        "fuzz_gif_decoder", "fuzz_picture_decoder", "fuzz_wave_file", "fuzz_midi_length", "fuzz_sound_converter"})
     ::mkdir((root + "/" + t).c_str(), 0755);
+  WriteSoundSeeds(root + "/fuzz_sound_converter/");
 
   TProjectFileData d;
   d.Title = "Seed";

@@ -46,6 +46,20 @@ void TurnUpright(TPackedPicture& picture, const std::string& where, const std::s
                   std::to_string(picture.Bitmap.Height()) + ")");
 }
 
+bool IsJpegName(const std::string& ext) { return ext == ".jpg" || ext == ".jpeg" || ext == ".jpe" || ext == ".jfif"; }
+
+// Decodes a JPEG strictly; stray bytes that libjpeg skipped are let through
+// with a note, since the players show every row of such a file as it is.
+TBitmap32 DecodeStrictJpeg(std::span<const uint8_t> bytes, const std::string& where, const std::string& name,
+                           std::vector<std::string>& notes) {
+  TBitmap32 bitmap;
+  std::string warning;
+  DecodeJpeg(bytes, bitmap, TJpegStrictness::Strict, &warning);
+  if (!warning.empty())
+    notes.push_back(where + ": " + name + ": " + warning + "; the bytes are skipped, every row decoded");
+  return bitmap;
+}
+
 }  // namespace
 
 // The players decode JPEGs leniently (a cut stream shows grey rows), so the check here is strict.
@@ -57,7 +71,7 @@ TPackedPicture DecodeScenePicture(std::vector<uint8_t> bytes, const std::string&
       picture.Bitmap = DecodePng(bytes);
       picture.Jpeg = EncodeJpeg(picture.Bitmap, kJpegQuality);
     } else {
-      DecodeJpeg(bytes, picture.Bitmap, TJpegStrictness::Strict);
+      picture.Bitmap = DecodeStrictJpeg(bytes, where, name, notes);
       picture.Jpeg = std::move(bytes);
       TurnUpright(picture, where, name, notes);
     }
@@ -104,13 +118,14 @@ TBitmap32 MakeThumbnail(const TBitmap32& picture) {
 // starting, so it is refused here, and a JPEG is checked strictly and turned
 // upright as the scene's picture is. Metafiles are drawn by the Windows
 // player through the system; they are packed unchecked, with a note.
-void CheckObjectPicture(const std::string& where, const std::string& type, const std::string& name,
-                        std::vector<uint8_t>& bytes, std::vector<std::string>& notes) {
+TObjectSize CheckObjectPicture(const std::string& where, const std::string& type, const std::string& name,
+                               std::vector<uint8_t>& bytes, std::vector<std::string>& notes) {
   const std::string ext = LowerFileExt(name);
   try {
     if (type == "GIF") {
       if (ext != ".gif") Fail(where + ": '" + name + "' must be a .gif file for a GIF object");
-      DecodeGif(bytes);
+      const TGifImage gif = DecodeGif(bytes);
+      return {gif.ScreenWidth, gif.ScreenHeight};
     } else if (ext == ".wmf" || ext == ".emf") {
       notes.push_back(where + ": " + name +
                       " is a metafile, which only the Windows player draws; it is packed unchecked, and a player "
@@ -120,11 +135,20 @@ void CheckObjectPicture(const std::string& where, const std::string& type, const
         Fail(
             where + ": '" + name +
             "' cannot be shown; still pictures must be .bmp, .dib, .jpg, .jpeg, .jpe, .jfif, .gif, .ico, .wmf or .emf");
-      TPackedPicture picture{DecodePictureBytes(bytes, name, TJpegStrictness::Strict), {}};
-      if (ext == ".jpg" || ext == ".jpeg" || ext == ".jpe" || ext == ".jfif") {
+      if (!IsJpegName(ext)) {
+        const TBitmap32 picture = DecodePictureBytes(bytes, name, TJpegStrictness::Strict);
+        return {picture.Width(), picture.Height()};
+      } else {
+        TPackedPicture picture;
+        try {
+          picture.Bitmap = DecodeStrictJpeg(bytes, where, name, notes);
+        } catch (const EJpegError& e) {
+          throw EPictureDecodeError(name + ": " + e.what());  // as the picture entry point names it
+        }
         picture.Jpeg = bytes;
         TurnUpright(picture, where, name, notes);
         bytes = std::move(picture.Jpeg);
+        return {picture.Bitmap.Width(), picture.Bitmap.Height()};
       }
     }
   } catch (const EGifDecodeError& e) {
@@ -134,6 +158,7 @@ void CheckObjectPicture(const std::string& where, const std::string& type, const
   } catch (const EJpegError& e) {
     Fail(where + ": " + name + " cannot be encoded upright: " + e.what());
   }
+  return {};
 }
 
 }  // namespace veldra::scenepack

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
+#include "objects/uObject.h"
 
 namespace veldra::scenepack {
 
@@ -32,8 +33,10 @@ TBitmap32 MakeThumbnail(const TBitmap32& picture);
 
 // An object's picture file of type "GIF" or "IMG": refused when the players
 // could not decode it, a JPEG turned upright in place (bytes), a metafile let
-// through with a note. Throws std::runtime_error naming where.
-void CheckObjectPicture(const std::string& where, const std::string& type, const std::string& name,
-                        std::vector<uint8_t>& bytes, std::vector<std::string>& notes);
+// through with a note. Returns the size the player draws it at (a GIF's
+// screen, a picture upright), 0 x 0 for a metafile. Throws
+// std::runtime_error naming where.
+TObjectSize CheckObjectPicture(const std::string& where, const std::string& type, const std::string& name,
+                               std::vector<uint8_t>& bytes, std::vector<std::string>& notes);
 
 }  // namespace veldra::scenepack

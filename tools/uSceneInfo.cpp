@@ -219,8 +219,10 @@ std::string SceneInfoText(const std::string& scenePath) {
   for (int i = 0; i < p.Objects->Count(); ++i)
     line("  " + ObjectSectionName(i) + ": " + p.Objects->ObjectClassName(i) + " " +
          U(ExtractFileName(d.Stored->Objects->ObjectFileName(i))));
-  line("Music:       " + std::string(s.Header.ReadBool(kHeaderSection, kHeaderMusicKey, false) ? "on, " : "off, ") +
-       U(ExtractFileName(s.Header.ReadString(kHeaderSection, kHeaderMusicFileKey, ""))));
+  // The file's name follows only when the header names one.
+  const std::string music = U(ExtractFileName(s.Header.ReadString(kHeaderSection, kHeaderMusicFileKey, "")));
+  line("Music:       " + std::string(s.Header.ReadBool(kHeaderSection, kHeaderMusicKey, false) ? "on" : "off") +
+       (music.empty() ? "" : ", " + music));
   line("Entries:     " + std::to_string(s.Entries.size()));
   for (const auto& e : s.Entries) line("  " + std::to_string(e.Index) + " " + U(e.Name) + " " + std::to_string(e.Size));
   return out;

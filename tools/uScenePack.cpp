@@ -17,6 +17,9 @@
 #include "core/uIniText.h"
 #include "core/uJpegCodec.h"
 #include "core/uPaths.h"
+#include "objects/uGifObject.h"
+#include "objects/uImgObject.h"
+#include "objects/uObjectParams.h"
 #include "package/uFileLoader.h"
 #include "package/uPackageNames.h"
 #include "package/uPackageReader.h"
@@ -24,9 +27,11 @@
 #include "platform/uFileSys.h"
 #include "platform/uFsPath.h"
 #include "saver/uWaveFile.h"
+#include "uObjectSetup.h"
 #include "uPackedPicture.h"
 #include "uPngData.h"
 #include "uSectionKeys.h"
+#include "uSoundConverter.h"
 
 namespace veldra {
 namespace scenepack {
@@ -41,6 +46,18 @@ static_assert(kMaxPackageBytes <= kMaxProjectFileBytes, "a packed project file m
 
 std::span<const uint8_t> AsBytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// The keys an object of type "GIF" or "IMG" reads, and File, which names the
+// picture the packer packs.
+std::vector<std::string_view> ObjectKeyNames(const std::string& type) {
+  std::vector<std::string_view> names = {"File"};
+  for (const auto& k : CommonObjectKeys()) names.push_back(k.Name);
+  if (type == "GIF")
+    for (const auto& k : TGifObject::Keys()) names.push_back(k.Name);
+  else
+    for (const auto& k : TImgObject::Keys()) names.push_back(k.Name);
+  return names;
 }
 
 class TScenePacker {
@@ -64,7 +81,7 @@ class TScenePacker {
 
   std::vector<uint8_t> ReadResource(const std::string& name, const std::string& where) const;
   TPackedPicture ReadPicture(const std::string& name, const std::string& where);
-  std::vector<uint8_t> ReadSound(const TSection& section, std::string_view key, const std::string& name) const;
+  std::vector<uint8_t> ReadSound(const TSection& section, std::string_view key, const std::string& name);
   const std::string& SafeName(const TSection& section, std::string_view key) const;
 
   std::string FDir;
@@ -168,8 +185,9 @@ TPackedPicture TScenePacker::ReadPicture(const std::string& name, const std::str
 void TScenePacker::ReadScene() {
   const TSection& s = *FScene;
   CheckKeys(s, {"Title", "Description", "Picture", "Thumbnail", "AreaMap", "SingleSound", "Form"});
-  FData.Title = Utf8ToWin1252(FindValue(s, "Title").value_or(""));
-  FData.Description = Utf8ToWin1252(UnescapeLineBreaks(FindValue(s, "Description").value_or("")));
+  FData.Title = StoredText(s, "Title", FindValue(s, "Title").value_or(""), FNotes);
+  FData.Description =
+      StoredText(s, "Description", UnescapeLineBreaks(FindValue(s, "Description").value_or("")), FNotes);
 
   TPackedPicture picture = ReadPicture(SafeName(s, "Picture"), Where(s, "Picture"));
   FPicture = std::move(picture.Bitmap);
@@ -314,20 +332,31 @@ void TScenePacker::ReadSounds() {
 }
 
 // A sound effect is read by the players' own WAV reader and must be one both
-// players play; music is the only place for other formats.
-std::vector<uint8_t> TScenePacker::ReadSound(const TSection& section, std::string_view key,
-                                             const std::string& name) const {
-  std::vector<uint8_t> bytes = ReadResource(name, Where(section, key));
+// players play. One they cannot play is converted to 16-bit PCM where this
+// tool can (their reader has the last word on the result), with a note; music
+// is the only place for other formats as they are.
+std::vector<uint8_t> TScenePacker::ReadSound(const TSection& section, std::string_view key, const std::string& name) {
+  const std::string where = Where(section, key);
+  std::vector<uint8_t> bytes = ReadResource(name, where);
+  std::string reason;
   try {
     ParsePlayableWave(bytes);
+    return bytes;
   } catch (const EWaveFile& e) {
-    std::string reason = e.what();
+    reason = e.what();
     if (reason.starts_with("Not a WAV file")) reason[0] = 'n';
-    Fail(Where(section, key) + ": " + name + " cannot be a sound effect: " + reason +
+  }
+  try {
+    TConvertedSound sound = ConvertSound(bytes);
+    ParsePlayableWave(sound.Wave);
+    FNotes.push_back(where + ": " + name + ": " + reason.substr(0, reason.find("; ")) + "; converted from " +
+                     sound.From + " to " + sound.To);
+    return std::move(sound.Wave);
+  } catch (const EBadInput& e) {
+    Fail(where + ": " + name + " cannot be a sound effect: " + reason + "; nor can it be converted: " + e.what() +
          " (sound effects are WAV files of 8- or 16-bit PCM, mono or stereo; [Music] takes any format the music "
          "device plays)");
   }
-  return bytes;
 }
 
 // The older single sound: the player makes it the entry after the last used
@@ -386,20 +415,27 @@ void TScenePacker::ReadObjects() {
     CheckKeys(s, {});
     const std::string type = FindValue(s, "ObjType").value_or("");
     if (type != "GIF" && type != "IMG") Fail(Where(s, "ObjType") + ": '" + type + "' must be GIF or IMG");
+    NoteUnknownKeys(s, ObjectKeyNames(type), FNotes);
 
     const auto file = FindValue(s, "File");
     const auto ownName = FindValue(s, "Filename");
-    text += "[Obj" + std::to_string(n) + "]\r\n";
+    const std::string sectionName = "Obj" + std::to_string(n);
+    std::string objectText = "[" + sectionName + "]\r\n";
     for (const auto& k : s.Keys) {
       if (SameTextIgnoringCase(k.Name, "File")) {
-        if (!ownName) text += "Filename=" + Utf8ToWin1252(k.Value) + "\r\n";
+        if (!ownName) objectText += "Filename=" + Utf8ToWin1252(k.Value) + "\r\n";
         continue;
       }
-      text += Utf8ToWin1252(k.Name) + "=" + Utf8ToWin1252(k.Value) + "\r\n";
+      objectText += Utf8ToWin1252(k.Name) + "=" + Utf8ToWin1252(k.Value) + "\r\n";
     }
-    text += "\r\n";
+    text += objectText + "\r\n";
+    const TIniText params(objectText);
+    const TObjectSize sceneSize{FPicture.Width(), FPicture.Height()};
 
-    if (!file) continue;  // no picture to pack: the object names one elsewhere
+    if (!file) {  // no picture to pack: the object names one elsewhere
+      NoteObjectSetup(Where(s), params, sectionName, {}, sceneSize, FNotes);
+      continue;
+    }
     const std::string& name = SafeName(s, "File");
     // The player finds the packed picture by the extension of the stored name.
     const std::string entryName = ObjectEntryName(n, Utf8ToWin1252(ownName ? *ownName : name));
@@ -407,7 +443,8 @@ void TScenePacker::ReadObjects() {
       Fail(Where(s, "Filename") + ": '" + *ownName + "' and File '" + name +
            "' differ in extension; the player would look for " + entryName);
     std::vector<uint8_t> bytes = ReadResource(name, Where(s, "File"));
-    CheckObjectPicture(Where(s, "File"), type, name, bytes, FNotes);
+    const TObjectSize size = CheckObjectPicture(Where(s, "File"), type, name, bytes, FNotes);
+    NoteObjectSetup(Where(s), params, sectionName, size, sceneSize, FNotes);
     FObjectEntries.push_back({entryName, std::move(bytes)});
   }
   FData.ObjectsText = text;

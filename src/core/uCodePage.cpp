@@ -38,9 +38,13 @@ std::string Win1252ToUtf8(std::string_view text) {
   return out;
 }
 
-std::string Utf8ToWin1252(std::string_view text) {
+std::string Utf8ToWin1252(std::string_view text, std::vector<TLostCharacter>* lost) {
   std::string out;
   size_t i = 0;
+  const auto malformed = [&](unsigned char byte) {
+    out.push_back('?');
+    if (lost) lost->push_back({byte, true, std::string(1, static_cast<char>(byte))});
+  };
   while (i < text.size()) {
     unsigned char b = static_cast<unsigned char>(text[i]);
     uint32_t cp;
@@ -54,12 +58,12 @@ std::string Utf8ToWin1252(std::string_view text) {
     else if ((b & 0xF8) == 0xF0)
       cp = b & 0x07, len = 4;
     else {
-      out.push_back('?');
+      malformed(b);
       ++i;
       continue;
     }
     if (i + len > text.size()) {
-      out.push_back('?');
+      malformed(b);
       break;
     }
     bool ok = true;
@@ -72,15 +76,21 @@ std::string Utf8ToWin1252(std::string_view text) {
     // through as a plain character.
     static constexpr uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
     if (ok && cp < kSmallest[len]) ok = false;
-    i += ok ? len : 1;
-    char mapped = '?';
-    if (ok) {
-      if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) mapped = static_cast<char>(cp);
-      // The C1 controls that stand for the undefined bytes go back to those bytes.
-      if (cp >= 0x80 && cp < 0xA0 && kHigh[cp - 0x80] == 0) mapped = static_cast<char>(cp);
-      for (int k = 0; k < 32; ++k)
-        if (kHigh[k] != 0 && kHigh[k] == cp) mapped = static_cast<char>(0x80 + k);
+    if (!ok) {
+      malformed(b);
+      ++i;
+      continue;
     }
+    const std::string_view character = text.substr(i, len);
+    i += len;
+    char mapped = '?';
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) mapped = static_cast<char>(cp);
+    // The C1 controls that stand for the undefined bytes go back to those bytes.
+    if (cp >= 0x80 && cp < 0xA0 && kHigh[cp - 0x80] == 0) mapped = static_cast<char>(cp);
+    for (int k = 0; k < 32; ++k)
+      if (kHigh[k] != 0 && kHigh[k] == cp) mapped = static_cast<char>(0x80 + k);
+    // "?" typed as itself is no loss.
+    if (mapped == '?' && cp != '?' && lost) lost->push_back({cp, false, std::string(character)});
     out.push_back(mapped);
   }
   return out;

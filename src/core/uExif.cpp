@@ -10,7 +10,25 @@ namespace veldra {
 namespace {
 
 constexpr uint16_t kOrientationTag = 0x0112;
-constexpr uint16_t kTiffShort = 3;
+
+// The bytes of one value of each TIFF integer type: BYTE, SHORT, LONG and
+// their signed kinds (6, 8, 9); 0 for the others. Cameras write SHORT, but
+// some writers store the orientation as a LONG or SLONG.
+size_t IntegerSize(uint16_t type) {
+  switch (type) {
+    case 1:
+    case 6:
+      return 1;
+    case 3:
+    case 8:
+      return 2;
+    case 4:
+    case 9:
+      return 4;
+    default:
+      return 0;
+  }
+}
 
 // Reads of the TIFF block in its own byte order; the caller checks the range.
 struct TTiff {
@@ -42,10 +60,12 @@ int OrientationFromTiff(std::span<const uint8_t> bytes) {
     const size_t entry = ifd + 2 + 12 * i;
     if (!t.Has(entry, 12)) return kExifUpright;
     if (t.U16(entry) != kOrientationTag) continue;
-    // One SHORT, stored in the first two bytes of the value field.
-    if (t.U16(entry + 2) != kTiffShort || t.U32(entry + 4) != 1) return kExifUpright;
-    const uint16_t value = t.U16(entry + 8);
-    return value >= 1 && value <= 8 ? value : kExifUpright;
+    // One integer, stored in the first bytes of the value field. A negative
+    // signed value reads as a large unsigned one, out of range like it.
+    const size_t size = IntegerSize(t.U16(entry + 2));
+    if (size == 0 || t.U32(entry + 4) != 1) return kExifUpright;
+    const uint32_t value = size == 1 ? bytes[entry + 8] : size == 2 ? t.U16(entry + 8) : t.U32(entry + 8);
+    return value >= 1 && value <= 8 ? static_cast<int>(value) : kExifUpright;
   }
   return kExifUpright;
 }

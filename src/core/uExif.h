@@ -13,7 +13,7 @@ namespace veldra {
 inline constexpr int kExifUpright = 1;
 
 // The orientation in IFD0 (tag 0x0112) of the first "Exif" APP1 segment before
-// the picture data, in either byte order. Data that is not a JPEG, has no such
+// the picture data, in either byte order, stored as any TIFF integer type. Data that is not a JPEG, has no such
 // tag, or is damaged anywhere on the way gives kExifUpright: reading never fails.
 int ReadJpegOrientation(std::span<const uint8_t> jpeg);
 

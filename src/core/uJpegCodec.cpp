@@ -19,6 +19,7 @@ struct TJpegErrorMgr {
   jpeg_error_mgr Pub;
   jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX + 32];
+  char Accepted[JMSG_LENGTH_MAX];  // the first warning strict decoding let through
   bool Strict;
 };
 
@@ -30,11 +31,13 @@ void OnError(j_common_ptr cinfo) {
 
 // The warnings that say the compressed data is damaged, so that pixels are
 // missing or wrong. Others (an unknown JFIF version or Adobe transform, a bad
-// ICC profile, which is not used here) leave the pixels as they are.
+// ICC profile, which is not used here) leave the pixels as they are. Stray
+// bytes before a marker are skipped whole (cameras and scanners write a few
+// before the end marker): should they stand in for picture data, the rows
+// they hide end in one of the warnings here, so they are let through.
 bool DamageWarning(int code) {
   switch (code) {
     case JWRN_BOGUS_PROGRESSION:
-    case JWRN_EXTRANEOUS_DATA:
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_JPEG_EOF:
@@ -50,11 +53,17 @@ bool DamageWarning(int code) {
 }
 
 // Warnings (level -1) and trace messages are never printed; in strict
-// decoding a damage warning ends the decoding as an error would.
+// decoding a damage warning ends the decoding as an error would, and the
+// first stray-data warning is kept for the caller to report.
 void OnEmit(j_common_ptr cinfo, int level) {
   auto* err = reinterpret_cast<TJpegErrorMgr*>(cinfo->err);
-  if (level >= 0 || !err->Strict || !DamageWarning(cinfo->err->msg_code)) return;
+  if (level >= 0 || !err->Strict) return;
   char text[JMSG_LENGTH_MAX];
+  if (cinfo->err->msg_code == JWRN_EXTRANEOUS_DATA) {
+    if (err->Accepted[0] == '\0') (*cinfo->err->format_message)(cinfo, err->Accepted);
+    return;
+  }
+  if (!DamageWarning(cinfo->err->msg_code)) return;
   (*cinfo->err->format_message)(cinfo, text);
   std::snprintf(err->Message, sizeof err->Message, "damaged data (%s)", text);
   std::longjmp(err->Jump, 1);
@@ -70,7 +79,7 @@ inline uint32_t Light(JSAMPLE stored, bool inverted) { return inverted ? stored 
 enum class TPass { Header, Pixels };
 
 bool RunDecode(std::span<const uint8_t> data, TPass pass, bool strict, int32_t* width, int32_t* height, uint32_t* out,
-               char* message) {
+               char* message, char* accepted) {
   jpeg_decompress_struct cinfo;
   TJpegErrorMgr jerr;
   std::memset(&cinfo, 0, sizeof cinfo);
@@ -78,6 +87,7 @@ bool RunDecode(std::span<const uint8_t> data, TPass pass, bool strict, int32_t* 
   jerr.Pub.error_exit = OnError;
   jerr.Pub.emit_message = OnEmit;
   jerr.Message[0] = '\0';
+  jerr.Accepted[0] = '\0';
   jerr.Strict = strict;
   JSAMPLE* volatile row = nullptr;  // set after setjmp, read after a longjmp
   if (setjmp(jerr.Jump)) {
@@ -130,6 +140,7 @@ bool RunDecode(std::span<const uint8_t> data, TPass pass, bool strict, int32_t* 
     }
   }
   jpeg_finish_decompress(&cinfo);
+  std::snprintf(accepted, JMSG_LENGTH_MAX, "%s", jerr.Accepted);
   std::free(row);
   jpeg_destroy_decompress(&cinfo);
   return true;
@@ -140,13 +151,15 @@ bool RunDecode(std::span<const uint8_t> data, TPass pass, bool strict, int32_t* 
 void ReadJpegSize(std::span<const uint8_t> data, int32_t& width, int32_t& height, TJpegStrictness strictness) {
   char message[JMSG_LENGTH_MAX + 32] = {};
   int32_t w = 0, h = 0;
-  if (data.empty() || !RunDecode(data, TPass::Header, strictness == TJpegStrictness::Strict, &w, &h, nullptr, message))
+  char accepted[JMSG_LENGTH_MAX] = {};
+  if (data.empty() ||
+      !RunDecode(data, TPass::Header, strictness == TJpegStrictness::Strict, &w, &h, nullptr, message, accepted))
     throw EJpegError(std::string("JPEG error: ") + (data.empty() ? "empty data" : message));
   width = w;
   height = h;
 }
 
-void DecodeJpeg(std::span<const uint8_t> data, TBitmap32& bitmap, TJpegStrictness strictness) {
+void DecodeJpeg(std::span<const uint8_t> data, TBitmap32& bitmap, TJpegStrictness strictness, std::string* warning) {
   int32_t w = 0, h = 0;
   ReadJpegSize(data, w, h, strictness);
   if (w == 0 || h == 0)
@@ -154,11 +167,14 @@ void DecodeJpeg(std::span<const uint8_t> data, TBitmap32& bitmap, TJpegStrictnes
   if (!BitmapSizeAllowed(w, h)) throw EJpegError("JPEG " + BitmapSizeMessage(w, h));
   TBitmap32 decoded(w, h);
   char message[JMSG_LENGTH_MAX + 32] = {};
+  char accepted[JMSG_LENGTH_MAX] = {};
   int32_t w2 = 0, h2 = 0;
-  if (!RunDecode(data, TPass::Pixels, strictness == TJpegStrictness::Strict, &w2, &h2, decoded.Bits(), message) ||
+  if (!RunDecode(data, TPass::Pixels, strictness == TJpegStrictness::Strict, &w2, &h2, decoded.Bits(), message,
+                 accepted) ||
       w2 != w || h2 != h)
     throw EJpegError(std::string("JPEG error: ") + message);
   bitmap = std::move(decoded);
+  if (warning) *warning = accepted;
 }
 
 std::vector<uint8_t> EncodeJpeg(const TBitmap32& bitmap, int quality) {
@@ -168,6 +184,7 @@ std::vector<uint8_t> EncodeJpeg(const TBitmap32& bitmap, int quality) {
   cinfo.err = jpeg_std_error(&jerr.Pub);
   jerr.Pub.error_exit = OnError;
   jerr.Pub.emit_message = OnEmit;
+  jerr.Accepted[0] = '\0';
   jerr.Strict = false;
   unsigned char* mem = nullptr;
   unsigned long size = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/uBadInput.h"
@@ -19,7 +20,9 @@ class EJpegError : public EBadInput {
 // How damaged data is taken. libjpeg decodes through many kinds of damage with
 // no more than a warning (a stream cut short decodes with its missing rows
 // grey); the players show such pictures as they come out. The scene packer
-// checks pictures strictly: there a warning that the data is corrupt is an error.
+// checks pictures strictly: there a warning that the data is corrupt is an
+// error, except stray bytes between the picture data and a marker, which are
+// skipped whole and leave every row as it is.
 enum class TJpegStrictness { Lenient, Strict };
 
 // Reads width and height from the header without decoding; throws EJpegError
@@ -32,8 +35,10 @@ void ReadJpegSize(std::span<const uint8_t> data, int32_t& width, int32_t& height
 // the inverted ink values that writers of the Adobe marker store. Throws
 // EJpegError on undecodable data (with Strict, also on data that libjpeg
 // warns is corrupt) or a size beyond the bitmap caps, leaving the bitmap untouched.
-void DecodeJpeg(std::span<const uint8_t> data, TBitmap32& bitmap,
-                TJpegStrictness strictness = TJpegStrictness::Lenient);
+// With Strict, warning (when given) receives libjpeg's text of the stray bytes
+// it skipped, or is emptied when there were none.
+void DecodeJpeg(std::span<const uint8_t> data, TBitmap32& bitmap, TJpegStrictness strictness = TJpegStrictness::Lenient,
+                std::string* warning = nullptr);
 
 // Encodes the colour channels of a bitmap at the given quality (1..100).
 std::vector<uint8_t> EncodeJpeg(const TBitmap32& bitmap, int quality);

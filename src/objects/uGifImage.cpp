@@ -103,7 +103,23 @@ class TGifReader {
     }
   }
 
+  // The format lets a frame's LZW codes start wider than 8 bits, but its
+  // pixels are byte indices into at most 256 colours, and giflib refuses such
+  // a frame without saying why; the size is read here to name it. The byte
+  // follows the 9-byte descriptor and the frame's own colour table, if any.
+  void CheckCodeSize(const TGifImage& image) const {
+    const std::span<const uint8_t> rest = FInput.Bytes.subspan(FInput.Pos);
+    if (rest.size() < 9) return;  // giflib reports the truncation
+    const uint8_t flags = rest[8];
+    const size_t at = 9 + ((flags & 0x80) != 0 ? size_t{3} << ((flags & 7) + 1) : 0);
+    if (at < rest.size() && rest[at] > 8)
+      throw EGifDecodeError("GIF frame " + std::to_string(image.Frames.size() + 1) +
+                            " has an LZW minimum code size of " + std::to_string(rest[at]) +
+                            "; frames with code sizes above 8 are not read");
+  }
+
   void ReadFrame(TGifImage& image) {
+    CheckCodeSize(image);
     if (DGifGetImageDesc(FGif) == GIF_ERROR) Fail("image descriptor");
     const GifImageDesc& desc = FGif->Image;
     if (image.Frames.size() >= static_cast<size_t>(kMaxGifFrames))

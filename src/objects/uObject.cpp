@@ -199,7 +199,11 @@ void TAnimImgObject::ThrowLoadError(const std::string& fileName) const {
   } catch (const EObjectError&) {
     throw;
   } catch (const std::exception& e) {
-    throw EObjectError(SectionName(), fileName, e.what());
+    // The picture entry point names the file already; the object's error names it once.
+    std::string_view reason = e.what();
+    const std::string named = fileName + ": ";
+    if (reason.starts_with(named)) reason.remove_prefix(named.size());
+    throw EObjectError(SectionName(), fileName, reason);
   } catch (...) {
     throw EObjectError(SectionName(), fileName, "unknown failure");
   }

@@ -98,6 +98,20 @@ bool FacingFlipped(uint8_t objFacing, bool dirFlip, int32_t old, int32_t now, bo
   }
 }
 
+TRect MovementArea(const TRect& base, int32_t picWidth, int32_t picHeight, int32_t widthSize, int32_t heightSize,
+                   bool restrictArea) {
+  const int32_t hw = Half(picWidth), hh = Half(picHeight);
+  const int64_t scaledHw = RoundHalfEven(hw * static_cast<double>(widthSize) / 100.0);
+  const int64_t scaledHh = RoundHalfEven(hh * static_cast<double>(heightSize) / 100.0);
+  auto add = [](int64_t a, int64_t b) {
+    return ClampToInt32(a + std::clamp<int64_t>(b, -(int64_t{1} << 40), int64_t{1} << 40));
+  };
+  if (restrictArea)
+    return {add(base.Left, hw), add(base.Top, hh), add(base.Right, -scaledHw), add(base.Bottom, -scaledHh)};
+  return {add(base.Left, -int64_t{hw}), add(base.Top, -int64_t{hh}), add(base.Right, scaledHw),
+          add(base.Bottom, scaledHh)};
+}
+
 int32_t TAnimObject::ScreenLeftAt(double posX) const { return RoundToInt32(ScaleX * (posX - PicWidth / 2.0)); }
 int32_t TAnimObject::ScreenTop() const { return RoundToInt32(ScaleY * (PosY - PicHeight / 2.0)); }
 
@@ -117,19 +131,8 @@ void TAnimObject::InitializeBase() {
   WanderRangeX = Random(1000);
   WanderRangeY = Random(1000);
 
-  const int32_t hw = Half(PicWidth), hh = Half(PicHeight);
   const TRect base = MotionAreaType == 0 ? TRect{0, 0, PictureSize.Width, PictureSize.Height} : MoveAreaRect;
-  const int64_t scaledHw = RoundHalfEven(hw * static_cast<double>(WidthSize) / 100.0);
-  const int64_t scaledHh = RoundHalfEven(hh * static_cast<double>(HeightSize) / 100.0);
-  // Sizes from a scene file may be anything; the sums saturate instead of wrapping.
-  auto add = [](int64_t a, int64_t b) {
-    return ClampToInt32(a + std::clamp<int64_t>(b, -(int64_t{1} << 40), int64_t{1} << 40));
-  };
-  if (RestrictArea)
-    Area = {add(base.Left, hw), add(base.Top, hh), add(base.Right, -scaledHw), add(base.Bottom, -scaledHh)};
-  else
-    Area = {add(base.Left, -int64_t{hw}), add(base.Top, -int64_t{hh}), add(base.Right, scaledHw),
-            add(base.Bottom, scaledHh)};
+  Area = MovementArea(base, PicWidth, PicHeight, WidthSize, HeightSize, RestrictArea);
 
   PosLeft = StartPosition(static_cast<TStartPosition>(PosLeftType), PosLeft, Area.Left, Area.Right);
   PosTop = StartPosition(static_cast<TStartPosition>(PosTopType), PosTop, Area.Top, Area.Bottom);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/uSceneObjects.h"
+
 namespace veldra {
 
 // "Motion": what a step does to the position. Other codes (8, 10 and above)
@@ -59,5 +61,16 @@ enum class TFacing : uint8_t { Left = 0, Right = 1 };
 // when moving right; standing still keeps the mirroring; other facings keep it
 // unchanged.
 bool FacingFlipped(uint8_t objFacing, bool dirFlip, int32_t old, int32_t now, bool wasFlipped);
+
+// The limits of an object's centre, from its movement area (the scene's
+// picture or "MoveAreaRect"), its picture's size and its drawn size in percent
+// ("WidthSize", "HeightSize"). A picture is drawn from half its own size left
+// of and above its centre, so with "RestrictArea" the centre keeps half the
+// picture's own size from the left and top sides and half its drawn size from
+// the right and bottom; without, it may go as far beyond each side. Sums
+// saturate, since sizes from a scene file may be anything. The packer checks
+// scenes against the same limits.
+TRect MovementArea(const TRect& base, int32_t picWidth, int32_t picHeight, int32_t widthSize, int32_t heightSize,
+                   bool restrictArea);
 
 }  // namespace veldra

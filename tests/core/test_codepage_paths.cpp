@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/uCodePage.h"
 #include "core/uPaths.h"
@@ -48,6 +49,39 @@ TEST(CodePage, Utf8ToWin1252MapsWhatTheCodePageHasAndMarksTheRest) {
       {"\xFFx", "?x"},
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToWin1252(c.In), c.Out) << c.In;
+}
+
+// Each "?" the conversion writes is reported: a character by its code point
+// and bytes, malformed UTF-8 byte by byte; a "?" typed as such is no loss.
+TEST(CodePage, Utf8ToWin1252ReportsEachReplacedCharacter) {
+  struct TCase {
+    std::string In;
+    std::vector<TLostCharacter> Lost;
+  };
+  const TCase cases[] = {
+      {"caf\xC3\xA9 \xE2\x82\xAC?", {}},
+      {"\xD0\x96"
+       "a\xD0\x96",
+       {{0x416, false, "\xD0\x96"}, {0x416, false, "\xD0\x96"}}},
+      {"\xF0\x9F\x98\x80", {{0x1F600, false, "\xF0\x9F\x98\x80"}}},
+      {"\xC3"
+       "A\x80",
+       {{0xC3, true, "\xC3"}, {0x80, true, "\x80"}}},
+      {"\xC0\xAF", {{0xC0, true, "\xC0"}, {0xAF, true, "\xAF"}}},  // overlong "/"
+      {"x\xE4\xB8", {{0xE4, true, "\xE4"}}},                       // cut short at the end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.In);
+    std::vector<TLostCharacter> lost;
+    const std::string out = Utf8ToWin1252(c.In, &lost);
+    EXPECT_EQ(out, Utf8ToWin1252(c.In));
+    ASSERT_EQ(lost.size(), c.Lost.size());
+    for (size_t i = 0; i < lost.size(); ++i) {
+      EXPECT_EQ(lost[i].CodePoint, c.Lost[i].CodePoint) << i;
+      EXPECT_EQ(lost[i].Malformed, c.Lost[i].Malformed) << i;
+      EXPECT_EQ(lost[i].Text, c.Lost[i].Text) << i;
+    }
+  }
 }
 
 TEST(CodePage, OverlongFormsDoNotTurnIntoPlainCharacters) {

@@ -16,9 +16,9 @@ using TBytes = std::vector<uint8_t>;
 
 struct TIfdEntry {
   uint16_t Tag;
-  uint16_t Type;  // 2 ASCII, 3 SHORT, 4 LONG
+  uint16_t Type;  // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 6 SBYTE, 8 SSHORT, 9 SLONG
   uint32_t Count;
-  uint32_t Value;  // a SHORT sits in the first two bytes of the field
+  uint32_t Value;  // a BYTE or SHORT sits in the first bytes of the field
 };
 
 struct TExif {
@@ -45,7 +45,10 @@ TBytes ExifSegment(const TExif& e) {
     Put(tiff, entry.Tag, 2, e.BigEndian);
     Put(tiff, entry.Type, 2, e.BigEndian);
     Put(tiff, entry.Count, 4, e.BigEndian);
-    if (entry.Type == 3) {
+    if (entry.Type == 1 || entry.Type == 6) {
+      Put(tiff, entry.Value, 1, e.BigEndian);
+      Put(tiff, 0, 3, e.BigEndian);
+    } else if (entry.Type == 3 || entry.Type == 8) {
       Put(tiff, entry.Value, 2, e.BigEndian);
       Put(tiff, 0, 2, e.BigEndian);
     } else {
@@ -94,6 +97,19 @@ TEST(Exif, ReadsTheOrientationInEitherByteOrder) {
   EXPECT_EQ(ReadJpegOrientation(afterJfif), 6);
 }
 
+// Some writers store the orientation as a LONG or a signed type; every
+// integer type of TIFF is read, each at its own width in the field.
+TEST(Exif, ReadsTheOrientationWhateverIntegerTypeHoldsIt) {
+  for (bool bigEndian : {false, true})
+    for (uint16_t type : {1, 3, 4, 6, 8, 9}) {
+      SCOPED_TRACE(std::string(bigEndian ? "MM type " : "II type ") + std::to_string(type));
+      EXPECT_EQ(ReadJpegOrientation(JpegWith({ExifSegment({bigEndian, {kMake, {0x0112, type, 1, 6}}})})), 6);
+    }
+  // A negative signed value is no orientation.
+  EXPECT_EQ(ReadJpegOrientation(JpegWith({ExifSegment({true, {{0x0112, 9, 1, 0xFFFFFFFAu}}})})), kExifUpright);
+  EXPECT_EQ(ReadJpegOrientation(JpegWith({ExifSegment({false, {{0x0112, 8, 1, 0xFFFAu}}})})), kExifUpright);
+}
+
 TEST(Exif, DamageOrNoTagGivesTheUprightDefault) {
   const TExif good{true, {kMake, Orientation(6)}};
   const auto damaged = [&](auto change) {
@@ -126,7 +142,8 @@ TEST(Exif, DamageOrNoTagGivesTheUprightDefault) {
       {"no orientation tag", damaged([](TExif& e) { e.Entries = {kMake}; })},
       {"orientation 0", damaged([](TExif& e) { e.Entries[1].Value = 0; })},
       {"orientation 9", damaged([](TExif& e) { e.Entries[1].Value = 9; })},
-      {"stored as LONG", damaged([](TExif& e) { e.Entries[1].Type = 4; })},
+      {"stored as text", damaged([](TExif& e) { e.Entries[1].Type = 2; })},
+      {"stored as a fraction", damaged([](TExif& e) { e.Entries[1].Type = 5; })},
       {"two values", damaged([](TExif& e) { e.Entries[1].Count = 2; })},
       {"magic 43", damaged([](TExif& e) { e.Magic = 43; })},
       {"IFD0 beyond the block", ifdBeyond},

@@ -125,7 +125,10 @@ TEST(Jpeg, CmykAndYcckPicturesAreConvertedToRgb) {
   }
 }
 
-TEST(Jpeg, StrictDecodingRefusesDamagedData) {
+// Strict decoding refuses what is cut short; stray bytes before a marker,
+// which cameras and scanners write before the end marker, are skipped whole
+// and leave every row as the intact file's, so they pass with libjpeg's text.
+TEST(Jpeg, StrictDecodingRefusesDamageButTakesStrayBytes) {
   TBitmap32 src(64, 64);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) src.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(x * 4) << 16 | (y * 4));
@@ -138,16 +141,25 @@ TEST(Jpeg, StrictDecodingRefusesDamagedData) {
   // Stray bytes between two markers, before the scan header.
   std::vector<uint8_t> stray = good;
   stray.insert(stray.begin() + static_cast<std::ptrdiff_t>(sos), {1, 2, 3});
+  // A camera's trailing bytes between the picture data and the end marker
+  // (0xFF 0xD9), more than the entropy decoder's read-ahead takes.
+  std::vector<uint8_t> camera = good;
+  ASSERT_EQ(camera[camera.size() - 2], 0xFF);
+  camera.insert(camera.end() - 2, 16, 0x00);
   struct TCase {
     const char* Name;
     std::vector<uint8_t> Bytes;
-    const char* Warning;  // empty: strict decoding succeeds too
+    const char* Refusal;  // empty: strict decoding takes it
+    const char* Warning;  // what strict decoding reports of a file it takes
   };
   const std::vector<TCase> cases = {
-      {"intact", good, ""},
-      {"cut short", cut, "Premature end of JPEG file"},
-      {"stray bytes", stray, "extraneous bytes"},
+      {"intact", good, "", ""},
+      {"cut short", cut, "Premature end of JPEG file", ""},
+      {"stray bytes", stray, "", "3 extraneous bytes before marker 0xda"},
+      {"stray bytes before the end", camera, "", "extraneous bytes before marker 0xd9"},
   };
+  TBitmap32 intact;
+  DecodeJpeg(good, intact);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TBitmap32 lenient;
@@ -155,16 +167,22 @@ TEST(Jpeg, StrictDecodingRefusesDamagedData) {
     EXPECT_EQ(lenient.Width(), 64);
     EXPECT_EQ(lenient.Height(), 64);
     TBitmap32 strict;
-    if (*c.Warning == '\0') {
-      DecodeJpeg(c.Bytes, strict, TJpegStrictness::Strict);
-      EXPECT_EQ(strict, lenient);
+    std::string warning = "left over";
+    if (*c.Refusal == '\0') {
+      DecodeJpeg(c.Bytes, strict, TJpegStrictness::Strict, &warning);
+      EXPECT_EQ(strict, intact);
+      EXPECT_EQ(lenient, intact);
+      if (*c.Warning == '\0')
+        EXPECT_EQ(warning, "");
+      else
+        EXPECT_NE(warning.find(c.Warning), std::string::npos) << warning;
       continue;
     }
     try {
-      DecodeJpeg(c.Bytes, strict, TJpegStrictness::Strict);
+      DecodeJpeg(c.Bytes, strict, TJpegStrictness::Strict, &warning);
       ADD_FAILURE() << "accepted";
     } catch (const EJpegError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.Warning), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.Refusal), std::string::npos) << e.what();
       EXPECT_TRUE(strict.Empty());
     }
   }

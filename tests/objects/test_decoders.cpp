@@ -794,6 +794,69 @@ TFullTableGif FullTableGif() {
   return g;
 }
 
+// A 1 x 1 GIF whose one frame starts its LZW codes minCodeSize + 1 bits
+// wide: clear, pixel 1, end of information. The format allows sizes up to
+// 11, which only palettes of more than 256 colours would need.
+TBytes WideCodeGif(uint8_t minCodeSize, bool localTable) {
+  TCodeWriter codes;
+  const int width = minCodeSize + 1;
+  codes.Put(1u << minCodeSize, width);        // clear
+  codes.Put(1, width);                        // pixel 1
+  codes.Put((1u << minCodeSize) + 1, width);  // end of information
+  const TBytes data = codes.Finish();
+  TBytes b = {'G',
+              'I',
+              'F',
+              '8',
+              '9',
+              'a',  // signature and version
+              1,
+              0,
+              1,
+              0,     // logical screen 1 x 1
+              0x80,  // global table of 2 colours
+              0,
+              0,  // background index, aspect ratio
+              0,
+              0,
+              0,
+              255,
+              255,
+              255,   // black, white
+              0x2C,  // image descriptor
+              0,
+              0,
+              0,
+              0,  // at 0, 0
+              1,
+              0,
+              1,
+              0,  // 1 x 1
+              static_cast<uint8_t>(localTable ? 0x80 : 0)};
+  if (localTable) b.insert(b.end(), {255, 0, 0, 0, 255, 0});  // its own 2 colours
+  b.push_back(minCodeSize);
+  b.push_back(static_cast<uint8_t>(data.size()));  // one sub-block
+  b.insert(b.end(), data.begin(), data.end());
+  b.insert(b.end(), {0, 0x3B});  // end of the image data, trailer
+  return b;
+}
+
+// giflib reads LZW minimum code sizes up to 8 only; a wider one is refused
+// with a message that names it rather than giflib's "read failed".
+TEST(DecodeGif, AnLzwCodeSizeAboveEightIsNamed) {
+  EXPECT_EQ(DecodeGif(WideCodeGif(8, false)).Frames.at(0).Pixels, TBytes{1});
+  for (const auto& [size, local] : {std::pair<uint8_t, bool>{9, false}, {11, true}}) {
+    SCOPED_TRACE(size);
+    try {
+      DecodeGif(WideCodeGif(size, local));
+      ADD_FAILURE() << "decoded";
+    } catch (const EGifDecodeError& e) {
+      EXPECT_EQ(std::string(e.what()), "GIF frame 1 has an LZW minimum code size of " + std::to_string(size) +
+                                           "; frames with code sizes above 8 are not read");
+    }
+  }
+}
+
 TEST(DecodeGif, CodeTableFullWithoutClearCode) {
   const TFullTableGif src = FullTableGif();
   const TGifImage gif = DecodeGif(src.Bytes);

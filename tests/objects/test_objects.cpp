@@ -399,6 +399,31 @@ TEST(ObjectMotion, BouncerTurnsAtTheSidesAndMayLieOneStepBeyond) {
   EXPECT_EQ(o->StepCount, 20000);
 }
 
+// A picture larger than its area: the limits of its centre cross (the left
+// above the right), and every move of the bouncer and the wanderer turns back
+// at once, so both hover within a step of the right and bottom limits, as the
+// packer's note on such a set-up says.
+TEST(ObjectMotion, WhenTheLimitsCrossBouncingAndWanderingHoverAtTheUpperOnes) {
+  TObjectRig rig;
+  for (const char* motion : {"Motion=1", "Motion=2"}) {
+    SCOPED_TRACE(motion);
+    // A 200 x 100 picture in an area of 100 x 50: the centre's limits run from 100 down to 0, and 50 down to 0.
+    auto o = MakeProbe(rig,
+                       {motion, "MotionSpeed=100", "MotionAreaType=1", "MoveAreaRectright=100", "MoveAreaRectbottom=50",
+                        "PosLeftType=1", "PosTopType=1"},
+                       200, 100);
+    o->Initialize();
+    ASSERT_EQ(o->Area, (TRect{100, 50, 0, 0}));
+    const double maxStep = 999 * 1000 / 100000.0;  // Random(1000) * MotionRate / 100000
+    int step = 0;
+    StepProbe(*o, 3000, [&](double, double) {
+      if (++step < 100) return;  // on its way from the start at the lower limits
+      ASSERT_LE(std::fabs(o->PosX), maxStep) << step;
+      ASSERT_LE(std::fabs(o->PosY), maxStep) << step;
+    });
+  }
+}
+
 TEST(ObjectMotion, SingleAxisKindsAndStillKinds) {
   struct TCase {
     int Motion;
@@ -764,6 +789,9 @@ TEST(ObjectLoading, BothKindsFailNamingTheObjectAndTheFile) {
       const std::string what = e.what();
       EXPECT_EQ(what.rfind(e.ObjectName + ": " + e.FileName + ": ", 0), 0u) << what;
       EXPECT_GT(what.size(), e.ObjectName.size() + e.FileName.size() + 4) << "the reason is missing";
+      // The file is named once, though the picture decoder's message names it too.
+      EXPECT_EQ(what.find(e.FileName, e.ObjectName.size() + 2 + e.FileName.size()), std::string::npos) << what;
+      EXPECT_EQ(e.Reason.find(e.FileName), std::string::npos) << e.Reason;
     }
   }
 }

@@ -23,11 +23,14 @@
 #include "package/uProject.h"
 #include "package/uProjectExtractor.h"
 #include "saver/fake_audio.h"
+#include "saver/uWaveFile.h"
 #include "support/temp_folder.h"
+#include "tools/sound_fixtures.h"
 #include "tools/tool_runner.h"
 #include "uAudioWriter.h"
 #include "uPng.h"
 #include "uScenePack.h"
+#include "uSectionKeys.h"
 
 namespace veldra {
 namespace {
@@ -395,34 +398,56 @@ std::string Refusal(const TSceneDir& dir) {
   return "packed";
 }
 
-// Sounds neither player plays are refused, as a sound entry and as the single
-// sound, naming the file and the reason; music is any format the device plays.
-TEST(ScenePack, SoundsThePlayersCannotPlayAreRefusedAndMusicIsNot) {
+// Sounds neither player plays are converted to 16-bit PCM, as a sound entry
+// and as the single sound, with a note; the packed file is one the players'
+// own reader takes. What libsndfile cannot read either is refused, naming the
+// file and both reasons; music is any format the device plays.
+TEST(ScenePack, SoundsThePlayersCannotPlayAreConvertedOrRefusedAndMusicIsNot) {
   const struct {
     const char* File;
     std::vector<uint8_t> Bytes;
     const char* Reason;
+    const char* Converted;  // empty: refused
   } cases[] = {
-      {"wind.ogg", OggStart(), "not a WAV file: it is an Ogg file"},
-      {"wind.flac", FlacStart(), "not a WAV file: it is a FLAC file"},
-      {"wind.wav", WaveOfFormat(3, 2, 44100, 64, 64), "WAV samples are 64-bit floating point"},
-      {"wind.wav", GsmWave(), "WAV samples are in GSM 6.10 (format 0x0031)"},
-      {"wind.wav", WaveOfFormat(1, 2, 48000, 24, 60), "WAV samples are 24-bit PCM"},
+      {"wind.wav", WriteSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_24, 6, 48000), "WAV samples are 24-bit PCM",
+       "converted from WAV (Microsoft), Signed 24 bit PCM, 6 channels at 48000 Hz to 16-bit PCM, stereo at 48000 Hz"},
+      {"wind.wav", WriteSoundFile(SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000), "WAV samples are in mu-law (format 0x0007)",
+       "to 16-bit PCM, mono at 8000 Hz"},
+      {"wind.ogg", WriteSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100), "not a WAV file: it is an Ogg file",
+       "converted from OGG (OGG Container format), Vorbis, mono at 44100 Hz to 16-bit PCM, mono at 44100 Hz"},
+      {"wind.ogg", OggStart(), "not a WAV file: it is an Ogg file", ""},
+      {"wind.flac", FlacStart(), "not a WAV file: it is a FLAC file", ""},
   };
   for (const auto& c : cases) {
     for (const std::string key : {"[Sound0] File", "[Scene] SingleSound"}) {
       SCOPED_TRACE(std::string(c.Reason) + " as " + key);
+      ASSERT_FALSE(c.Bytes.empty());
       TSceneDir dir;
       dir.Picture("pic.png", Solid(2, 2, 0xFF000000));
       dir.Write(c.File, c.Bytes);
       dir.Write("scene.ini", key == "[Sound0] File"
                                  ? "[Scene]\nPicture=pic.png\n[Sound0]\nFile=" + std::string(c.File) + "\n"
                                  : "[Scene]\nPicture=pic.png\nSingleSound=" + std::string(c.File) + "\n");
-      const std::string message = Refusal(dir);
-      EXPECT_NE(message.find("scene.ini " + key + ": " + c.File + " cannot be a sound effect: " + c.Reason),
-                std::string::npos)
-          << message;
-      EXPECT_NE(message.find("[Music] takes any format the music device plays"), std::string::npos) << message;
+      if (*c.Converted == '\0') {
+        const std::string message = Refusal(dir);
+        EXPECT_NE(message.find("scene.ini " + key + ": " + c.File + " cannot be a sound effect: " + c.Reason),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find("nor can it be converted: libsndfile does not read it"), std::string::npos) << message;
+        EXPECT_NE(message.find("[Music] takes any format the music device plays"), std::string::npos) << message;
+        continue;
+      }
+      std::vector<std::string> notes;
+      PackSceneFolder(dir.Scene(), &notes);
+      ASSERT_EQ(notes.size(), 1u);
+      EXPECT_EQ(notes[0].rfind("scene.ini " + key + ": " + c.File + ": " + c.Reason + "; converted from ", 0), 0u)
+          << notes[0];
+      EXPECT_NE(notes[0].find(c.Converted), std::string::npos) << notes[0];
+      TProject project;
+      const TExtractResult r = dir.PackAndExtract(project);
+      ASSERT_TRUE(r.ProjectLoaded);
+      const std::string ext = std::filesystem::path(c.File).extension().string();
+      EXPECT_EQ(ReadWaveFile(r.PackageFolder + "sound0" + ext).Format.BitsPerSample, 16);
     }
   }
   TSceneDir dir;
@@ -431,6 +456,48 @@ TEST(ScenePack, SoundsThePlayersCannotPlayAreRefusedAndMusicIsNot) {
   dir.Write("scene.ini", "[Scene]\nPicture=pic.png\n[Music]\nFile=theme.ogg\n");
   TProject project;
   EXPECT_EQ(ReadBytes(dir.PackAndExtract(project).MusicPath), OggStart());
+}
+
+// Every WAV coding the players cannot play packs into a sound they play, and
+// the one they can play travels as it is.
+TEST(ScenePack, EveryWavCodingPacksIntoASoundThePlayersPlay) {
+  const struct {
+    int Format, Channels, Rate;
+  } variants[] = {
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100},    {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 1, 44100},
+      {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 22050},     {SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 22050},
+      {SF_FORMAT_WAV | SF_FORMAT_ALAW, 1, 8000},       {SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000},
+      {SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 11025}, {SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 2, 11025},
+      {SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 2, 44100},  {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4, 44100},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 192000},   {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 50},
+  };
+  TSceneDir dir;
+  dir.Picture("pic.png", Solid(2, 2, 0xFF000000));
+  int n = 0;
+  for (const auto& v : variants) {
+    const std::string name = "s" + std::to_string(n) + ".wav";
+    dir.Write(name, WriteSoundFile(v.Format, v.Channels, v.Rate));
+    ++n;
+  }
+  // Eight sound entries at most: the twelve variants go through two packs.
+  for (int first : {0, 8}) {
+    SCOPED_TRACE(first);
+    std::string sounds;
+    for (int i = first; i < std::min(n, first + 8); ++i)
+      sounds += "[Sound" + std::to_string(i - first) + "]\nFile=s" + std::to_string(i) + ".wav\n";
+    dir.Write("scene.ini", "[Scene]\nPicture=pic.png\n" + sounds);
+    std::vector<std::string> notes;
+    PackSceneFolder(dir.Scene(), &notes);
+    EXPECT_EQ(notes.size(), static_cast<size_t>(std::min(n, first + 8) - first));
+    TProject project;
+    const TExtractResult r = dir.PackAndExtract(project);
+    ASSERT_TRUE(r.ProjectLoaded);
+    for (int i = 0; i < std::min(n, first + 8) - first; ++i) {
+      const TWaveData wave = ReadWaveFile(r.PackageFolder + "sound" + std::to_string(i) + ".wav");
+      EXPECT_EQ(wave.Format.BitsPerSample, 16) << i;
+      EXPECT_LE(wave.Format.Channels, 2) << i;
+    }
+  }
 }
 
 // A JPEG cut short: the players' lenient decoding shows its lower rows grey,
@@ -461,6 +528,164 @@ TEST(ScenePack, ACutShortJpegIsRefusedAsPictureThumbnailAndObject) {
     const std::string message = Refusal(dir);
     EXPECT_NE(message.find(c.Where), std::string::npos) << message;
     EXPECT_NE(message.find("damaged data (Premature end of JPEG file)"), std::string::npos) << message;
+  }
+}
+
+// A camera's JPEG with stray bytes before its end marker: every row decodes
+// as the intact file's, so it packs as it is, picture and object alike, with
+// a note that names the bytes libjpeg skipped.
+TEST(ScenePack, AJpegWithStrayBytesBeforeItsEndPacksWithANote) {
+  TBitmap32 gradient(64, 48);
+  for (int32_t y = 0; y < 48; ++y)
+    for (int32_t x = 0; x < 64; ++x) gradient.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(x * 4) << 16 | y);
+  const std::vector<uint8_t> good = EncodeJpeg(gradient, 90);
+  std::vector<uint8_t> camera = good;
+  // Sixteen bytes before 0xFF 0xD9: the entropy decoder's read-ahead may take a few of them.
+  camera.insert(camera.end() - 2, 16, 0x00);
+  TSceneDir dir;
+  dir.Write("camera.jpg", camera);
+  dir.Write("scene.ini", "[Scene]\nPicture=camera.jpg\n[Obj0]\nObjType=IMG\nFile=camera.jpg\n");
+  std::vector<std::string> notes;
+  PackSceneFolder(dir.Scene(), &notes);
+  ASSERT_EQ(notes.size(), 2u);
+  for (const auto& [note, where] :
+       {std::pair{notes[0], "scene.ini [Scene] Picture"}, {notes[1], "scene.ini [Obj0] File"}}) {
+    EXPECT_EQ(note.rfind(std::string(where) + ": camera.jpg: Corrupt JPEG data: ", 0), 0u) << note;
+    EXPECT_NE(note.find("extraneous bytes before marker 0xd9; the bytes are skipped, every row decoded"),
+              std::string::npos)
+        << note;
+  }
+  TBitmap32 intact;
+  DecodeJpeg(good, intact);
+  TProject project;
+  const TExtractResult r = dir.PackAndExtract(project);
+  ASSERT_TRUE(r.ProjectLoaded);
+  EXPECT_EQ(*project.Picture, intact);
+  EXPECT_EQ(DecodePictureFile(r.PackageFolder + "obj0.jpg"), intact);
+  EXPECT_EQ(ReadBytes(r.PackageFolder + "obj0.jpg"), camera);
+}
+
+// The project stores texts in Windows-1252; every character of the title and
+// the description that it lacks is stored as "?" and named in a note.
+TEST(ScenePack, TitleCharactersOutsideTheCodePageAreNamed) {
+  TSceneDir dir;
+  dir.Picture("pic.png", Solid(2, 2, 0xFF000000));
+  dir.Write("scene.ini",
+            "[Scene]\nPicture=pic.png\n"
+            "Title=\xD0\x9E\xD0\xB7\xD0\xB5\xD1\x80\xD0\xBE caf\xC3\xA9 \xE2\x82\xAC\n"  // "Озеро café €"
+            "Description=\xE6\xB9\x96\xE6\xB9\x96 \xC3(\n");  // a character twice, a malformed byte
+  std::vector<std::string> notes;
+  PackSceneFolder(dir.Scene(), &notes);
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "scene.ini [Scene] Title: '\xD0\x9E' (U+041E) is not in Windows-1252 and is stored as '?'",
+                       "scene.ini [Scene] Title: '\xD0\xB7' (U+0437) is not in Windows-1252 and is stored as '?'",
+                       "scene.ini [Scene] Title: '\xD0\xB5' (U+0435) is not in Windows-1252 and is stored as '?'",
+                       "scene.ini [Scene] Title: '\xD1\x80' (U+0440) is not in Windows-1252 and is stored as '?'",
+                       "scene.ini [Scene] Title: '\xD0\xBE' (U+043E) is not in Windows-1252 and is stored as '?'",
+                       "scene.ini [Scene] Description: '\xE6\xB9\x96' (U+6E56) is not in Windows-1252 and is "
+                       "stored as '?' (2 times)",
+                       "scene.ini [Scene] Description: byte 0xC3 is not UTF-8 and is stored as '?'"}));
+  TProject project;
+  ASSERT_TRUE(dir.PackAndExtract(project).ProjectLoaded);
+  EXPECT_EQ(project.Title, "????? caf\xE9 \x80");
+  EXPECT_EQ(project.Description, "?? ?(");
+}
+
+// The nearest known key is named only when it is within two edits and the
+// edits are fewer than half the name, so a short or far-off key gets none.
+TEST(ScenePack, TheNearestKeyIsOnlyAClosedOne) {
+  const std::vector<std::string_view> known = {"Speed", "Opacity", "PosLeftType", "PosTopType", "Top", "Motion"};
+  const struct {
+    const char* Name;
+    const char* Nearest;  // empty: none
+  } cases[] = {
+      {"Speeed", "Speed"},
+      {"speed", "Speed"},
+      {"Opactiy", "Opacity"},  // a swap is one edit
+      {"PosLeftTyp", "PosLeftType"},
+      {"posToptype", "PosTopType"},
+      {"Motoin", "Motion"},
+      {"Tpo", "Top"},
+      {"X", ""},
+      {"Spd", ""},  // two edits of three letters
+      {"Caption", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto nearest = scenepack::NearestKey(c.Name, known);
+    EXPECT_EQ(nearest ? std::string(*nearest) : "", c.Nearest);
+  }
+}
+
+// Object sections are copied as written, so a key no object reads is packed
+// with a note, naming the key the author most likely meant.
+TEST(ScenePack, UnknownObjectKeysAreNamedWithTheNearestKnownOne) {
+  TSceneDir dir;
+  dir.Picture("pic.png", Solid(2, 2, 0xFF000000));
+  dir.Write("scene.ini",
+            "[Scene]\nPicture=pic.png\n"
+            "[Obj0]\nObjType=GIF\nAnimSpeed=3\nmotionspeed=4\n"
+            "[Obj1]\nObjType=IMG\nCaption=boat\nAnimSped=3\n"
+            "[Obj2]\nObjType=IMG\nSpeeed=5\nOpactiy=4\n");
+  std::vector<std::string> notes;
+  PackSceneFolder(dir.Scene(), &notes);
+  EXPECT_EQ(notes, (std::vector<std::string>{"scene.ini [Obj1] Caption: unknown key; the player ignores it",
+                                             "scene.ini [Obj1] AnimSped: unknown key; the player ignores it",
+                                             "scene.ini [Obj2] Speeed: unknown key; did you mean Speed?",
+                                             "scene.ini [Obj2] Opactiy: unknown key; did you mean Opacity?"}));
+}
+
+// Object set-ups the player cannot carry out as written are packed with a
+// note that says what it does instead. The scene picture is 64 x 48 and the
+// object's picture 20 x 10.
+TEST(ScenePack, ImpossibleObjectSetUpsAreNamed) {
+  const struct {
+    const char* Keys;
+    const char* Note;  // empty: none
+  } cases[] = {
+      {"MotionAreaType=1\nMoveAreaRectleft=0\nMoveAreaRecttop=0\nMoveAreaRectright=16\nMoveAreaRectbottom=48\n",
+       "the picture is 20 pixels wide (WidthSize 100) and its movement area 16; with RestrictArea=1 the player's "
+       "limits for its centre cross (x from 10 to 6), so moves that bounce or wander turn back at once and keep it "
+       "about x = 6"},
+      // Three times its width: the right side keeps half the drawn width, 30, and the left half the picture's, 10.
+      {"WidthSize=300\nMotionAreaType=1\nMoveAreaRectright=30\nMoveAreaRectbottom=48\n",
+       "the picture is 20 pixels wide (WidthSize 300) and its movement area 30; with RestrictArea=1 the player's "
+       "limits for its centre cross (x from 10 to 0)"},
+      {"WidthSize=100\nMotionAreaType=1\nMoveAreaRectright=30\nMoveAreaRectbottom=48\n", ""},
+      {"MotionAreaType=1\nMoveAreaRectleft=40\nMoveAreaRectright=10\nMoveAreaRectbottom=48\n",
+       "MoveAreaRectleft 40 is beyond MoveAreaRectright 10, an inverted movement area; the player's limits for its "
+       "centre cross (x from 50 to 0)"},
+      // Without RestrictArea the centre may go 10 beyond each side: from 25 - 10 to 10 + 10 there is room.
+      {"RestrictArea=0\nPosLeftType=3\nMotionAreaType=1\nMoveAreaRectleft=25\nMoveAreaRectright=10\n"
+       "MoveAreaRectbottom=48\nPosTopType=3\n",
+       "MoveAreaRectleft 25 is beyond MoveAreaRectright 10, an inverted movement area; the player moves the "
+       "object's centre only between x = 15 and 20"},
+      {"RestrictArea=0\nPosLeftType=1\nMotion=0\nPosTop=20\n",
+       "with RestrictArea=0 and PosLeftType=1 the object starts out of sight, its picture from x = -20 to 0 beside a "
+       "scene picture 64 pixels wide; with Motion=0 it never comes into view"},
+      {"RestrictArea=0\nPosTopType=2\nMotion=2\nPosLeft=20\n",
+       "with RestrictArea=0 and PosTopType=2 the object starts out of sight, its picture from y = 48 to 58 beside a "
+       "scene picture 48 pixels high; it comes into view only when its motion brings it in"},
+      {"RestrictArea=0\nPosLeftType=0\nPosLeft=500\nPosTop=20\n",
+       "the object starts out of sight, its picture from x = 490"},
+      {"RestrictArea=0\nPosLeftType=3\nPosTopType=4\n", ""},
+      {"PosLeftType=1\nPosTopType=2\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    TSceneDir dir;
+    dir.Picture("pic.png", Solid(64, 48, 0xFF000000));
+    WriteBmp32(dir.File("bird.bmp"), Solid(20, 10, 0xFF102030));
+    dir.Write("scene.ini", "[Scene]\nPicture=pic.png\n[Obj0]\nObjType=IMG\nFile=bird.bmp\n" + std::string(c.Keys));
+    std::vector<std::string> notes;
+    PackSceneFolder(dir.Scene(), &notes);
+    if (*c.Note == '\0') {
+      EXPECT_EQ(notes, std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].rfind("scene.ini [Obj0]: ", 0), 0u) << notes[0];
+    EXPECT_NE(notes[0].find(c.Note), std::string::npos) << notes[0];
   }
 }
 
@@ -517,7 +742,9 @@ TEST(ScenePack, APictureOverThePixelLimitNamesItsSizeAndTheLimit) {
 // A JPEG with an EXIF block saying how the camera was turned: the APP1
 // segment (marker, length, "Exif", two zero bytes), a little-endian TIFF
 // header, and IFD0 holding the orientation alone, put after the start marker.
-std::vector<uint8_t> PhotoTurned(const TBitmap32& stored, uint16_t orientation) {
+// type is the TIFF type the orientation is stored as: 3 SHORT as cameras
+// write it, 9 SLONG as some programs do; its value fits the first byte.
+std::vector<uint8_t> PhotoTurned(const TBitmap32& stored, uint16_t orientation, uint8_t type = 3) {
   const std::vector<uint8_t> jpeg = EncodeJpeg(stored, 95);
   const std::vector<uint8_t> tiff = {'I',
                                      'I',
@@ -531,7 +758,7 @@ std::vector<uint8_t> PhotoTurned(const TBitmap32& stored, uint16_t orientation) 
                                      0,  // one entry
                                      0x12,
                                      0x01,
-                                     3,
+                                     type,
                                      0,
                                      1,
                                      0,
@@ -569,17 +796,24 @@ TEST(ScenePack, PhotosAreTurnedUprightByTheirExifOrientation) {
   dir.Write("photo.jpg", PhotoTurned(stored, 6));  // a quarter clockwise: the left half goes to the top
   dir.Write("flip.jpg", PhotoTurned(stored, 3));   // half round: the red half goes to the right
   dir.Write("plain.jpg", PhotoTurned(stored, 1));
+  dir.Write("long.jpg", PhotoTurned(stored, 8, 9));  // stored as a signed long
   dir.Picture("areas.png", Solid(16, 32, 0xFFFF0000));
   dir.Write("scene.ini",
             "[Scene]\nPicture=photo.jpg\nAreaMap=areas.png\n"
-            "[Obj0]\nObjType=IMG\nFile=flip.jpg\n[Obj1]\nObjType=IMG\nFile=plain.jpg\n");
-  std::vector<std::string> notes;
-  PackSceneFolder(dir.Scene(), &notes);
+            "[Obj0]\nObjType=IMG\nFile=flip.jpg\n[Obj1]\nObjType=IMG\nFile=plain.jpg\n"
+            "[Obj2]\nObjType=IMG\nFile=long.jpg\n");
+  std::vector<std::string> allNotes, notes;
+  PackSceneFolder(dir.Scene(), &allNotes);
+  // The objects are wider than the picture, which has notes of its own.
+  std::copy_if(allNotes.begin(), allNotes.end(), std::back_inserter(notes),
+               [](const std::string& n) { return n.find("EXIF") != std::string::npos; });
   EXPECT_EQ(notes, (std::vector<std::string>{
                        "scene.ini [Scene] Picture: photo.jpg turned a quarter clockwise by its EXIF orientation 6 "
                        "and encoded anew (16x32)",
                        "scene.ini [Obj0] File: flip.jpg turned half round by its EXIF orientation 3 and encoded "
-                       "anew (32x16)"}));
+                       "anew (32x16)",
+                       "scene.ini [Obj2] File: long.jpg turned a quarter anticlockwise by its EXIF orientation 8 and "
+                       "encoded anew (16x32)"}));
 
   TProject project;
   const TExtractResult r = dir.PackAndExtract(project);
@@ -692,7 +926,8 @@ INSTANTIATE_TEST_SUITE_P(
         TBadScene{"SectionTheFormDrops", SCENE "Form=after-sounds\n[Obj0]\nObjType=IMG\n",
                   "ends the project file before the objects"},
         TBadScene{"UnknownSection", SCENE "[Wave8]\nAmplitude=1\n", "unknown section [Wave8]"},
-        TBadScene{"UnknownKey", SCENE "[Wave0]\nAmplitud=1\n", "unknown key Amplitud"},
+        TBadScene{"UnknownKey", SCENE "[Wave0]\nAmplitud=1\n", "unknown key Amplitud; did you mean Amplitude?"},
+        TBadScene{"UnknownKeyFarFromAny", SCENE "[Weather]\nFlakes=1\n", "[Weather]: unknown key Flakes"},
         TBadScene{"KeyTwice", SCENE "[Wave0]\nSpeed=1\nspeed=2\n", "key speed appears twice"},
         TBadScene{"SectionTwice", SCENE "[Wave0]\n[wave0]\n", "[wave0] appears twice"},
         TBadScene{"NotANumber", SCENE "[Wave0]\nAmplitude=big\n", "'big' is not a whole number"},

@@ -144,6 +144,22 @@ TEST_F(TToolTest, InfoOfTheDemoSceneLoadsAndHasWater) {
   EXPECT_NE(text.Out.find("Loaded:      yes"), std::string::npos) << text.Out;
 }
 
+// The music line names the file only when there is one.
+TEST_F(TToolTest, InfoTextNamesTheMusicOnlyWhenThereIsOne) {
+  WriteFile(Path("Lake.scr"), FullScene());
+  TProjectFileData d;
+  d.ThumbnailJpeg = Jpeg(2, 1);
+  d.PictureJpeg = Jpeg(4, 2);
+  d.AreaMapData = {4, 2};
+  WriteFile(Path("Quiet.scn"), WritePackage({{"QVTemp.qvp", WriteProjectFile(d)}}, false, "", false));
+  for (const auto& [file, music] :
+       {std::pair{"Lake.scr", "Music:       on, theme.mid\n"}, std::pair{"Quiet.scn", "Music:       off\n"}}) {
+    const TRun r = RunTool("info " + Path(file));
+    ASSERT_EQ(r.ExitCode, 0) << r.Out;
+    EXPECT_NE(r.Out.find(music), std::string::npos) << r.Out;
+  }
+}
+
 TEST_F(TToolTest, InfoOfAFileWithoutPackageFails) {
   WriteFile(Path("plain.bin"), std::vector<uint8_t>(3000, 1));
   const TRun r = RunTool("info " + Path("plain.bin"));
