@@ -390,7 +390,25 @@ std::optional<std::string> FindPlayer() {
   return std::nullopt;
 }
 
-std::vector<std::string> InstallSaver(const TInstallRequest& request) {
+namespace {
+
+// Where the saver shows up now. MATE's daemon runs only programs from its own
+// system folders, so a saver of one user's shows only in XScreenSaver's list.
+std::string NextStep(const std::string& title, const TInstallRequest& request) {
+  const std::string label = "\"" + title + "\"";
+  if (request.Target.System)
+    return "Next: pick " + label +
+           " in MATE's Screensaver preferences. XScreenSaver (also used by Xfce and LXQt) lists a saver per "
+           "user: each user runs 'veldra install " +
+           request.Scene + "'.";
+  return "Next: pick " + label +
+         " in xscreensaver-settings (XScreenSaver, also used by Xfce and LXQt). MATE runs only savers installed "
+         "for every user: install with --system as root for MATE.";
+}
+
+}  // namespace
+
+std::vector<std::string> InstallSaver(const TInstallRequest& request, std::string* nextStep) {
   const std::string name = request.Name.empty() ? SaverNameFromScene(request.Scene) : request.Name;
   if (name.empty()) throw std::runtime_error("the scene's file name gives no saver name: name it with --name");
   const TSaverPlaces places = SaverPlaces(name, request.Target);
@@ -409,7 +427,7 @@ std::vector<std::string> InstallSaver(const TInstallRequest& request) {
   if (FileExists(recordFiles.List)) UninstallSaver(name, target);
   const std::string files[] = {places.Program, places.XmlConfig, places.ManPage, places.Desktop};
   for (const std::string& path : files)
-    if (!path.empty() && PathExists(DestPath(target, path)))
+    if (!path.empty() && (target.System || path != places.Desktop) && PathExists(DestPath(target, path)))
       throw std::runtime_error(DestPath(target, path) +
                                " exists and was not made by veldra install; choose another --name");
 
@@ -429,7 +447,9 @@ std::vector<std::string> InstallSaver(const TInstallRequest& request) {
     write(places.Program, Text(program), 0755, record.Program);
     write(places.XmlConfig, SaverXml(name, scene.Text), 0644, record.XmlConfig);
     write(places.ManPage, SaverManPage(name, scene.Text), 0644, record.ManPage);
-    write(places.Desktop, SaverDesktopEntry(scene.Text, places), 0644, record.Desktop);
+    // A user's own entry would be listed by MATE and then shown black: it runs
+    // only programs from its system folders.
+    if (target.System) write(places.Desktop, SaverDesktopEntry(scene.Text, places), 0644, record.Desktop);
 
     MakeFolders(recordFolder, record.Folders);
     if (!places.ProgramsFile.empty()) {
@@ -465,6 +485,7 @@ std::vector<std::string> InstallSaver(const TInstallRequest& request) {
     for (auto it = record.Folders.rbegin(); it != record.Folders.rend(); ++it) RemoveEmptyFolder(*it);
     throw;
   }
+  if (nextStep) *nextStep = NextStep(scene.Text.Title.empty() ? name : scene.Text.Title, request);
   return made;
 }
 

@@ -67,7 +67,9 @@ struct TInstallRequest {
 // Installs and returns the paths made (as written, with Dest). A saver of the
 // same name installed before is replaced; a file that install did not make is
 // never overwritten. Throws std::runtime_error; nothing is left of a failed install.
-std::vector<std::string> InstallSaver(const TInstallRequest& request);
+// nextStep, when given, receives one line telling the user where to pick the
+// saver now.
+std::vector<std::string> InstallSaver(const TInstallRequest& request, std::string* nextStep = nullptr);
 
 // Removes what InstallSaver made for name and restores ~/.xscreensaver;
 // returns the paths removed or restored. Throws when no such saver is installed.

@@ -171,7 +171,9 @@ int RunInstall(const std::vector<std::string>& args) {
     request.Player = *player;
   }
   request.Target = InstallTarget(a.System, a.Dest);
-  for (const auto& path : InstallSaver(request)) std::printf("%s\n", path.c_str());
+  std::string nextStep;
+  for (const auto& path : InstallSaver(request, &nextStep)) std::printf("%s\n", path.c_str());
+  std::printf("%s\n", nextStep.c_str());
   return 0;
 }
 

@@ -110,13 +110,12 @@ TEST_F(TInstallTest, ForTheUserTheDaemonsFilesAppearAndUninstallRestoresEverythi
   expected.replace(expected.find(lastLine), lastLine.size(), "-\t\t\t\tqix --root\t\t\t\t    \\n\\\n" + entry);
   EXPECT_EQ(rc, expected);
 
-  // MATE: the desktop entry runs the program by its full path (a user's
-  // folders are on no daemon's path).
-  const std::string desktop = ReadAll(data + "/applications/screensavers/night-cafe.desktop");
-  for (const std::string& line : std::vector<std::string>{"[Desktop Entry]\n", "\nName=Caf\xC3\xA9 \"Noir\" & <Co>\n",
-                                                          "\nComment=First line.\n", "\nExec=" + program + " --root\n",
-                                                          "\nTryExec=" + program + "\n", "\nCategories=Screensaver;\n"})
-    EXPECT_NE(desktop.find(line), std::string::npos) << line << "\n" << desktop;
+  // MATE runs only programs from its own folders: no entry of the user's, and
+  // the tool says where the saver is to be picked, and that MATE needs --system.
+  EXPECT_FALSE(fs::exists(data + "/applications/screensavers/night-cafe.desktop"));
+  EXPECT_NE(r.Out.find("Next: pick \"Caf\xC3\xA9 \"Noir\" & <Co>\" in xscreensaver-settings"), std::string::npos)
+      << r.Out;
+  EXPECT_NE(r.Out.find("install with --system as root for MATE"), std::string::npos) << r.Out;
 
   // The manual page: a leading dot and a backslash of the scene's text stay text.
   const std::string man = ReadAll(data + "/man/man6/night-cafe.6x");
@@ -220,8 +219,8 @@ TEST_F(TInstallTest, UnsafeNamesAndFilesItDidNotMakeAreRefused) {
   }
   EXPECT_TRUE(Tree(Home).empty());
 
-  // Someone else's desktop entry of that name stays, and nothing is left half made.
-  const std::string theirs = Home + "/.local/share/applications/screensavers/night-cafe.desktop";
+  // Someone else's manual page of that name stays, and nothing is left half made.
+  const std::string theirs = Home + "/.local/share/man/man6/night-cafe.6x";
   fs::create_directories(fs::path(theirs).parent_path());
   WriteFile(theirs, {'x'});
   const auto before = Tree(Home);
