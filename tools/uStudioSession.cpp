@@ -23,10 +23,12 @@ void WriteNotes(TJsonWriter& json, const std::vector<std::string>& notes) {
   json.EndArray();
 }
 
+#ifndef _WIN32
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
 }
+#endif
 
 }  // namespace
 
