@@ -104,7 +104,7 @@ TStudioReply TStudioSession::WriteDraft(const std::string& name, const std::vect
 TStudioReply TStudioSession::RemoveDraft(const std::string& name) {
   if (!IsStudioFileName(name)) return Failure(400, "'" + name + "' is not a file name the studio takes");
   std::lock_guard lock(FLock);
-  if (!FDraft.Remove(name)) return Failure(404, name + " is not in the draft");
+  if (!FDraft.Remove(name)) return Failure(500, "cannot remove " + name + " from the draft");
   return {200, R"({"ok":true})"};
 }
 
