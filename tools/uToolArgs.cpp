@@ -62,12 +62,17 @@ const std::vector<TToolCommand> kCommands = {
      "~/.xscreensaver, which goes back to the very bytes it had when nothing else\n"
      "changed it since.\n",
      ""},
-    {"studio", "SCENE [--no-browser]", "edit a scene in the browser with the engine running live",
-     "Serves the studio page for SCENE on 127.0.0.1, on a free port, with a random token\n"
-     "in its address, and opens it in the default browser. The page animates the scene\n"
-     "with the player's own engine. Ctrl+C ends it.\n",
-     ""},
 #endif
+    {"studio", "[PICTURE | SCENEDIR | SCENE] [--no-browser]",
+     "edit a scene in the browser with the engine running live",
+     "Serves the studio page on 127.0.0.1, on a free port, with a random token in its\n"
+     "address, and opens it in the default browser. The page animates the scene with the\n"
+     "player's own engine and edits a draft of its scene folder: a SCENEDIR in place, a new\n"
+     "folder \"STEM scene\" beside a PICTURE (.jpg, .jpeg, .png, .bmp), or beside a SCENE\n"
+     "(a package or a built saver) unpacked so that `veldra pack` gives it back; without\n"
+     "an argument, the current folder when it holds scene.ini. Save writes the draft into\n"
+     "the folder, Pack the package and savers too. Ctrl+C, or closing the page, ends it.\n",
+     ""},
 };
 
 // --- Values ----------------------------------------------------------------
@@ -152,6 +157,10 @@ TOptionTable RenderOptions(TRenderArgs& a, TRenderFit& fit) {
   }};
 }
 
+TOptionTable StudioOptions(TStudioArgs& a) {
+  return {{FlagOption({"--no-browser"}, "only print the address to open", a.NoBrowser)}};
+}
+
 #ifndef _WIN32
 TOption SystemOption(bool& target, std::string help) { return FlagOption({"--system"}, std::move(help), target); }
 
@@ -175,10 +184,6 @@ TOptionTable InstallOptions(TInstallArgs& a) {
                   r.Player),
       DestOption(a.Dest, "place everything under DIR instead of / (default: $VELDRA_INSTALL_ROOT)"),
   }};
-}
-
-TOptionTable StudioOptions(TStudioArgs& a) {
-  return {{FlagOption({"--no-browser"}, "only print the address to open", a.NoBrowser)}};
 }
 
 TOptionTable UninstallOptions(TUninstallArgs& a) {
@@ -210,9 +215,9 @@ TOptionTable ToolCommandOptions(const std::string& name) {
   static TUninstallArgs uninstall;
   if (name == "install") return InstallOptions(install);
   if (name == "uninstall") return UninstallOptions(uninstall);
+#endif
   static TStudioArgs studio;
   if (name == "studio") return StudioOptions(studio);
-#endif
   return {};
 }
 
@@ -281,17 +286,17 @@ std::string ParseRenderArgs(const std::vector<std::string>& args, TRenderArgs& o
   return {};
 }
 
+std::string ParseStudioArgs(const std::vector<std::string>& args, TStudioArgs& out) {
+  const TOptionParse parse = ParseOptions(StudioOptions(out), args, OperandsInto({&out.Scene}));
+  if (!parse.Ok()) return parse.Error();
+  return "";
+}
+
 #ifndef _WIN32
 std::string ParseInstallArgs(const std::vector<std::string>& args, TInstallArgs& out) {
   const TOptionParse parse = ParseOptions(InstallOptions(out), args, OperandsInto({&out.Request.Scene}));
   if (!parse.Ok()) return parse.Error();
   return out.Request.Scene.empty() ? "no scene given" : "";
-}
-
-std::string ParseStudioArgs(const std::vector<std::string>& args, TStudioArgs& out) {
-  const TOptionParse parse = ParseOptions(StudioOptions(out), args, OperandsInto({&out.Scene}));
-  if (!parse.Ok()) return parse.Error();
-  return out.Scene.empty() ? "no scene given" : "";
 }
 
 std::string ParseUninstallArgs(const std::vector<std::string>& args, TUninstallArgs& out) {
