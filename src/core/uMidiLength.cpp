@@ -1,4 +1,4 @@
-#include "uMidiLength.h"
+#include "core/uMidiLength.h"
 
 #include <algorithm>
 #include <map>

@@ -223,8 +223,11 @@ TEST(StudioRoutes, PackWritesThePackageAndTheSaversItHasPlayersFor) {
   ASSERT_TRUE(installed);
   ASSERT_EQ(installed->status, 200) << installed->body;
   const json messages = json::parse(installed->body)["messages"];
-  ASSERT_FALSE(messages.empty());
-  for (const json& line : messages) EXPECT_EQ(line.get<std::string>().rfind(rig.Temp("dest"), 0), 0u) << line;
+  ASSERT_GE(messages.size(), 2u);
+  // The paths made, all under the destination, then where to pick the saver.
+  for (size_t i = 0; i + 1 < messages.size(); ++i)
+    EXPECT_EQ(messages[i].get<std::string>().rfind(rig.Temp("dest"), 0), 0u) << messages[i];
+  EXPECT_EQ(messages.back().get<std::string>().rfind("Next: pick \"Packed Sea\"", 0), 0u) << messages.back();
 
   rig.Put("/draft/scene.ini", "[Scene]\nPicture=gone.png\n");
   const auto refused = rig.Post("/api/pack", R"({"scn": true})");

@@ -1,4 +1,4 @@
-#include "uAlsaMessages.h"
+#include "frontend/sdl/uAlsaMessages.h"
 
 #include <dlfcn.h>
 

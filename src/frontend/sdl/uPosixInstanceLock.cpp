@@ -1,4 +1,4 @@
-#include "uPosixInstanceLock.h"
+#include "frontend/sdl/uPosixInstanceLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
