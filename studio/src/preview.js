@@ -7,6 +7,7 @@ export class Preview {
     this.context = canvas.getContext('2d');
     this.frames = 0;
     this.frameMs = 0;
+    this.isOpen = false;
   }
 
   // Opens package bytes; a negative seed reseeds from the clock as the players do.
@@ -14,9 +15,11 @@ export class Preview {
     const { engine } = this;
     engine.FS.writeFile('/scene.scn', bytes);
     try { engine.FS.mkdir('/unpacked'); } catch (error) { /* already there */ }
+    this.isOpen = false;
     if (!engine.ccall('veldra_open', 'number', ['string', 'string', 'number'], ['/scene.scn', '/unpacked', seed]))
       throw new Error(engine.ccall('veldra_error', 'string', [], []));
     this.frames = 0;
+    this.isOpen = true;
     this.show();
   }
 
