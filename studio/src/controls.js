@@ -1,8 +1,6 @@
 // Labelled form controls bound to a key of scene.ini. Each control writes its
 // key as the user changes it and reports the change; nothing is kept apart
 // from the model, so the page and the file cannot disagree.
-let nextId = 0;
-
 function element(tag, props = {}, children = []) {
   const e = Object.assign(document.createElement(tag), props);
   for (const child of children) e.append(child);
@@ -15,7 +13,8 @@ export { element };
 //         min, max, fallback, options: [[value, text]], title }
 // ini: the IniModel; changed(live): called after each write, live while dragging.
 export function boundControl(spec, ini, changed) {
-  const id = `${spec.section}-${spec.key}-${nextId++}`.replace(/[^A-Za-z0-9_-]/g, '_');
+  // One control per key is shown at a time, so the key names it.
+  const id = `${spec.section}-${spec.key}`;
   const row = element('div', { className: 'field' });
   const label = element('label', { htmlFor: id, textContent: spec.label });
   if (spec.title) label.title = spec.title;
