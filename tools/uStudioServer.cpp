@@ -1,9 +1,9 @@
 #include "uStudioServer.h"
 
 #include <httplib.h>
-#include <pthread.h>
+#ifndef _WIN32
 #include <signal.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,7 +12,10 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "uJson.h"
 
 namespace veldra {
 
@@ -43,6 +46,32 @@ std::string CookieToken(const std::string& cookie) {
   return {};
 }
 
+// Every byte but the unreserved ones as %XX, so any text travels in a header.
+std::string PercentEncoded(const std::string& text) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+void SetJson(httplib::Response& response, const TStudioReply& reply) {
+  response.status = reply.Status;
+  response.set_content(reply.Json, "application/json; charset=utf-8");
+}
+
+void SetError(httplib::Response& response, int status, const std::string& message) {
+  SetJson(response, {status, StudioErrorJson(message)});
+}
+
 std::optional<std::string> ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -58,6 +87,12 @@ std::string ContentType(const std::string& path) {
   if (ext == ".wasm") return "application/wasm";
   if (ext == ".css") return "text/css; charset=utf-8";
   if (ext == ".png") return "image/png";
+  if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+  if (ext == ".gif") return "image/gif";
+  if (ext == ".bmp") return "image/bmp";
+  if (ext == ".wav") return "audio/wav";
+  if (ext == ".mid") return "audio/midi";
+  if (ext == ".ini" || ext == ".txt") return "text/plain; charset=utf-8";
   return "application/octet-stream";
 }
 
@@ -115,24 +150,29 @@ std::string MakeStudioToken() {
 }
 
 struct TStudioServer::TImpl {
+  explicit TImpl(TStudioSessionOptions options) : Session(std::move(options)) {}
+  TStudioSession Session;
   httplib::Server Server;
 };
 
 TStudioServer::TStudioServer(TStudioOptions options)
-    : FImpl(std::make_unique<TImpl>()), FOptions(std::move(options)), FToken(MakeStudioToken()) {}
+    : FImpl(std::make_unique<TImpl>(options.Session)), FOptions(std::move(options)), FToken(MakeStudioToken()) {}
 
 TStudioServer::~TStudioServer() = default;
 
 bool TStudioServer::Listen() {
+#ifndef _WIN32
+  // A page that goes away mid-answer must not end the server by its signal.
+  signal(SIGPIPE, SIG_IGN);
+#endif
   httplib::Server& server = FImpl->Server;
-  server.set_payload_max_length(kStudioMaxUploadBytes);
+  server.set_payload_max_length(FOptions.Session.MaxUploadBytes);
   server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
     TStudioRequestFacts facts{request.get_header_value("Host"), request.get_header_value("Origin"),
                               request.get_param_value("t"), request.get_header_value("X-Veldra-Token"),
                               request.get_header_value("Cookie")};
     if (const auto refusal = StudioRequestRefusal(facts, "127.0.0.1:" + std::to_string(FPort), FToken)) {
-      response.status = 403;
-      response.set_content("Refused: " + *refusal + "\n", "text/plain; charset=utf-8");
+      SetError(response, 403, "Refused: " + *refusal);
       return httplib::Server::HandlerResponse::Handled;
     }
     // Nothing here may be read by another site's page or framed by it.
@@ -141,13 +181,31 @@ bool TStudioServer::Listen() {
     response.set_header("Cache-Control", "no-store");
     return httplib::Server::HandlerResponse::Unhandled;
   });
+  // Failures the library answers itself (an upload over the cap, no such
+  // route) carry the same JSON body as the studio's own.
+  server.set_error_handler([this](const httplib::Request&, httplib::Response& response) {
+    if (!response.body.empty()) return;
+    const std::string message =
+        response.status == 413
+            ? "the upload is larger than " + std::to_string(FOptions.Session.MaxUploadBytes) + " bytes"
+        : response.status == 404 ? std::string("not found")
+                                 : "the request failed (" + std::to_string(response.status) + ")";
+    SetError(response, response.status, message);
+  });
+  AddSceneRoutes();
+  AddDraftRoutes();
+  AddEventRoute();
+  FPort = FOptions.Port > 0 ? (server.bind_to_port("127.0.0.1", FOptions.Port) ? FOptions.Port : -1)
+                            : server.bind_to_any_port("127.0.0.1");
+  return FPort > 0;
+}
+
+void TStudioServer::AddSceneRoutes() {
+  httplib::Server& server = FImpl->Server;
+  TStudioSession& session = FImpl->Session;
   auto serveFile = [](httplib::Response& response, const std::optional<std::string>& path) {
     const auto bytes = path ? ReadWhole(*path) : std::nullopt;
-    if (!bytes) {
-      response.status = 404;
-      response.set_content("Not found\n", "text/plain; charset=utf-8");
-      return;
-    }
+    if (!bytes) return SetError(response, 404, "not found");
     response.set_content(*bytes, ContentType(*path).c_str());
   };
   server.Get("/", [this, serveFile](const httplib::Request&, httplib::Response& response) {
@@ -159,75 +217,111 @@ bool TStudioServer::Listen() {
   server.Get(R"(/assets/(.+))", [this, serveFile](const httplib::Request& request, httplib::Response& response) {
     serveFile(response, ResolveServedPath(FOptions.AssetFolder, request.matches[1].str()));
   });
-  server.Get("/scene", [this, serveFile](const httplib::Request&, httplib::Response& response) {
-    serveFile(response, std::optional<std::string>(FOptions.ScenePath));
+  server.Get("/api/scene", [&session](const httplib::Request&, httplib::Response& response) {
+    SetJson(response, session.SceneJson());
   });
-  FPort = FOptions.Port > 0 ? (server.bind_to_port("127.0.0.1", FOptions.Port) ? FOptions.Port : -1)
-                            : server.bind_to_any_port("127.0.0.1");
-  return FPort > 0;
+  auto preview = [&session](const httplib::Request&, httplib::Response& response) {
+    const TStudioPreview packed = session.Preview();
+    if (!packed.Ok) return SetError(response, 422, packed.Error);
+    TJsonWriter notes;
+    notes.BeginArray();
+    for (const std::string& note : packed.Notes) notes.String(note);
+    notes.EndArray();
+    response.set_header("X-Veldra-Notes", PercentEncoded(notes.Text()));
+    response.set_content(std::string(packed.Package.begin(), packed.Package.end()), "application/octet-stream");
+  };
+  server.Get("/scene", preview);
+  server.Post("/api/preview", preview);
+  server.Post("/api/save",
+              [&session](const httplib::Request&, httplib::Response& response) { SetJson(response, session.Save()); });
+  server.Post("/api/pack", [&session](const httplib::Request& request, httplib::Response& response) {
+    SetJson(response, session.Pack(ParsePackRequest(request.body)));
+  });
+  server.Post("/api/install", [&session](const httplib::Request&, httplib::Response& response) {
+    SetJson(response, session.Install());
+  });
+}
+
+void TStudioServer::AddDraftRoutes() {
+  httplib::Server& server = FImpl->Server;
+  TStudioSession& session = FImpl->Session;
+  // The name is matched whole and checked again by the draft: one plain file
+  // name, never a path (the library has already decoded %2F to a slash).
+  server.Get(R"(/draft/(.*))", [&session](const httplib::Request& request, httplib::Response& response) {
+    const std::string name = request.matches[1].str();
+    if (!IsStudioFileName(name)) return SetError(response, 400, "'" + name + "' is not a file name the studio takes");
+    const auto bytes = session.ReadDraft(name);
+    if (!bytes) return SetError(response, 404, name + " is not in the draft");
+    response.set_content(std::string(bytes->begin(), bytes->end()), ContentType(name).c_str());
+  });
+  server.Put(R"(/draft/(.*))", [&session](const httplib::Request& request, httplib::Response& response) {
+    const std::vector<uint8_t> bytes(request.body.begin(), request.body.end());
+    SetJson(response, session.WriteDraft(request.matches[1].str(), bytes));
+  });
+  server.Delete(R"(/draft/(.*))", [&session](const httplib::Request& request, httplib::Response& response) {
+    SetJson(response, session.RemoveDraft(request.matches[1].str()));
+  });
+}
+
+// The page keeps one event stream open while it is shown; a comment line
+// twice a second finds a closed page, whose write fails.
+void TStudioServer::AddEventRoute() {
+  FImpl->Server.Get("/api/events", [this](const httplib::Request&, httplib::Response& response) {
+    StreamOpened();
+    response.set_chunked_content_provider(
+        "text/event-stream",
+        [this, opened = false](size_t, httplib::DataSink& sink) mutable {
+          if (!std::exchange(opened, true)) {
+            const std::string hello = "retry: 1000\n: open\n\n";
+            return sink.write(hello.data(), hello.size());
+          }
+          for (int i = 0; i < 5 && !FStopping; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          if (FStopping) {
+            sink.done();
+            return true;
+          }
+          const std::string ping = ": ping\n\n";
+          return sink.is_writable() && sink.write(ping.data(), ping.size());
+        },
+        [this](bool) { StreamClosed(); });
+  });
+}
+
+void TStudioServer::StreamOpened() {
+  std::lock_guard lock(FStreamLock);
+  ++FOpenStreams;
+  FHadStream = true;
+}
+
+void TStudioServer::StreamClosed() {
+  std::lock_guard lock(FStreamLock);
+  --FOpenStreams;
+  FLastClose = std::chrono::steady_clock::now();
+}
+
+bool TStudioServer::StreamsGone() {
+  std::lock_guard lock(FStreamLock);
+  return FHadStream && FOpenStreams == 0 && std::chrono::steady_clock::now() - FLastClose >= FOptions.StreamGrace;
 }
 
 std::string TStudioServer::Url() const { return "http://127.0.0.1:" + std::to_string(FPort) + "/?t=" + FToken; }
 
-void TStudioServer::Run() { FImpl->Server.listen_after_bind(); }
-
-void TStudioServer::Stop() { FImpl->Server.stop(); }
-
-}  // namespace veldra
-
-namespace veldra {
-
-namespace {
-
-// The page's files: beside the program in a build, in the shared data folder
-// when installed.
-std::optional<std::string> FindStudioAssets(const std::string& programPath) {
-  const fs::path folder = fs::path(programPath).parent_path();
-  for (const fs::path& candidate : {folder / "studio", folder / ".." / "share" / "veldra" / "studio"}) {
-    std::error_code error;
-    if (fs::is_regular_file(candidate / "index.html", error)) return candidate.string();
-  }
-  return std::nullopt;
+void TStudioServer::Run() {
+  // The page closing its last stream ends the server as an interrupt does.
+  std::thread watcher([this] {
+    while (!FStopping) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (StreamsGone()) Stop();
+    }
+  });
+  FImpl->Server.listen_after_bind();
+  Stop();
+  watcher.join();
 }
 
-}  // namespace
-
-int RunStudioServer(const std::string& scene, bool openBrowser, const std::string& programPath) {
-  const auto assets = FindStudioAssets(programPath);
-  if (!assets)
-    return std::fprintf(stderr, "veldra: the studio's page is not installed beside %s\n", programPath.c_str()), 1;
-
-  // Interrupts are taken by a watcher thread, which stops the server in
-  // order; a handler could not.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-  TStudioServer server({*assets, fs::absolute(scene).string(), 0});
-  if (!server.Listen()) return std::fprintf(stderr, "veldra: no port on 127.0.0.1 could be had\n"), 1;
-  std::printf("Veldra Studio: %s\n", server.Url().c_str());
-  std::fflush(stdout);
-  std::thread watcher([&server, stopSignals] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    server.Stop();
-  });
-  if (openBrowser) {
-    // The address goes to the desktop's opener as one argument, never through a shell.
-    const pid_t child = fork();
-    if (child == 0) {
-      const std::string url = server.Url();
-      execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  server.Run();
-  pthread_kill(watcher.native_handle(), SIGTERM);
-  watcher.join();
-  return 0;
+void TStudioServer::Stop() {
+  FStopping = true;
+  FImpl->Server.stop();
 }
 
 }  // namespace veldra

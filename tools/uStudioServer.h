@@ -5,14 +5,17 @@
 // same-site cookie after the first page load.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
-namespace veldra {
+#include "uStudioSession.h"
 
-inline constexpr uint64_t kStudioMaxUploadBytes = 64ull << 20;
+namespace veldra {
 
 // What a request says about where it comes from.
 struct TStudioRequestFacts {
@@ -37,13 +40,17 @@ std::optional<std::string> ResolveServedPath(const std::string& folder, const st
 std::string MakeStudioToken();
 
 struct TStudioOptions {
-  std::string AssetFolder;  // index.html, the bundled script, the engine module
-  std::string ScenePath;    // the package (a .scn or a built saver) the page opens
-  int Port = 0;             // 0: a free port
+  std::string AssetFolder;        // index.html, the bundled script, the engine module
+  TStudioSessionOptions Session;  // the scene folder and what the page may do with it
+  int Port = 0;                   // 0: a free port
+  // How long the server waits for a page to open an event stream again after
+  // the last one closed, before it ends as Ctrl+C ends it.
+  std::chrono::milliseconds StreamGrace{3000};
 };
 
 class TStudioServer {
  public:
+  // Makes the scene folder's draft; throws std::runtime_error when it cannot.
   explicit TStudioServer(TStudioOptions options);
   ~TStudioServer();
   TStudioServer(const TStudioServer&) = delete;
@@ -54,21 +61,30 @@ class TStudioServer {
   int Port() const { return FPort; }
   // The address to open, with the token.
   std::string Url() const;
-  // Serves until Stop (from another thread or a signal's watcher).
+  const std::string& Token() const { return FToken; }
+  // Serves until Stop (from another thread or a signal's watcher), or until
+  // the page's last event stream has been closed for the grace period.
   void Run();
   void Stop();
 
  private:
   struct TImpl;
+  void AddDraftRoutes();
+  void AddSceneRoutes();
+  void AddEventRoute();
+  void StreamOpened();
+  void StreamClosed();
+  bool StreamsGone();
+
   std::unique_ptr<TImpl> FImpl;
   TStudioOptions FOptions;
   std::string FToken;
   int FPort = 0;
+  std::atomic<bool> FStopping{false};
+  std::mutex FStreamLock;
+  int FOpenStreams = 0;
+  bool FHadStream = false;
+  std::chrono::steady_clock::time_point FLastClose;
 };
-
-// `veldra studio`: serves the scene file with the page's assets found beside
-// the program, prints the address, opens the default browser when asked, and
-// serves until interrupted (Ctrl+C) or terminated. Returns the exit code.
-int RunStudioServer(const std::string& scene, bool openBrowser, const std::string& programPath);
 
 }  // namespace veldra

@@ -62,10 +62,15 @@ const std::vector<TToolCommand> kCommands = {
      "~/.xscreensaver, which goes back to the very bytes it had when nothing else\n"
      "changed it since.\n",
      ""},
-    {"studio", "SCENE [--no-browser]", "edit a scene in the browser with the engine running live",
-     "Serves the studio page for SCENE on 127.0.0.1, on a free port, with a random token\n"
-     "in its address, and opens it in the default browser. The page animates the scene\n"
-     "with the player's own engine. Ctrl+C ends it.\n",
+    {"studio", "[PICTURE | SCENEDIR | SCENE] [--no-browser]",
+     "edit a scene in the browser with the engine running live",
+     "Serves the studio page on 127.0.0.1, on a free port, with a random token in its\n"
+     "address, and opens it in the default browser. The page animates the scene with the\n"
+     "player's own engine and edits a draft of its scene folder: a SCENEDIR in place, a new\n"
+     "folder \"STEM scene\" beside a PICTURE (.jpg, .jpeg, .png, .bmp), or beside a SCENE\n"
+     "(a package or a built saver) unpacked so that `veldra pack` gives it back; without\n"
+     "an argument, the current folder when it holds scene.ini. Save writes the draft into\n"
+     "the folder, Pack the package and savers too. Ctrl+C, or closing the page, ends it.\n",
      ""},
 #endif
 };
@@ -244,7 +249,7 @@ bool WantsHelp(const std::vector<std::string>& args) {
 std::string ParseInfoArgs(const std::vector<std::string>& args, TInfoArgs& out) {
   const TOptionParse parse = ParseOptions(InfoOptions(out), args, OperandsInto({&out.Scene}));
   if (!parse.Ok()) return parse.Error();
-  return out.Scene.empty() ? "no scene given" : "";
+  return "";
 }
 
 std::string ParseExtractArgs(const std::vector<std::string>& args, TExtractArgs& out) {
@@ -291,7 +296,7 @@ std::string ParseInstallArgs(const std::vector<std::string>& args, TInstallArgs&
 std::string ParseStudioArgs(const std::vector<std::string>& args, TStudioArgs& out) {
   const TOptionParse parse = ParseOptions(StudioOptions(out), args, OperandsInto({&out.Scene}));
   if (!parse.Ok()) return parse.Error();
-  return out.Scene.empty() ? "no scene given" : "";
+  return "";
 }
 
 std::string ParseUninstallArgs(const std::vector<std::string>& args, TUninstallArgs& out) {

@@ -19,7 +19,7 @@
 #include "uGifWriter.h"
 #ifndef _WIN32
 #include "uInstall.h"
-#include "uStudioServer.h"
+#include "uStudioLaunch.h"
 #endif
 #include "uPng.h"
 #include "uSceneInfo.h"
@@ -178,8 +178,11 @@ int RunInstall(const std::vector<std::string>& args) {
 int RunStudio(const std::vector<std::string>& args) {
   TStudioArgs a;
   if (const std::string error = ParseStudioArgs(args, a); !error.empty()) return UsageError("studio", error);
-  if (!FileExists(a.Scene)) return std::fprintf(stderr, "veldra: %s: no such file\n", a.Scene.c_str()), 1;
-  return RunStudioServer(a.Scene, !a.NoBrowser, ProgramFilePath());
+  try {
+    return RunStudioServer(a.Scene, !a.NoBrowser, ProgramFilePath());
+  } catch (const std::runtime_error& e) {
+    return std::fprintf(stderr, "veldra: %s\n", e.what()), 1;
+  }
 }
 
 int RunUninstall(const std::vector<std::string>& args) {
