@@ -249,7 +249,7 @@ bool WantsHelp(const std::vector<std::string>& args) {
 std::string ParseInfoArgs(const std::vector<std::string>& args, TInfoArgs& out) {
   const TOptionParse parse = ParseOptions(InfoOptions(out), args, OperandsInto({&out.Scene}));
   if (!parse.Ok()) return parse.Error();
-  return "";
+  return out.Scene.empty() ? "no scene given" : "";
 }
 
 std::string ParseExtractArgs(const std::vector<std::string>& args, TExtractArgs& out) {

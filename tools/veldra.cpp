@@ -178,6 +178,8 @@ int RunInstall(const std::vector<std::string>& args) {
 int RunStudio(const std::vector<std::string>& args) {
   TStudioArgs a;
   if (const std::string error = ParseStudioArgs(args, a); !error.empty()) return UsageError("studio", error);
+  if (a.Scene.empty() && !FileExists("scene.ini"))
+    return UsageError("studio", "no scene given, and the current folder holds no scene.ini");
   try {
     return RunStudioServer(a.Scene, !a.NoBrowser, ProgramFilePath());
   } catch (const std::runtime_error& e) {
