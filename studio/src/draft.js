@@ -31,8 +31,11 @@ export class Draft {
     this.files.delete(name);
   }
 
-  // A change to the model or the files; live ones (a slider being dragged) go out sooner.
+  // A change to the model or the files. Live ones (a slider being dragged)
+  // go out at most every kLiveMs while the drag goes on; others wait until
+  // the changes settle.
   changed(live = false) {
+    if (live && this.timer) return;
     clearTimeout(this.timer);
     this.timer = setTimeout(() => this.sync(), live ? kLiveMs : kSettleMs);
   }

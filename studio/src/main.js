@@ -108,7 +108,9 @@ async function start() {
   let writer = null;
   const painter = new AreaPainter($('overlay'), () => writer.write());
   writer = mapWriter(painter, draft);
-  painter.load(picture.width, picture.height, picture.data, map && map.width === picture.width && map.height === picture.height ? map.data : null);
+  const mapFits = map && map.width === picture.width && map.height === picture.height;
+  if (map && !mapFits) log(`${mapName} is ${map.width}x${map.height}, not the picture's size: painting starts afresh`);
+  painter.load(picture.width, picture.height, picture.data, mapFits ? map.data : null);
   paintTools($('paint-tools'), painter);
 
   const objects = new ObjectPanel($('objects'), draft, painter, log);

@@ -6,15 +6,19 @@
 // Usage: node studio_test.mjs VELDRA SCENE WORKDIR
 import { spawn, execFileSync } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { deflateSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
-const [veldra, scene, work] = process.argv.slice(2);
+const [veldra, builtScene, work] = process.argv.slice(2);
+// A copy in the work folder: the studio unpacks a package into a folder beside it.
+rmSync(work, { recursive: true, force: true });
 mkdirSync(work, { recursive: true });
+const scene = `${work}/Lake.scn`;
+copyFileSync(builtScene, scene);
 
 let studio;
 let url;
@@ -208,6 +212,26 @@ function mapColours(png) {
   return { counts, fuchsia };
 }
 
+// Half a second of an 8-bit square wave at 8000 samples a second.
+function toneWave() {
+  const samples = Buffer.alloc(4000, 0);
+  for (let i = 0; i < samples.length; i += 1) samples[i] = (i >> 4) & 1 ? 160 : 96;
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + samples.length, 4);
+  header.write('WAVEfmt ', 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(8000, 24);
+  header.writeUInt32LE(8000, 28);
+  header.writeUInt16LE(1, 32);
+  header.writeUInt16LE(8, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(samples.length, 40);
+  return Buffer.concat([header, samples]);
+}
+
 async function waitForStatus(page, pattern) {
   await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('status').textContent),
     { timeout: 30000 }, pattern.source);
@@ -273,6 +297,15 @@ test('a new scene is painted, edited, saved, packed and installed', async () => 
     });
     await page.waitForSelector('#Obj0-Motion');
     await page.select('#Obj0-Motion', '2');
+    await page.click('#object-area-pick');
+    await page.mouse.move(...at(100, 150));
+    await page.mouse.down();
+    await page.mouse.move(...at(160, 190));
+    await page.mouse.move(...at(219, 229));
+    await page.mouse.up();
+    writeFileSync(`${folder}/tone.wav`, toneWave());
+    await (await page.$('#sound-add')).uploadFile(`${folder}/tone.wav`);
+    await page.waitForSelector('#Sound0-PlayMode');
     await page.select('#Weather-Kind', 'snow');
     await page.focus('#Weather-Count');
     await page.keyboard.press('End');
@@ -280,11 +313,29 @@ test('a new scene is painted, edited, saved, packed and installed', async () => 
     for (let i = 0; i < 6; i += 1) await page.keyboard.press('ArrowRight');
     await settle();
 
+    // A draft the packer refuses: its message is shown and the last preview plays on.
+    const refused = await page.evaluate(async () => {
+      const studio = globalThis.veldraStudio;
+      studio.draft.ini.set('Weather', 'Count', 5000);
+      studio.draft.changed();
+      await studio.settle();
+      const frames = studio.preview.frames;
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const result = { message: document.getElementById('status').textContent, playing: studio.preview.frames > frames };
+      studio.draft.ini.set('Weather', 'Count', 1000);
+      studio.draft.changed();
+      await studio.settle();
+      return result;
+    });
+    assert.match(refused.message, /\[Weather\] Count/);
+    assert.ok(refused.playing, 'the last good preview plays on');
+
     await page.click('#save');
     await waitForStatus(page, /^Saved|failed/);
     const ini = readFileSync(`${editor.folder}/scene.ini`, 'utf8');
     for (const line of ['AreaMap=areas.png', '[Wave0]', 'Amplitude=9', 'ObjType=IMG', 'File=buoy.bmp', 'Motion=2',
-      'Kind=snow', 'Count=1000', 'Speed=6'])
+      'MotionAreaType=1', 'MoveAreaRectleft=100', 'MoveAreaRecttop=150', 'MoveAreaRectright=220',
+      'MoveAreaRectbottom=230', '[Sound0]', 'File=tone.wav', 'Kind=snow', 'Count=1000', 'Speed=6'])
       assert.ok(ini.split('\n').includes(line), `scene.ini has ${line}:\n${ini}`);
     const { counts, fuchsia } = mapColours(`${editor.folder}/areas.png`);
     assert.deepEqual([...counts.keys()].sort(), ['000000', 'ff0000', 'ff00ff'], 'the map holds only map colours');
@@ -311,7 +362,8 @@ test('a new scene is painted, edited, saved, packed and installed', async () => 
 
     const bytes = readFileSync(`${editor.folder}/${scn}`);
     await assertCanvasMatchesRender(page, `${editor.folder}/${scn}`, bytes.toString('base64'), 12, 7);
-    assert.deepEqual(errors, []);
+    // The browser itself reports the one refusal provoked above; the page logged nothing.
+    assert.deepEqual(errors, ['Failed to load resource: the server responded with a status of 422 (Unprocessable Entity)']);
 
     // The last page gone, the server ends on its own.
     await page.close();
