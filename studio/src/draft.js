@@ -31,6 +31,12 @@ export class Draft {
     this.files.delete(name);
   }
 
+  // Removes a file from the draft once no key of scene.ini names it any more.
+  async forgetIfUnused(name) {
+    if (!name || !this.files.has(name) || this.ini.names(name)) return;
+    await this.removeFile(name);
+  }
+
   // A change to the model or the files. Live ones (a slider being dragged)
   // go out at most every kLiveMs while the drag goes on; others wait until
   // the changes settle.

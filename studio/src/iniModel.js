@@ -54,7 +54,7 @@ export class IniModel {
     if (value === undefined || value === null) return this.remove(sectionName, key);
     let section = this.section(sectionName);
     if (!section) {
-      section = { name: sectionName, lines: [] };
+      section = { name: sectionName, lines: [], added: true };
       this.sections.push(section);
     }
     const entry = section.lines.find((l) => l.key !== undefined && same(l.key, key));
@@ -88,6 +88,11 @@ export class IniModel {
     for (let i = index + 1; this.has(prefix + i); i += 1) this.renameSection(prefix + i, prefix + (i - 1));
   }
 
+  // Some key's value is this file name (names ignore case on the systems that matter).
+  names(fileName) {
+    return this.sections.some((s) => s.lines.some((l) => l.key !== undefined && same(l.value, fileName)));
+  }
+
   count(prefix) {
     let n = 0;
     while (this.has(prefix + n)) n += 1;
@@ -97,7 +102,8 @@ export class IniModel {
   toString() {
     const out = this.preamble.map((l) => l.text);
     for (const s of this.sections) {
-      if (out.length && out.at(-1).trim() !== '') out.push('');
+      // A section the page added is set off by an empty line; the user's keep their spacing.
+      if (s.added && out.length && out.at(-1).trim() !== '') out.push('');
       out.push(`[${s.name}]`);
       for (const l of s.lines) out.push(l.key !== undefined ? `${l.key}=${l.value}` : l.text);
     }

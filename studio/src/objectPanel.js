@@ -58,8 +58,7 @@ export class ObjectPanel {
     const section = `Obj${this.current}`;
     const file = this.ini.get(section, 'File');
     this.ini.removeNumbered('Obj', this.current);
-    const stillUsed = [...Array(this.ini.count('Obj')).keys()].some((i) => this.ini.get(`Obj${i}`, 'File') === file);
-    if (file && !stillUsed && this.draft.files.has(file)) await this.draft.removeFile(file);
+    await this.draft.forgetIfUnused(file);
     this.current = Math.max(0, this.current - 1);
     this.render();
     this.draft.changed(false);

@@ -74,9 +74,16 @@ export class ScenePanel {
   }
 
   clear(section, key) {
+    const file = this.ini.get(section, key);
     this.ini.remove(section, key);
+    this.forget(file);
+  }
+
+  // After a file's key went: the panels drawn again, the file dropped from the draft.
+  forget(file) {
     this.render();
     this.draft.changed(false);
+    this.draft.forgetIfUnused(file).catch((error) => this.report(error.message));
   }
 
   renderWeather() {
@@ -103,9 +110,10 @@ export class ScenePanel {
         s({ key: 'Interval', label: 'Interval or shortest wait (seconds)', kind: 'number', min: 0, max: 86400, fallback: 0 }),
         s({ key: 'MaxInterval', label: 'Longest wait (seconds)', kind: 'number', min: 0, max: 86400, fallback: 0 }),
         button(`Remove Sound${i}`, () => {
+          const file = this.ini.get(`Sound${i}`, 'File');
           this.ini.removeNumbered('Sound', i);
-          this.render();
-          this.draft.changed(false);
+          this.forget(file);
+          document.getElementById('sound-add')?.focus();
         }, { id: `sound-remove-${i}` }),
       ]));
     }
@@ -127,8 +135,8 @@ export class ScenePanel {
         this.bind({ section: 'Music', key: 'Play', label: 'Play the music', kind: 'check', fallback: 1 }),
         button('No music', () => {
           this.ini.removeSection('Music');
-          this.render();
-          this.draft.changed(false);
+          this.forget(file);
+          document.getElementById('music-file')?.focus();
         }, { id: 'music-clear' }),
       ] : []),
     );
