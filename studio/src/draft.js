@@ -16,6 +16,7 @@ export class Draft {
     this.onPackage = onPackage;
     this.onRefused = onRefused;
     this.written = this.ini.toString();
+    this.stale = true;
     this.timer = null;
     this.running = null;
     this.again = false;
@@ -39,8 +40,10 @@ export class Draft {
 
   // A change to the model or the files. Live ones (a slider being dragged)
   // go out at most every kLiveMs while the drag goes on; others wait until
-  // the changes settle.
-  changed(live = false) {
+  // the changes settle. Without repack only the files are written: the
+  // running preview already shows the change.
+  changed(live = false, repack = true) {
+    if (repack) this.stale = true;
     if (live && this.timer) return;
     clearTimeout(this.timer);
     this.timer = setTimeout(() => this.sync(), live ? kLiveMs : kSettleMs);
@@ -73,6 +76,8 @@ export class Draft {
   async writeAndPreview() {
     try {
       await this.writeIni();
+      if (!this.stale) return;
+      this.stale = false;
       this.onPackage(await api.preview());
     } catch (error) {
       this.onRefused(error);

@@ -12,7 +12,7 @@ import { decodePicture, safeName } from './pictureFiles.js';
 import { Preview } from './preview.js';
 import { projectPanel } from './projectPanel.js';
 import { ScenePanel } from './scenePanel.js';
-import { WavePanel } from './wavePanel.js';
+import { liveWaveKeys, WavePanel } from './wavePanel.js';
 
 const kStepMs = 32;
 const $ = (id) => document.getElementById(id);
@@ -93,6 +93,8 @@ async function start() {
   const draft = new Draft(await api.readDraftText('scene.ini'), scene.files.map((f) => f.name), ({ bytes, notes }) => {
     try {
       preview.open(bytes, -1);
+      // The package may predate a slider moved while it was made.
+      for (let record = 0; record < 8; record += 1) preview.setWave(record, liveWaveKeys(draft.ini, record));
       lastGood = bytes;
       previews += 1;
       log(`Preview ${preview.canvas.width}x${preview.canvas.height}`, notes);
@@ -122,7 +124,8 @@ async function start() {
     event.preventDefault();
     objects.addFiles([...event.dataTransfer.files]).catch((error) => log(error.message));
   });
-  new WavePanel($('waves'), draft.ini, (live) => draft.changed(live));
+  new WavePanel($('waves'), draft.ini, (live, repack) => draft.changed(live, repack),
+    (record) => preview.setWave(record, liveWaveKeys(draft.ini, record)));
   new ScenePanel({ scene: $('scene'), weather: $('weather'), sounds: $('sounds'), music: $('music') }, draft, log);
   projectPanel($('project'), scene, draft, log);
   await draft.sync();
@@ -134,7 +137,10 @@ async function start() {
     painter,
     draft,
     get previews() { return previews; },
+    get shownPackage() { return lastGood; },
+    waveKeys: (record) => liveWaveKeys(draft.ini, record),
     stop: () => { state.playing = false; },
+    play: () => { state.playing = true; },
     settle: async () => {
       await writer.done();
       await draft.settle();

@@ -23,6 +23,15 @@ export class Preview {
     this.show();
   }
 
+  // Sets the wave keys the engine reads each frame on the running scene;
+  // false when it cannot (no scene, a record not stored), so the caller repacks.
+  setWave(record, keys) {
+    if (!this.isOpen) return false;
+    const args = [record, keys.Amplitude, keys.WaveCount, keys.Speed, keys.Direction, keys.Horizontal ? 1 : 0,
+      keys.Vertical ? 1 : 0, keys.Perspective ? 1 : 0, keys.Period];
+    return this.engine.ccall('veldra_set_wave', 'number', args.map(() => 'number'), args) === 1;
+  }
+
   // The next frame after stepMs of the scene's clock.
   frame(stepMs) {
     const started = performance.now();

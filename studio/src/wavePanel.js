@@ -22,11 +22,25 @@ export function waveName(record) {
   return `Wave${record} (${area ? area.name.toLowerCase() + ' area' : 'no colour'})`;
 }
 
+// The keys the engine reads each frame: the running preview takes them at once.
+const kLiveKeys = new Set(['Amplitude', 'WaveCount', 'Speed', 'Direction', 'Horizontal', 'Vertical', 'Perspective', 'Period']);
+
+// A record's live keys as scene.ini gives them, defaults for those left out.
+export function liveWaveKeys(ini, record) {
+  const keys = {};
+  for (const spec of kWaveKeys)
+    if (kLiveKeys.has(spec.key)) keys[spec.key] = ini.number(`Wave${record}`, spec.key, spec.fallback);
+  return keys;
+}
+
 export class WavePanel {
-  constructor(container, ini, changed) {
+  // changed(live, repack): the draft's; applyLive(record): sets the record on
+  // the running preview, false when it cannot.
+  constructor(container, ini, changed, applyLive) {
     this.container = container;
     this.ini = ini;
     this.changed = changed;
+    this.applyLive = applyLive;
     this.record = 0;
     this.render();
   }
@@ -44,7 +58,11 @@ export class WavePanel {
       this.show(Number(select.value));
       document.getElementById('wave-record').focus();
     });
-    const fields = kWaveKeys.map((spec) => boundControl({ ...spec, section: `Wave${this.record}` }, this.ini, this.changed));
+    const record = this.record;
+    const fields = kWaveKeys.map((spec) => boundControl({ ...spec, section: `Wave${record}` }, this.ini, (live) => {
+      const applied = kLiveKeys.has(spec.key) && this.applyLive(record);
+      this.changed(live, !applied);
+    }));
     this.container.replaceChildren(
       element('div', { className: 'field' }, [element('label', { htmlFor: 'wave-record', textContent: 'Wave record' }), select]),
       ...fields,

@@ -273,12 +273,44 @@ test('a new scene is painted, edited, saved, packed and installed', async () => 
     assert.equal(await fuchsiaPixels(), painted, 'Ctrl+Shift+Z puts it back');
     await settle();
 
-    // A wave slider moved by keyboard repacks the preview.
-    const previews = await page.evaluate(() => globalThis.veldraStudio.previews);
+    // A wave slider moved by keyboard changes the running scene without a
+    // restart, and a scene changed so plays as the repacked one does.
+    const before = await page.evaluate(() => {
+      globalThis.veldraStudio.before = globalThis.veldraStudio.shownPackage;
+      return { previews: globalThis.veldraStudio.previews };
+    });
     await page.focus('#Wave0-Amplitude');
     for (let i = 0; i < 3; i += 1) await page.keyboard.press('ArrowRight');
     await settle();
-    assert.ok(await page.evaluate((n) => globalThis.veldraStudio.previews > n, previews), 'the preview was repacked');
+    const live = await page.evaluate(async () => {
+      const studio = globalThis.veldraStudio;
+      const previews = studio.previews;
+      studio.draft.changed();
+      await studio.settle();
+      studio.stop();
+      const canvas = document.getElementById('preview');
+      const framesOf = (bytes, keys) => {
+        studio.preview.open(bytes, 7);
+        if (keys) studio.preview.setWave(0, keys);
+        for (let i = 0; i < 6; i += 1) studio.preview.frame(32);
+        return canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      };
+      const differing = (a, b) => a.reduce((n, v, i) => n + (v !== b[i]), 0);
+      const repacked = framesOf(studio.shownPackage);
+      const result = {
+        previews,
+        amplitude: studio.waveKeys(0).Amplitude,
+        setLive: differing(framesOf(studio.before, studio.waveKeys(0)), repacked),
+        unchanged: differing(framesOf(studio.before), repacked),
+      };
+      studio.preview.open(studio.shownPackage, -1);
+      studio.play();
+      return result;
+    });
+    assert.equal(live.previews, before.previews, 'the slider restarted nothing');
+    assert.equal(live.amplitude, 9);
+    assert.equal(live.setLive, 0, 'set live, the scene plays as the repacked one');
+    assert.ok(live.unchanged > 0, 'the amplitude shows in the frames');
 
     // An object dropped on the scene: a PNG drawn here, which the page turns into a bitmap.
     await page.evaluate(async () => {
