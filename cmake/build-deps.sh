@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds libjpeg-turbo, giflib, zlib and libpng from Debian's source
 # packages (with Debian's patches applied) into DEST/prefix, for Win64 with
-# MinGW-w64 or for WebAssembly with Emscripten. Nothing of their sources is
+# MinGW-w64 or for WebAssembly with Emscripten, and for Win64 puts there
+# cpp-httplib's header-only form for the studio's server. Nothing of their sources is
 # kept in the repository; a library already built is kept.
 # Usage: build-deps.sh win|web DEST
 set -euo pipefail
@@ -24,7 +25,8 @@ case "$target" in
 esac
 prefix=$dest/prefix
 have() { [ -f "$prefix/lib/$1" ]; }
-have libjpeg.a && have libgif.a && have libz.a && have libpng.a && exit 0
+needs_httplib() { [ "$target" = win ] && [ ! -f "$prefix/include/httplib.h" ]; }
+have libjpeg.a && have libgif.a && have libz.a && have libpng.a && ! needs_httplib && exit 0
 
 if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
   cat > /etc/apt/sources.list.d/veldra-deb-src.sources <<'SRC'
@@ -43,6 +45,10 @@ cd "$dest/src"
 [ -d giflib-*/ ] 2>/dev/null || apt-get source -qq giflib >/dev/null
 [ -d zlib-*/ ] 2>/dev/null || apt-get source -qq zlib >/dev/null
 [ -d libpng1.6-*/ ] 2>/dev/null || apt-get source -qq libpng1.6 >/dev/null
+if needs_httplib; then
+  [ -d cpp-httplib-*/ ] 2>/dev/null || apt-get source -qq cpp-httplib >/dev/null
+  cp "$(ls -d "$dest"/src/cpp-httplib-*/ | head -1)/httplib.h" "$prefix/include/"
+fi
 
 # Compiles C files of a source folder into one static library: c_lib NAME SRC_DIR FLAGS... -- FILES...
 c_lib() {

@@ -140,8 +140,11 @@ std::optional<std::string> TSceneUnpacker::Claim(const std::string& name, const 
 
 std::string TSceneUnpacker::ClaimNumbered(const std::string& stem, const std::string& ext,
                                           const std::vector<uint8_t>& bytes) {
-  for (int n = 1;; ++n)
-    if (auto name = Claim(stem + (n > 1 ? " " + std::to_string(n) : "") + ext, bytes)) return *name;
+  for (int n = 1;; ++n) {
+    std::string name = stem;  // built by appends: GCC 12 warns falsely on a chain of +
+    if (n > 1) name.append(" ").append(std::to_string(n));
+    if (auto claimed = Claim(name.append(ext), bytes)) return *claimed;
+  }
 }
 
 void TSceneUnpacker::Line(const std::string& key, const std::string& value, const std::string& where) {
@@ -321,7 +324,8 @@ void TSceneUnpacker::WriteObjects() {
   objects.Parse(FProject.ObjectsText);
   int n = 0;
   for (const TIniText::TSection& s : objects.Sections()) {
-    const std::string where = "[" + Win1252ToUtf8(s.Name) + "]";
+    std::string where = "[";  // built by appends: GCC 12 warns falsely on "[" + name + "]"
+    where.append(Win1252ToUtf8(s.Name)).append("]");
     if (s.Name != "Obj" + std::to_string(n))
       FResult.Notes.push_back(where + ": expected [Obj" + std::to_string(n) + "]");
     const auto filename = std::find_if(s.Keys.begin(), s.Keys.end(),

@@ -93,7 +93,9 @@ bool TStudioDraft::Write(const std::string& name, const std::vector<uint8_t>& by
 
 bool TStudioDraft::Remove(const std::string& name) {
   std::error_code error;
-  return IsStudioFileName(name) && fs::remove(Utf8Path(JoinName(FFolder, name)), error) && !error;
+  if (!IsStudioFileName(name)) return false;
+  fs::remove(Utf8Path(JoinName(FFolder, name)), error);
+  return !error;
 }
 
 std::vector<std::string> TStudioDraft::Save() {

@@ -42,6 +42,7 @@ class TStudioDraft {
   // it is a link that leads out of the draft.
   std::optional<std::vector<uint8_t>> Read(const std::string& name) const;
   bool Write(const std::string& name, const std::vector<uint8_t>& bytes);
+  // True when the file is gone, whether or not it was there.
   bool Remove(const std::string& name);
 
   // Copies every draft file whose bytes differ from the scene folder's into

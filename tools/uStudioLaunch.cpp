@@ -100,7 +100,10 @@ std::string NewSceneFolderBeside(const std::string& path) {
   const fs::path file = fs::absolute(Utf8Path(path));
   const std::string stem = PathText(file.stem());
   for (int n = 1;; ++n) {
-    const fs::path candidate = file.parent_path() / Utf8Path(stem + " scene" + (n > 1 ? " " + std::to_string(n) : ""));
+    std::string name = stem;  // built by appends: GCC 12 warns falsely on a chain of +
+    name.append(" scene");
+    if (n > 1) name.append(" ").append(std::to_string(n));
+    const fs::path candidate = file.parent_path() / Utf8Path(name);
     std::error_code error;
     if (!fs::exists(fs::symlink_status(candidate, error))) return PathText(candidate);
   }

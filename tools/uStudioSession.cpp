@@ -23,10 +23,12 @@ void WriteNotes(TJsonWriter& json, const std::vector<std::string>& notes) {
   json.EndArray();
 }
 
+#ifndef _WIN32
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
 }
+#endif
 
 }  // namespace
 
@@ -102,7 +104,7 @@ TStudioReply TStudioSession::WriteDraft(const std::string& name, const std::vect
 TStudioReply TStudioSession::RemoveDraft(const std::string& name) {
   if (!IsStudioFileName(name)) return Failure(400, "'" + name + "' is not a file name the studio takes");
   std::lock_guard lock(FLock);
-  if (!FDraft.Remove(name)) return Failure(404, name + " is not in the draft");
+  if (!FDraft.Remove(name)) return Failure(500, "cannot remove " + name + " from the draft");
   return {200, R"({"ok":true})"};
 }
 

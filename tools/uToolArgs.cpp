@@ -62,6 +62,7 @@ const std::vector<TToolCommand> kCommands = {
      "~/.xscreensaver, which goes back to the very bytes it had when nothing else\n"
      "changed it since.\n",
      ""},
+#endif
     {"studio", "[PICTURE | SCENEDIR | SCENE] [--no-browser]",
      "edit a scene in the browser with the engine running live",
      "Serves the studio page on 127.0.0.1, on a free port, with a random token in its\n"
@@ -72,7 +73,6 @@ const std::vector<TToolCommand> kCommands = {
      "an argument, the current folder when it holds scene.ini. Save writes the draft into\n"
      "the folder, Pack the package and savers too. Ctrl+C, or closing the page, ends it.\n",
      ""},
-#endif
 };
 
 // --- Values ----------------------------------------------------------------
@@ -157,6 +157,10 @@ TOptionTable RenderOptions(TRenderArgs& a, TRenderFit& fit) {
   }};
 }
 
+TOptionTable StudioOptions(TStudioArgs& a) {
+  return {{FlagOption({"--no-browser"}, "only print the address to open", a.NoBrowser)}};
+}
+
 #ifndef _WIN32
 TOption SystemOption(bool& target, std::string help) { return FlagOption({"--system"}, std::move(help), target); }
 
@@ -180,10 +184,6 @@ TOptionTable InstallOptions(TInstallArgs& a) {
                   r.Player),
       DestOption(a.Dest, "place everything under DIR instead of / (default: $VELDRA_INSTALL_ROOT)"),
   }};
-}
-
-TOptionTable StudioOptions(TStudioArgs& a) {
-  return {{FlagOption({"--no-browser"}, "only print the address to open", a.NoBrowser)}};
 }
 
 TOptionTable UninstallOptions(TUninstallArgs& a) {
@@ -215,9 +215,9 @@ TOptionTable ToolCommandOptions(const std::string& name) {
   static TUninstallArgs uninstall;
   if (name == "install") return InstallOptions(install);
   if (name == "uninstall") return UninstallOptions(uninstall);
+#endif
   static TStudioArgs studio;
   if (name == "studio") return StudioOptions(studio);
-#endif
   return {};
 }
 
@@ -286,17 +286,17 @@ std::string ParseRenderArgs(const std::vector<std::string>& args, TRenderArgs& o
   return {};
 }
 
+std::string ParseStudioArgs(const std::vector<std::string>& args, TStudioArgs& out) {
+  const TOptionParse parse = ParseOptions(StudioOptions(out), args, OperandsInto({&out.Scene}));
+  if (!parse.Ok()) return parse.Error();
+  return "";
+}
+
 #ifndef _WIN32
 std::string ParseInstallArgs(const std::vector<std::string>& args, TInstallArgs& out) {
   const TOptionParse parse = ParseOptions(InstallOptions(out), args, OperandsInto({&out.Request.Scene}));
   if (!parse.Ok()) return parse.Error();
   return out.Request.Scene.empty() ? "no scene given" : "";
-}
-
-std::string ParseStudioArgs(const std::vector<std::string>& args, TStudioArgs& out) {
-  const TOptionParse parse = ParseOptions(StudioOptions(out), args, OperandsInto({&out.Scene}));
-  if (!parse.Ok()) return parse.Error();
-  return "";
 }
 
 std::string ParseUninstallArgs(const std::vector<std::string>& args, TUninstallArgs& out) {

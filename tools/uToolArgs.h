@@ -56,6 +56,13 @@ std::string ParseExtractArgs(const std::vector<std::string>& args, TExtractArgs&
 std::string ParsePackArgs(const std::vector<std::string>& args, TPackArgs& out);
 std::string ParseRenderArgs(const std::vector<std::string>& args, TRenderArgs& out);
 
+// `veldra studio`: Scene is empty when no argument is given.
+struct TStudioArgs {
+  std::string Scene;
+  bool NoBrowser = false;
+};
+std::string ParseStudioArgs(const std::vector<std::string>& args, TStudioArgs& out);
+
 #ifndef _WIN32
 struct TInstallArgs {
   TInstallRequest Request;  // without its target
@@ -68,12 +75,6 @@ struct TUninstallArgs {
   bool System = false;
 };
 
-struct TStudioArgs {
-  std::string Scene;
-  bool NoBrowser = false;
-};
-
-std::string ParseStudioArgs(const std::vector<std::string>& args, TStudioArgs& out);
 std::string ParseInstallArgs(const std::vector<std::string>& args, TInstallArgs& out);
 std::string ParseUninstallArgs(const std::vector<std::string>& args, TUninstallArgs& out);
 #endif

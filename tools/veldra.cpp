@@ -19,12 +19,12 @@
 #include "uGifWriter.h"
 #ifndef _WIN32
 #include "uInstall.h"
-#include "uStudioLaunch.h"
 #endif
 #include "uPng.h"
 #include "uSceneInfo.h"
 #include "uScenePack.h"
 #include "uSceneRender.h"
+#include "uStudioLaunch.h"
 #include "uToolArgs.h"
 
 namespace veldra {
@@ -144,6 +144,18 @@ int RunRender(const std::vector<std::string>& args) {
   return 0;
 }
 
+int RunStudio(const std::vector<std::string>& args) {
+  TStudioArgs a;
+  if (const std::string error = ParseStudioArgs(args, a); !error.empty()) return UsageError("studio", error);
+  if (a.Scene.empty() && !FileExists("scene.ini"))
+    return UsageError("studio", "no scene given, and the current folder holds no scene.ini");
+  try {
+    return RunStudioServer(a.Scene, !a.NoBrowser, ProgramFilePath());
+  } catch (const std::runtime_error& e) {
+    return std::fprintf(stderr, "veldra: %s\n", e.what()), 1;
+  }
+}
+
 #ifndef _WIN32
 // The install target from --system, --dest and the environment.
 TInstallTarget InstallTarget(bool system, const std::optional<std::string>& dest) {
@@ -175,18 +187,6 @@ int RunInstall(const std::vector<std::string>& args) {
   return 0;
 }
 
-int RunStudio(const std::vector<std::string>& args) {
-  TStudioArgs a;
-  if (const std::string error = ParseStudioArgs(args, a); !error.empty()) return UsageError("studio", error);
-  if (a.Scene.empty() && !FileExists("scene.ini"))
-    return UsageError("studio", "no scene given, and the current folder holds no scene.ini");
-  try {
-    return RunStudioServer(a.Scene, !a.NoBrowser, ProgramFilePath());
-  } catch (const std::runtime_error& e) {
-    return std::fprintf(stderr, "veldra: %s\n", e.what()), 1;
-  }
-}
-
 int RunUninstall(const std::vector<std::string>& args) {
   TUninstallArgs a;
   if (const std::string error = ParseUninstallArgs(args, a); !error.empty()) return UsageError("uninstall", error);
@@ -205,7 +205,7 @@ int Main(int argc, char** argv) {
   if (cmd == "--version") return std::printf("veldra %s\n", kVeldraVersion), 0;
 #ifdef _WIN32
   // Windows installs a saver itself: right-click the .scr and choose Install.
-  if (cmd == "install" || cmd == "uninstall" || cmd == "studio")
+  if (cmd == "install" || cmd == "uninstall")
     return std::fprintf(stderr,
                         "veldra: %s sets up a saver for a Linux desktop; on Windows right-click the saver (.scr) "
                         "and choose Install\n",
@@ -217,9 +217,10 @@ int Main(int argc, char** argv) {
   if (WantsHelp(args)) return std::fputs(ToolCommandUsage(*command).c_str(), stdout), 0;
   using TRunner = int (*)(const std::vector<std::string>&);
   static const std::map<std::string, TRunner> kRunners = {
-      {"info", RunInfo},       {"extract", RunExtract},     {"pack", RunPack},     {"render", RunRender},
+      {"info", RunInfo},       {"extract", RunExtract},     {"pack", RunPack},
+      {"render", RunRender},   {"studio", RunStudio},
 #ifndef _WIN32
-      {"install", RunInstall}, {"uninstall", RunUninstall}, {"studio", RunStudio},
+      {"install", RunInstall}, {"uninstall", RunUninstall},
 #endif
   };
   return kRunners.at(cmd)(args);

@@ -161,6 +161,7 @@ TEST(StudioRoutes, DraftNamesStayPlainFilesInTheDraft) {
   EXPECT_EQ(rig.Client->Get("/draft/Two%20words.txt")->body, bytes);
   EXPECT_EQ(rig.Client->Delete("/draft/Two%20words.txt")->status, 200);
   EXPECT_EQ(rig.Client->Get("/draft/Two%20words.txt")->status, 404);
+  EXPECT_EQ(rig.Client->Delete("/draft/Two%20words.txt")->status, 200);  // gone already is gone
 }
 
 TEST(StudioRoutes, PreviewPacksTheDraftOrSaysWhyNot) {
