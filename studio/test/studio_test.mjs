@@ -271,6 +271,11 @@ test('a new scene is painted, edited, saved, packed and installed', async () => 
     await page.keyboard.up('Shift');
     await page.keyboard.up('Control');
     assert.equal(await fuchsiaPixels(), painted, 'Ctrl+Shift+Z puts it back');
+    // A polygon through four pixel centres takes the pixels whose centres lie inside.
+    await page.click('#area-3');
+    await page.click('#tool-polygon');
+    for (const [x, y] of [[10, 10], [40, 10], [40, 30], [10, 30]]) await page.mouse.click(...at(x, y));
+    await page.click('#polygon-close');
     await settle();
 
     // A wave slider moved by keyboard changes the running scene without a
@@ -370,7 +375,8 @@ test('a new scene is painted, edited, saved, packed and installed', async () => 
       'MoveAreaRectbottom=230', '[Sound0]', 'File=tone.wav', 'Kind=snow', 'Count=1000', 'Speed=6'])
       assert.ok(ini.split('\n').includes(line), `scene.ini has ${line}:\n${ini}`);
     const { counts, fuchsia } = mapColours(`${editor.folder}/areas.png`);
-    assert.deepEqual([...counts.keys()].sort(), ['000000', 'ff0000', 'ff00ff'], 'the map holds only map colours');
+    assert.deepEqual([...counts.keys()].sort(), ['000000', '0000ff', 'ff0000', 'ff00ff'], 'the map holds only map colours');
+    assert.equal(counts.get('0000ff'), 30 * 20, 'the polygon');
     assert.equal(counts.get('ff0000'), 320 * (240 - kLakeTop), 'the fill took exactly the lake');
     assert.equal(counts.get('ff00ff'), painted);
     assert.ok(fuchsia.left >= kPool.left && fuchsia.right < kPool.right && fuchsia.top >= kPool.top &&
