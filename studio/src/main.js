@@ -103,10 +103,16 @@ async function start() {
       if (lastGood) preview.open(lastGood, -1);
     }
   }, (error) => log(error.message, error.notes));
+  await draft.sync();
 
-  const picture = await decodeDraftPicture(draft.ini.get('Scene', 'Picture'));
+  // A picture the browser cannot decode (the packer may still take it)
+  // leaves the areas paintable over the preview's size, fill aside.
+  const picture = await decodeDraftPicture(draft.ini.get('Scene', 'Picture')).catch((error) => {
+    log(`The picture cannot be shown for painting: ${error.message}`);
+    return new ImageData(Math.max(1, preview.canvas.width), Math.max(1, preview.canvas.height));
+  });
   const mapName = draft.ini.get('Scene', 'AreaMap');
-  const map = mapName && draft.files.has(mapName) ? await decodeDraftPicture(mapName) : null;
+  const map = mapName && draft.files.has(mapName) ? await decodeDraftPicture(mapName).catch(() => null) : null;
   let writer = null;
   const painter = new AreaPainter($('overlay'), () => writer.write());
   writer = mapWriter(painter, draft);
@@ -128,7 +134,6 @@ async function start() {
     (record) => preview.setWave(record, liveWaveKeys(draft.ini, record)));
   new ScenePanel({ scene: $('scene'), weather: $('weather'), sounds: $('sounds'), music: $('music') }, draft, log);
   projectPanel($('project'), scene, draft, log);
-  await draft.sync();
   const state = playLoop(preview);
 
   // What the browser test drives and waits on.
