@@ -52,7 +52,7 @@ export function paintTools(container, painter) {
   );
   // Shortcuts, except where a text field has its own undo.
   document.addEventListener('keydown', (event) => {
-    if (event.target.matches?.('input[type=text], textarea')) return;
+    if (event.target.matches?.('input[type=text], input[type=number], textarea')) return;
     const key = event.key.toLowerCase();
     if ((event.ctrlKey || event.metaKey) && key === 'z') {
       event.preventDefault();
