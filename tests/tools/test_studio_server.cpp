@@ -1,5 +1,6 @@
-// The studio server's two gates, without a network: which requests it serves,
-// and which files a URL path may name. The browser test drives the real server.
+// The studio server's parts without a network: which requests it serves,
+// which files a URL path and a draft name may name, where it finds the
+// players and what it calls its outputs. test_studio_routes drives the real server.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "uStudioDraft.h"
+#include "uStudioOutputs.h"
 #include "uStudioServer.h"
 
 namespace veldra {
@@ -75,6 +78,41 @@ TEST(StudioServer, ServedPathsStayInTheFolder) {
       {"missing.html", false},
   };
   for (const TCase& c : cases) EXPECT_EQ(ResolveServedPath(site, c.Path).has_value(), c.Served) << c.Path;
+  fs::remove_all(base);
+}
+
+TEST(StudioServer, DraftNamesArePlainFileNames) {
+  for (const char* name : {"scene.ini", "Surf Loop.wav", "a-b_c.1.png", "x"})
+    EXPECT_TRUE(IsStudioFileName(name)) << name;
+  for (const char* name : {"", ".hidden", "..", "a..b", "a/b", "a\\b", "C:x", "caf\xC3\xA9.png", "a\tb"})
+    EXPECT_FALSE(IsStudioFileName(name)) << name;
+  EXPECT_TRUE(IsStudioFileName(std::string(100, 'a')));
+  EXPECT_FALSE(IsStudioFileName(std::string(101, 'a')));
+}
+
+TEST(StudioServer, OutputNamesAreFileSafe) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Lake scene", "Lake scene"}, {"Caf\xC3\xA9", "Caf--"}, {"a/b:c", "a-b-c"},
+      {" .hidden. ", "hidden"},     {"...", "scene"},         {"", "scene"},
+  };
+  for (const auto& [folder, name] : cases) EXPECT_EQ(StudioOutputName(folder), name) << folder;
+}
+
+// A build tree keeps the Linux player beside tools/, an install beside the
+// tool; the Windows player sits beside the tool or in its share folder.
+TEST(StudioServer, PlayersAreFoundBesideTheToolOrInItsTree) {
+  const fs::path base = fs::path(testing::TempDir()) / ("studio-players-" + std::to_string(getpid()));
+  fs::remove_all(base);
+  fs::create_directories(base / "build" / "tools");
+  fs::create_directories(base / "build" / "src" / "frontend" / "sdl");
+  fs::create_directories(base / "share" / "veldra");
+  fs::create_directories(base / "bin");
+  std::ofstream(base / "build" / "src" / "frontend" / "sdl" / "veldra-player") << "player";
+  std::ofstream(base / "share" / "veldra" / "VeldraPlayer.scr") << "scr";
+  const TStudioPlayers inTree = FindStudioPlayers((base / "build" / "tools" / "veldra").string());
+  EXPECT_EQ(fs::path(inTree.Linux), base / "build" / "tools" / ".." / "src" / "frontend" / "sdl" / "veldra-player");
+  const TStudioPlayers installed = FindStudioPlayers((base / "bin" / "veldra").string());
+  EXPECT_EQ(fs::path(installed.Windows), base / "bin" / ".." / "share" / "veldra" / "VeldraPlayer.scr");
   fs::remove_all(base);
 }
 

@@ -225,13 +225,13 @@ TEST_F(TToolTest, PackRefusesMoreObjectsThanThePlayerKeeps) {
 }
 
 TEST_F(TToolTest, HelpAndUsageErrors) {
-  for (const char* args :
-       {"--help", "info --help", "extract --help", "pack --help", "render --help", "install --help", "uninstall -h"}) {
+  for (const char* args : {"--help", "info --help", "extract --help", "pack --help", "render --help", "install --help",
+                           "uninstall -h", "studio --help"}) {
     const TRun r = RunTool(args);
     EXPECT_EQ(r.ExitCode, 0) << args;
     EXPECT_NE(r.Out.find("Usage: veldra"), std::string::npos) << args;
   }
-  for (const char* args : {"", "frobnicate", "info", "extract onlyone", "pack dir", "info a b"})
+  for (const char* args : {"", "frobnicate", "info", "extract onlyone", "pack dir", "info a b", "studio a b"})
     EXPECT_EQ(RunTool(args).ExitCode, 2) << args;
 }
 
