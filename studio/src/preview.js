@@ -7,6 +7,7 @@ export class Preview {
     this.context = canvas.getContext('2d');
     this.frames = 0;
     this.frameMs = 0;
+    this.isOpen = false;
   }
 
   // Opens package bytes; a negative seed reseeds from the clock as the players do.
@@ -14,10 +15,21 @@ export class Preview {
     const { engine } = this;
     engine.FS.writeFile('/scene.scn', bytes);
     try { engine.FS.mkdir('/unpacked'); } catch (error) { /* already there */ }
+    this.isOpen = false;
     if (!engine.ccall('veldra_open', 'number', ['string', 'string', 'number'], ['/scene.scn', '/unpacked', seed]))
       throw new Error(engine.ccall('veldra_error', 'string', [], []));
     this.frames = 0;
+    this.isOpen = true;
     this.show();
+  }
+
+  // Sets the wave keys the engine reads each frame on the running scene;
+  // false when it cannot (no scene, a record not stored), so the caller repacks.
+  setWave(record, keys) {
+    if (!this.isOpen) return false;
+    const args = [record, keys.Amplitude, keys.WaveCount, keys.Speed, keys.Direction, keys.Horizontal ? 1 : 0,
+      keys.Vertical ? 1 : 0, keys.Perspective ? 1 : 0, keys.Period];
+    return this.engine.ccall('veldra_set_wave', 'number', args.map(() => 'number'), args) === 1;
   }
 
   // The next frame after stepMs of the scene's clock.

@@ -19,6 +19,7 @@
 #include "objects/uObjectThread.h"
 #include "objects/uSceneSession.h"
 #include "package/uProject.h"
+#include "package/uSceneRecords.h"
 
 namespace veldra {
 namespace {
@@ -45,6 +46,24 @@ class TWebScene {
     FClock.Advance(stepMs % kObjectStepMs);
     FScene.Engine()->RenderFrame();
     Publish(FScene.Engine()->OutputBitmap());
+  }
+
+  // The keys the wave pass reads afresh each frame, set on the running scene
+  // so a slider moves the water without a restart. Jitter and Reflection are
+  // drawn into tables when the scene starts, so they take a new package.
+  bool SetWave(int record, const TWaveParam& keys) {
+    if (record < 0 || record >= kWaveCount || keys.Period == 0) return false;
+    auto& wave = FScene.Project()->Waves[static_cast<size_t>(record)];
+    if (!wave) return false;
+    wave->Amplitude = keys.Amplitude;
+    wave->WaveCount = keys.WaveCount;
+    wave->Speed = keys.Speed;
+    wave->Direction = keys.Direction;
+    wave->Horizontal = keys.Horizontal;
+    wave->Vertical = keys.Vertical;
+    wave->Perspective = keys.Perspective;
+    wave->Period = keys.Period;
+    return true;
   }
 
   int32_t Width() const { return FWidth; }
@@ -130,6 +149,24 @@ EMSCRIPTEN_KEEPALIVE int veldra_frame(int stepMs) {
     gLastError = e.what();
     return 0;
   }
+}
+
+// Sets wave record `record` of the open scene from the next frame on: the
+// on/off keys as 0 or 1. Returns 1, or 0 when no scene is open, the record
+// is not stored or the period is 0 (the page then repacks instead).
+EMSCRIPTEN_KEEPALIVE int veldra_set_wave(int record, int amplitude, int waveCount, int speed, int direction,
+                                         int horizontal, int vertical, int perspective, int period) {
+  if (!gScene) return 0;
+  veldra::TWaveParam keys;
+  keys.Amplitude = amplitude;
+  keys.WaveCount = waveCount;
+  keys.Speed = speed;
+  keys.Direction = direction;
+  keys.Horizontal = static_cast<uint8_t>(horizontal != 0);
+  keys.Vertical = static_cast<uint8_t>(vertical != 0);
+  keys.Perspective = static_cast<uint8_t>(perspective != 0);
+  keys.Period = period;
+  return gScene->SetWave(record, keys) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int veldra_width() { return gScene ? gScene->Width() : 0; }
