@@ -266,8 +266,9 @@ case "$cmd" in
   bench)
     # The peer the goal table compares the player with: the water hack of
     # Debian's screen-saver collection.
-    deps "${BENCH_PACKAGES[@]}"
-    build_release -DVELDRA_BENCH=ON
+    deps "${BENCH_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+    build_web
+    build_release -DVELDRA_BENCH=ON -DVELDRA_WEB_BUILD="$WEB_BUILD"
     for b in build/release/bench/bench_*; do
       [ -x "$b" ] && "$b" --benchmark_min_time=0.2 | tee "build/release/$(basename "$b").txt"
     done
@@ -275,6 +276,9 @@ case "$cmd" in
     # 1920x1080 and 3840x2160 (12 s a run), the engine's goal rows, the peer.
     bench/bench_goals.sh build/release/src/frontend/sdl/veldra-player build/release/demo/Lake.scn \
       build/release/bench_engine.txt 12
+    # The studio's rows, through Chromium: start to a live preview of a
+    # 1920x1080 picture, and the previews' frame rates.
+    node studio/bench/studio_bench.mjs build/release/tools/veldra build/release/demo/Lake.scn build/release/studio-bench 10
     ;;
   fuzz)
     # Every entry, or those named after `fuzz`, for FUZZ_SECONDS (default 300)

@@ -40,6 +40,8 @@ sed "s/@VERSION@/$version/" "$here/veldra.1" | gzip -9n >"$root/usr/share/man/ma
 sed "s/@VERSION@/$version/" "$here/veldra-player.6" | gzip -9n >"$root/usr/share/man/man6/veldra-player.6.gz"
 gzip -9n "$root/usr/share/man/man6/veldra-lake.6x"
 gzip -9nc "$here/../README.md" >"$root/usr/share/doc/veldra/README.md.gz"
+# The README's picture of the studio, where its link points.
+install -D -m 0644 "$here/../docs/studio.png" "$root/usr/share/doc/veldra/docs/studio.png"
 install -m 0644 "$here/copyright" "$root/usr/share/doc/veldra/copyright"
 {
   echo "veldra ($version) unstable; urgency=medium"

@@ -104,6 +104,10 @@ async function start() {
     }
   }, (error) => log(error.message, error.notes));
   await draft.sync();
+  // The preview plays as soon as it opens; the painting tools, whose set-up
+  // holds the main thread a while for a large picture, come after its first frame.
+  const state = playLoop(preview);
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 
   // A picture the browser cannot decode (the packer may still take it)
   // leaves the areas paintable over the preview's size, fill aside.
@@ -134,7 +138,6 @@ async function start() {
     (record) => preview.setWave(record, liveWaveKeys(draft.ini, record)));
   new ScenePanel({ scene: $('scene'), weather: $('weather'), sounds: $('sounds'), music: $('music') }, draft, log);
   projectPanel($('project'), scene, draft, log);
-  const state = playLoop(preview);
 
   // What the browser test drives and waits on.
   globalThis.veldraStudio = {

@@ -8,6 +8,8 @@ export class Preview {
     this.frames = 0;
     this.frameMs = 0;
     this.isOpen = false;
+    // Page times of the last open's start and end and of its first frame after.
+    this.timing = { openStart: 0, openEnd: 0, firstFrame: 0 };
   }
 
   // Opens package bytes; a negative seed reseeds from the clock as the players do.
@@ -16,11 +18,13 @@ export class Preview {
     engine.FS.writeFile('/scene.scn', bytes);
     try { engine.FS.mkdir('/unpacked'); } catch (error) { /* already there */ }
     this.isOpen = false;
+    this.timing = { openStart: performance.now(), openEnd: 0, firstFrame: 0 };
     if (!engine.ccall('veldra_open', 'number', ['string', 'string', 'number'], ['/scene.scn', '/unpacked', seed]))
       throw new Error(engine.ccall('veldra_error', 'string', [], []));
     this.frames = 0;
     this.isOpen = true;
     this.show();
+    this.timing.openEnd = performance.now();
   }
 
   // Sets the wave keys the engine reads each frame on the running scene;
@@ -40,6 +44,7 @@ export class Preview {
     this.show();
     this.frames += 1;
     this.frameMs += performance.now() - started;
+    if (this.frames === 1) this.timing.firstFrame = performance.now();
   }
 
   show() {

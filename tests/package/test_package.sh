@@ -34,7 +34,7 @@ for path in usr/bin/veldra usr/bin/veldra-player usr/libexec/veldra/veldra-setti
   usr/libexec/xscreensaver/veldra-lake usr/share/xscreensaver/config/veldra-lake.xml \
   usr/share/applications/screensavers/veldra-lake.desktop usr/share/man/man1/veldra.1.gz \
   usr/share/man/man6/veldra-player.6.gz usr/share/man/man6/veldra-lake.6x.gz \
-  usr/share/doc/veldra/README.md.gz usr/share/doc/veldra/copyright; do
+  usr/share/doc/veldra/README.md.gz usr/share/doc/veldra/docs/studio.png usr/share/doc/veldra/copyright; do
   [ -e "$work/root/$path" ] || { echo "FAIL: the package lacks /$path"; exit 1; }
 done
 grep -qx 'Exec=veldra-lake --root' "$work/root/usr/share/applications/screensavers/veldra-lake.desktop"
