@@ -22,6 +22,7 @@ copyFileSync(builtScene, scene);
 
 let studio;
 let url;
+let sceneFolder;
 let browser;
 let keepAlive;
 
@@ -51,7 +52,7 @@ async function startStudio(target, env = {}) {
 }
 
 before(async () => {
-  ({ child: studio, url } = await startStudio(scene));
+  ({ child: studio, url, folder: sceneFolder } = await startStudio(scene));
   // The server ends once no page holds its event stream; this one outlives the pages.
   keepAlive = http.get({ host: '127.0.0.1', port: url.port, path: `/api/events?t=${url.searchParams.get('t')}` });
   keepAlive.on('error', () => {});
@@ -133,6 +134,15 @@ test('the page animates the scene and agrees with veldra render', async () => {
   // It is live: frames are being drawn on its own.
   await page.waitForFunction(() => globalThis.veldraStudio.preview.frames > 5, { timeout: 30000 });
   await assertCanvasMatchesRender(page, scene, null, 12, 7);
+
+  // Opened, saved and packed unchanged, the scene packs to the very bytes it came from.
+  await page.click('#save');
+  assert.match(await waitForStatus(page, /^Saved|failed/), /^Saved/);
+  await page.click('#pack');
+  const packed = await waitForStatus(page, /^Packed|failed/);
+  const scn = packed.match(/^Packed (.+?\.scn) \(\d+ bytes\)/)?.[1];
+  assert.ok(scn, packed);
+  assert.ok(readFileSync(`${sceneFolder}/${scn}`).equals(readFileSync(scene)), 'the same package bytes');
   assert.deepEqual(errors, []);
   await page.close();
 });
