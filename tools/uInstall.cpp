@@ -17,6 +17,7 @@
 #include "package/uProject.h"
 #include "platform/uFileSys.h"
 #include "uProgramsList.h"
+#include "uSaverSettings.h"
 #include "uSceneInfo.h"
 
 namespace veldra {
@@ -301,8 +302,18 @@ std::string SaverXml(const std::string& name, const TSaverText& text) {
          "    <option id=\"center\" _label=\"Centre, unscaled\" arg-set=\"--fit center\"/>\n"
          "  </select>\n"
          "\n"
-         "  <boolean id=\"sound\" _label=\"Sound effects\" arg-unset=\"--no-sound\"/>\n"
-         "  <boolean id=\"music\" _label=\"Music\" arg-unset=\"--no-music\"/>\n"
+         "  <select id=\"sound\">\n"
+         "    <option id=\"settings\" _label=\"Sound effects as the settings file says\"/>\n"
+         "    <option id=\"on\" _label=\"Sound effects on\" arg-set=\"--sound\"/>\n"
+         "    <option id=\"off\" _label=\"Sound effects off\" arg-set=\"--no-sound\"/>\n"
+         "  </select>\n"
+         "\n"
+         "  <select id=\"music\">\n"
+         "    <option id=\"settings\" _label=\"Music as the settings file says\"/>\n"
+         "    <option id=\"on\" _label=\"Music on\" arg-set=\"--music\"/>\n"
+         "    <option id=\"off\" _label=\"Music off\" arg-set=\"--no-music\"/>\n"
+         "  </select>\n"
+         "\n"
          "  <boolean id=\"showfps\" _label=\"Show frame rate\" arg-set=\"--fps\"/>\n"
          "\n"
          "  <_description>\n" +
@@ -485,7 +496,9 @@ std::vector<std::string> InstallSaver(const TInstallRequest& request, std::strin
     for (auto it = record.Folders.rbegin(); it != record.Folders.rend(); ++it) RemoveEmptyFolder(*it);
     throw;
   }
-  if (nextStep) *nextStep = NextStep(scene.Text.Title.empty() ? name : scene.Text.Title, request);
+  if (nextStep)
+    *nextStep = NextStep(scene.Text.Title.empty() ? name : scene.Text.Title, request) + "\n" +
+                CarrySceneSettings(request.Scene, name, target);
   return made;
 }
 

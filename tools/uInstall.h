@@ -16,9 +16,10 @@ namespace veldra {
 // or for the system (/usr, /var/lib), all of it below Dest when one is given.
 struct TInstallTarget {
   bool System = false;
-  std::string Dest;         // a folder the whole tree is placed under; empty: the real one
-  std::string Home;         // $HOME
-  std::string XdgDataHome;  // $XDG_DATA_HOME; empty or relative means ~/.local/share
+  std::string Dest;           // a folder the whole tree is placed under; empty: the real one
+  std::string Home;           // $HOME
+  std::string XdgDataHome;    // $XDG_DATA_HOME; empty or relative means ~/.local/share
+  std::string XdgConfigHome;  // $XDG_CONFIG_HOME; empty or relative means ~/.config
 };
 
 // The files of one saver. Paths as the daemons see them (no Dest); empty when

@@ -181,6 +181,7 @@ TStudioReply TStudioSession::Install() {
   request.Target.Dest = FOptions.InstallDest;
   request.Target.Home = Env("HOME");
   request.Target.XdgDataHome = Env("XDG_DATA_HOME");
+  request.Target.XdgConfigHome = Env("XDG_CONFIG_HOME");
   std::vector<std::string> lines;
   try {
     std::string nextStep;

@@ -48,15 +48,23 @@ const std::vector<TToolCommand> kCommands = {
      "default the scene's file name in lower case), with what XScreenSaver and MATE's\n"
      "screen saver need to list, describe and configure it:\n"
      "\n"
-     "  for you (the default): the program in ~/.local/share/veldra/savers/, a line in\n"
-     "    the programs: list of ~/.xscreensaver (every other line kept), MATE's\n"
-     "    NAME.desktop in ~/.local/share/applications/screensavers/ and the manual page\n"
-     "    NAME.6x in ~/.local/share/man/man6/ ($XDG_DATA_HOME stands for ~/.local/share);\n"
+     "  for you (the default): the program in ~/.local/share/veldra/savers/, an entry at\n"
+     "    the end of the programs: list of ~/.xscreensaver (every other line kept) and the\n"
+     "    manual page NAME.6x in ~/.local/share/man/man6/ ($XDG_DATA_HOME stands for\n"
+     "    ~/.local/share); MATE runs only savers installed for the system;\n"
      "  for the system (--system, as root): the program in /usr/libexec/xscreensaver/, its\n"
      "    settings description in /usr/share/xscreensaver/config/NAME.xml, NAME.desktop in\n"
      "    /usr/share/applications/screensavers/ and NAME.6x in /usr/share/man/man6/.\n",
      "A saver of the same name installed before is replaced; a file that install did\n"
-     "not make is never overwritten. 'veldra uninstall NAME' removes what was made.\n"},
+     "not make is never overwritten. The scene's own settings file (Lake.ini for\n"
+     "Lake.scn) is copied to the one the saver reads (~/.config/veldra/NAME.ini) when\n"
+     "that has none yet; 'veldra settings NAME' changes them. 'veldra uninstall NAME'\n"
+     "removes what was made.\n"},
+    {"settings", "NAME [--system] [--dest DIR]", "open the settings dialog of an installed saver",
+     "Opens the settings dialog of the saver NAME that 'veldra install' made (yours, or\n"
+     "the system's when you have none or give --system). It changes the settings file\n"
+     "that saver reads: ~/.config/veldra/NAME.ini.\n",
+     ""},
     {"uninstall", "NAME [--system] [--dest DIR]", "remove a saver that install made",
      "Removes the saver NAME that 'veldra install' made and takes its line out of\n"
      "~/.xscreensaver, which goes back to the very bytes it had when nothing else\n"
@@ -190,6 +198,11 @@ TOptionTable UninstallOptions(TUninstallArgs& a) {
   return {{SystemOption(a.System, "remove the saver installed for every user"),
            DestOption(a.Dest, "remove it from under DIR instead of / (default: $VELDRA_INSTALL_ROOT)")}};
 }
+
+TOptionTable SettingsOptions(TUninstallArgs& a) {
+  return {{SystemOption(a.System, "the saver installed for every user"),
+           DestOption(a.Dest, "look for it under DIR instead of / (default: $VELDRA_INSTALL_ROOT)")}};
+}
 #endif
 
 }  // namespace
@@ -215,6 +228,7 @@ TOptionTable ToolCommandOptions(const std::string& name) {
   static TUninstallArgs uninstall;
   if (name == "install") return InstallOptions(install);
   if (name == "uninstall") return UninstallOptions(uninstall);
+  if (name == "settings") return SettingsOptions(uninstall);
 #endif
   static TStudioArgs studio;
   if (name == "studio") return StudioOptions(studio);
@@ -299,11 +313,23 @@ std::string ParseInstallArgs(const std::vector<std::string>& args, TInstallArgs&
   return out.Request.Scene.empty() ? "no scene given" : "";
 }
 
-std::string ParseUninstallArgs(const std::vector<std::string>& args, TUninstallArgs& out) {
-  const TOptionParse parse = ParseOptions(UninstallOptions(out), args, OperandsInto({&out.Name}));
+namespace {
+
+std::string ParseNameArgs(const TOptionTable& table, const std::vector<std::string>& args, TUninstallArgs& out) {
+  const TOptionParse parse = ParseOptions(table, args, OperandsInto({&out.Name}));
   if (!parse.Ok()) return parse.Error();
   if (out.Name.empty()) return "no saver name given";
   return IsSafeSaverName(out.Name) ? "" : "'" + out.Name + "' is not a safe saver name";
+}
+
+}  // namespace
+
+std::string ParseUninstallArgs(const std::vector<std::string>& args, TUninstallArgs& out) {
+  return ParseNameArgs(UninstallOptions(out), args, out);
+}
+
+std::string ParseSettingsArgs(const std::vector<std::string>& args, TUninstallArgs& out) {
+  return ParseNameArgs(SettingsOptions(out), args, out);
 }
 #endif
 

@@ -77,6 +77,8 @@ struct TUninstallArgs {
 
 std::string ParseInstallArgs(const std::vector<std::string>& args, TInstallArgs& out);
 std::string ParseUninstallArgs(const std::vector<std::string>& args, TUninstallArgs& out);
+// `veldra settings NAME [--system] [--dest DIR]`: the same fields as uninstall.
+std::string ParseSettingsArgs(const std::vector<std::string>& args, TUninstallArgs& out);
 #endif
 
 }  // namespace veldra

@@ -3,9 +3,11 @@
 // scene as a screen saver for the desktop's daemons.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "uGifWriter.h"
 #ifndef _WIN32
 #include "uInstall.h"
+#include "uSaverSettings.h"
 #endif
 #include "uPng.h"
 #include "uSceneInfo.h"
@@ -168,6 +171,7 @@ TInstallTarget InstallTarget(bool system, const std::optional<std::string>& dest
   target.Dest = dest ? *dest : env("VELDRA_INSTALL_ROOT");
   target.Home = env("HOME");
   target.XdgDataHome = env("XDG_DATA_HOME");
+  target.XdgConfigHome = env("XDG_CONFIG_HOME");
   return target;
 }
 
@@ -189,6 +193,20 @@ int RunInstall(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Opens the settings dialog of an installed saver: its own program with /c,
+// so the dialog reads and writes the file that saver reads.
+int RunSettings(const std::vector<std::string>& args) {
+  TUninstallArgs a;
+  if (const std::string error = ParseSettingsArgs(args, a); !error.empty()) return UsageError("settings", error);
+  const auto program = InstalledSaverProgram(a.Name, InstallTarget(a.System, a.Dest));
+  if (!program)
+    return std::fprintf(stderr, "veldra: no saver named %s is installed (veldra install makes one)\n", a.Name.c_str()),
+           1;
+  std::fflush(stdout);
+  ::execl(program->c_str(), program->c_str(), "/c", static_cast<char*>(nullptr));
+  return std::fprintf(stderr, "veldra: cannot run %s: %s\n", program->c_str(), std::strerror(errno)), 1;
+}
+
 int RunUninstall(const std::vector<std::string>& args) {
   TUninstallArgs a;
   if (const std::string error = ParseUninstallArgs(args, a); !error.empty()) return UsageError("uninstall", error);
@@ -207,7 +225,7 @@ int Main(int argc, char** argv) {
   if (cmd == "--version") return std::printf("veldra %s\n", kVeldraVersion), 0;
 #ifdef _WIN32
   // Windows installs a saver itself: right-click the .scr and choose Install.
-  if (cmd == "install" || cmd == "uninstall")
+  if (cmd == "install" || cmd == "uninstall" || cmd == "settings")
     return std::fprintf(stderr,
                         "veldra: %s sets up a saver for a Linux desktop; on Windows right-click the saver (.scr) "
                         "and choose Install\n",
@@ -222,7 +240,7 @@ int Main(int argc, char** argv) {
       {"info", RunInfo},       {"extract", RunExtract},     {"pack", RunPack},
       {"render", RunRender},   {"studio", RunStudio},
 #ifndef _WIN32
-      {"install", RunInstall}, {"uninstall", RunUninstall},
+      {"install", RunInstall}, {"uninstall", RunUninstall}, {"settings", RunSettings},
 #endif
   };
   return kRunners.at(cmd)(args);

@@ -80,7 +80,12 @@ void AddSettingsOptions(TOptionTable& t, TSettingsOverrides& s) {
     // Without stretching the proportional setting means nothing and stays as it is.
     if (mode != TFitMode::Center) s.Proportional = mode == TFitMode::Proportional;
   }));
+  // Each of sound and music in three states, as the daemons' settings panels
+  // offer them: as the settings file says (no option), on, or off.
+  t.Options.push_back(
+      FlagOption({"--sound"}, "sound effects on, whatever the settings file says", [&s] { s.Sound = true; }));
   t.Options.push_back(FlagOption({"--no-sound"}, "no sound effects", [&s] { s.Sound = false; }));
+  t.Options.push_back(FlagOption({"--music"}, "music on, whatever the settings file says", [&s] { s.Music = true; }));
   t.Options.push_back(FlagOption({"--no-music"}, "no music", [&s] { s.Music = false; }));
 }
 
@@ -180,7 +185,7 @@ TPlayerCommand PlayerMode(const TPlayerLine& l, const TGetEnv& getEnv) {
 
 const std::vector<std::string> kPlayerSynopsis = {
     "[SCENE] [--fullscreen | /s] [--root | --window-id ID] [--verbose] [--speed PCT] "
-    "[--fit stretch|proportional|center] [--no-sound] [--no-music] [--fps]",
+    "[--fit stretch|proportional|center] [--sound | --no-sound] [--music | --no-music] [--fps]",
     "SCENE /p ID | /c | --config | /a",
     "--help | --version",
 };

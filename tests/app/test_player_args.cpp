@@ -154,6 +154,8 @@ TEST(PlayerArgs, SettingsOptionsSetOnlyTheirOwnKeys) {
       {{"Lake.scr", "--fit", "center"}, with([](auto& o) { o.Stretch = false; })},
       {{"Lake.scr", "--no-sound"}, with([](auto& o) { o.Sound = false; })},
       {{"--no-music", "Lake.scr", "--root"}, with([](auto& o) { o.Music = false; })},
+      {{"Lake.scr", "--sound", "--music"}, with([](auto& o) { o.Sound = true, o.Music = true; })},
+      {{"Lake.scr", "--sound", "--no-sound"}, with([](auto& o) { o.Sound = false; })},
       {{"Lake.scr", "/s", "--speed", "45", "--no-sound", "--no-music"},
        with([](auto& o) { o.Speed = 45, o.Sound = false, o.Music = false; })},
   };
@@ -258,7 +260,7 @@ TEST(PlayerArgs, SynopsisAndUsageFollowTheTable) {
   const std::string usage = PlayerUsage();
   for (const TOption& o : table.Options)
     EXPECT_EQ(usage.find(OptionLabel(o)) != std::string::npos, !o.Hidden) << OptionLabel(o);
-  EXPECT_EQ(PlayerSettingsOptionNames(), "--speed, --fit, --no-sound and --no-music");
+  EXPECT_EQ(PlayerSettingsOptionNames(), "--speed, --fit, --sound, --no-sound, --music and --no-music");
 }
 
 // --speed and --fit are the same options in `veldra render`, made here.

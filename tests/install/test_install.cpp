@@ -73,7 +73,7 @@ class TInstallTest : public TToolTest {
   }
 
   TRun Veldra(const std::string& args) {
-    return RunTool(args, "HOME=" + Home + " XDG_DATA_HOME= VELDRA_INSTALL_ROOT=");
+    return RunTool(args, "HOME=" + Home + " XDG_DATA_HOME= XDG_CONFIG_HOME= VELDRA_INSTALL_ROOT=");
   }
   TRun Install(const std::string& options = "") {
     return Veldra("install '" + Path("Night Cafe.scn") + "' --player " + Path("player") + " " + options);
@@ -142,7 +142,8 @@ TEST_F(TInstallTest, ForTheSystemEverythingGoesWhereTheDaemonsLookUnderTheDestin
        {"<screensaver name=\"veldra-night\" _label=\"Caf\xC3\xA9 &quot;Noir&quot; &amp; &lt;Co&gt;\">",
         "<command arg=\"--root\"/>", "type=\"slider\" arg=\"--speed %\"", "default=\"100\"",
         "arg-set=\"--fit stretch\"", "arg-set=\"--fit proportional\"", "arg-set=\"--fit center\"",
-        "arg-unset=\"--no-sound\"", "arg-unset=\"--no-music\"", "arg-set=\"--fps\"", "<_description>"})
+        "arg-set=\"--sound\"", "arg-set=\"--no-sound\"", "arg-set=\"--music\"", "arg-set=\"--no-music\"",
+        "arg-set=\"--fps\"", "<_description>"})
     EXPECT_NE(xml.find(part), std::string::npos) << part << "\n" << xml;
 
   // The daemon finds the program by name on its own path.
@@ -235,6 +236,35 @@ TEST_F(TInstallTest, UnsafeNamesAndFilesItDidNotMakeAreRefused) {
       Veldra("install '" + Path("Night Cafe.scn") + "' --name other --player '" + Path("Night Cafe.scn") + "'");
   EXPECT_EQ(twice.ExitCode, 1);
   EXPECT_NE(twice.Out.find("already carries a scene package"), std::string::npos) << twice.Out;
+}
+
+// The settings the scene's own dialog wrote (Lake.ini for Lake.scn) are the
+// ones the installed saver reads under its own name, and `veldra settings`
+// opens that saver's dialog.
+TEST_F(TInstallTest, SettingsCarryOverAndOpenUnderTheSaversName) {
+  const std::string config = Home + "/.config/veldra";
+  fs::create_directories(config);
+  WriteFile(config + "/Night Cafe.ini", {'[', 'S', ']', '\n'});
+  // A player that says how it was started; what follows its exit is the scene.
+  const std::string script = "#!/bin/sh\necho \"started with $*\"\nexit 0\n";
+  WriteFile(Path("player"), std::vector<uint8_t>(script.begin(), script.end()));
+  const TRun r = Install();
+  ASSERT_EQ(r.ExitCode, 0) << r.Out;
+  EXPECT_EQ(ReadAll(config + "/night-cafe.ini"), "[S]\n");
+  EXPECT_NE(r.Out.find("Settings: " + config + "/night-cafe.ini, carried over from " + config + "/Night Cafe.ini"),
+            std::string::npos)
+      << r.Out;
+  // Installed again, the saver's own settings stay as they are now.
+  WriteFile(config + "/night-cafe.ini", {'[', 'T', ']', '\n'});
+  ASSERT_EQ(Install().ExitCode, 0);
+  EXPECT_EQ(ReadAll(config + "/night-cafe.ini"), "[T]\n");
+
+  const TRun settings = Veldra("settings night-cafe");
+  EXPECT_EQ(settings.ExitCode, 0) << settings.Out;
+  EXPECT_NE(settings.Out.find("started with /c"), std::string::npos) << settings.Out;
+  const TRun missing = Veldra("settings no-such-saver");
+  EXPECT_EQ(missing.ExitCode, 1);
+  EXPECT_NE(missing.Out.find("no saver named no-such-saver is installed"), std::string::npos) << missing.Out;
 }
 
 // The programs: list edits alone: where the entry goes for each shape of
