@@ -971,6 +971,54 @@ TEST_F(TPlayerTest, AWindowForALargePictureFitsTheWorkArea) {
   EXPECT_EQ(WaitExit(player, 5s), std::optional<int>(0));
 }
 
+// Under a window manager the frame it adds counts: the framed window of a
+// picture larger than the screen lies whole on it.
+TEST_F(TPlayerTest, UnderAWindowManagerTheFramedWindowFitsTheScreen) {
+  if (!HaveProgram("openbox") || !HaveProgram("xwininfo") || !HaveProgram("xprop"))
+    GTEST_SKIP() << "openbox, xwininfo or xprop is not installed";
+  Children.push_back(Spawn({"openbox"}, -1, -1, TOutput::Quiet));
+  const auto managed = [] {
+    return RunCapturedIn("/", {"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).Out.find("window id") !=
+           std::string::npos;
+  };
+  for (int i = 0; i < 200 && !managed(); ++i) std::this_thread::sleep_for(25ms);
+  ASSERT_TRUE(managed()) << "openbox did not start";
+  TSceneSpec spec;
+  spec.Width = 1600;
+  spec.Height = 1200;
+  const std::string scene = MakeScene("Framed", spec);
+  const pid_t player = StartPlayer({scene});
+  std::string window;
+  for (int i = 0; i < 200 && window.empty(); ++i) {
+    std::this_thread::sleep_for(25ms);
+    std::istringstream ids(
+        RunCapturedIn("/", {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(player)}).Out);
+    ids >> window;
+  }
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(500ms);  // the manager has placed it
+  const std::string geometry = RunCapturedIn("/", {"xwininfo", "-id", window}).Out;
+  const std::string frame = RunCapturedIn("/", {"xprop", "-id", window, "_NET_FRAME_EXTENTS"}).Out;
+  const auto number = [&](const std::string& label) {
+    const size_t at = geometry.find(label);
+    return at == std::string::npos ? -1 : std::stoi(geometry.substr(at + label.size()));
+  };
+  int left = 0, right = 0, top = 0, bottom = 0;
+  ASSERT_EQ(std::sscanf(frame.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &left, &right, &top, &bottom),
+            4)
+      << frame;
+  EXPECT_GT(top, 0) << "the manager framed the window";
+  const int x = number("Absolute upper-left X:"), y = number("Absolute upper-left Y:");
+  const int width = number("Width:"), height = number("Height:");
+  EXPECT_GE(x - left, 0) << geometry;
+  EXPECT_GE(y - top, 0) << geometry;
+  EXPECT_LE(x + width + right, kScreenWidth) << geometry;
+  EXPECT_LE(y + height + bottom, kScreenHeight) << geometry;
+  EXPECT_LE(std::abs(width * 3 - height * 4), 4) << "the picture keeps its proportions: " << geometry;
+  ::kill(player, SIGTERM);
+  EXPECT_EQ(WaitExit(player, 5s), std::optional<int>(0));
+}
+
 // Two monitors side by side, as a desktop's X server shows them: Xorg's dummy
 // video driver gives each its own output through RandR, where the media
 // library's display list comes from. (The virtual frame buffer cannot: it puts

@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frontend/sdl/uPosixInstanceLock.h"
 #include "frontend/sdl/uSdlSound.h"
 #include "frontend/sdl/uX11Display.h"
+#include "frontend/sdl/uX11FrameExtents.h"
 #include "platform/uPlatform.h"
 
 namespace veldra {
@@ -130,6 +132,8 @@ class TSdlWindow : public TSaverWindow {
 
   int32_t FCursorCount = 0;
   bool FShowFps = false;
+  // The frame the window manager said it will add, asked for before the window is shown.
+  std::optional<TFrameExtents> FFrame;
   std::vector<uint32_t> FFpsPixels;
   uint32_t FFpsWindowStart = 0;
   uint32_t FFpsWindowFrames = 0;
