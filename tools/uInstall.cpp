@@ -405,13 +405,13 @@ namespace {
 
 // Where the saver shows up now. MATE's daemon runs only programs from its own
 // system folders, so a saver of one user's shows only in XScreenSaver's list.
-std::string NextStep(const std::string& title, const TInstallRequest& request) {
+std::string NextStep(const std::string& title, const std::string& name, const TInstallRequest& request) {
   const std::string label = "\"" + title + "\"";
   if (request.Target.System)
     return "Next: pick " + label +
-           " in MATE's Screensaver preferences. XScreenSaver (also used by Xfce and LXQt) lists a saver per "
-           "user: each user runs 'veldra install " +
-           request.Scene + "'.";
+           " in MATE's Screensaver preferences. XScreenSaver (also used by Xfce and LXQt) lists it for each "
+           "user who runs 'veldra install " +
+           name + " --for-me'.";
   return "Next: pick " + label +
          " in xscreensaver-settings (XScreenSaver, also used by Xfce and LXQt). MATE runs only savers installed "
          "for every user: install with --system as root for MATE.";
@@ -497,7 +497,7 @@ std::vector<std::string> InstallSaver(const TInstallRequest& request, std::strin
     throw;
   }
   if (nextStep)
-    *nextStep = NextStep(scene.Text.Title.empty() ? name : scene.Text.Title, request) + "\n" +
+    *nextStep = NextStep(scene.Text.Title.empty() ? name : scene.Text.Title, name, request) + "\n" +
                 CarrySceneSettings(request.Scene, name, target);
   return made;
 }

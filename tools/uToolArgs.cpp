@@ -42,7 +42,7 @@ const std::vector<TToolCommand> kCommands = {
      "At least one of --out, --out-dir and --gif is needed. Renders that take more than a\n"
      "second show a progress bar on a terminal.\n"},
 #ifndef _WIN32
-    {"install", "SCENE [--name NAME] [--system] [--player FILE] [--dest DIR]",
+    {"install", "SCENE [--name NAME] [--system] [--player FILE] [--dest DIR] | NAME --for-me",
      "install a scene as a screen saver for the desktop's daemons",
      "Makes SCENE a screen saver: the player with the scene appended, named NAME (by\n"
      "default the scene's file name in lower case), with what XScreenSaver and MATE's\n"
@@ -65,7 +65,7 @@ const std::vector<TToolCommand> kCommands = {
      "the system's when you have none or give --system). It changes the settings file\n"
      "that saver reads: ~/.config/veldra/NAME.ini.\n",
      ""},
-    {"uninstall", "NAME [--system] [--dest DIR]", "remove a saver that install made",
+    {"uninstall", "NAME [--system | --for-me] [--dest DIR]", "remove a saver that install made",
      "Removes the saver NAME that 'veldra install' made and takes its line out of\n"
      "~/.xscreensaver, which goes back to the very bytes it had when nothing else\n"
      "changed it since.\n",
@@ -186,6 +186,10 @@ TOptionTable InstallOptions(TInstallArgs& a) {
           [](const std::string& v) { return v.empty() || IsSafeSaverName(v); },
           [&r](const std::string& v) { r.Name = v; }),
       SystemOption(a.System, "install for every user (as root), into the system's folders"),
+      FlagOption({"--for-me"},
+                 "with a saver's NAME in place of SCENE: add that saver, installed for every user, to your "
+                 "XScreenSaver list",
+                 a.ForMe),
       ValueOption({"--player"}, "FILE", "a file",
                   "the player to build the saver from (default: veldra-player beside this tool, else "
                   "/usr/bin/veldra-player)",
@@ -195,8 +199,10 @@ TOptionTable InstallOptions(TInstallArgs& a) {
 }
 
 TOptionTable UninstallOptions(TUninstallArgs& a) {
-  return {{SystemOption(a.System, "remove the saver installed for every user"),
-           DestOption(a.Dest, "remove it from under DIR instead of / (default: $VELDRA_INSTALL_ROOT)")}};
+  return {
+      {SystemOption(a.System, "remove the saver installed for every user"),
+       FlagOption({"--for-me"}, "only take the saver installed for every user out of your XScreenSaver list", a.ForMe),
+       DestOption(a.Dest, "remove it from under DIR instead of / (default: $VELDRA_INSTALL_ROOT)")}};
 }
 
 TOptionTable SettingsOptions(TUninstallArgs& a) {
@@ -310,6 +316,8 @@ std::string ParseStudioArgs(const std::vector<std::string>& args, TStudioArgs& o
 std::string ParseInstallArgs(const std::vector<std::string>& args, TInstallArgs& out) {
   const TOptionParse parse = ParseOptions(InstallOptions(out), args, OperandsInto({&out.Request.Scene}));
   if (!parse.Ok()) return parse.Error();
+  if (out.ForMe && out.System) return "--for-me and --system cannot go together";
+  if (out.ForMe && !IsSafeSaverName(out.Request.Scene)) return "'" + out.Request.Scene + "' is not a safe saver name";
   return out.Request.Scene.empty() ? "no scene given" : "";
 }
 

@@ -65,14 +65,16 @@ std::string ParseStudioArgs(const std::vector<std::string>& args, TStudioArgs& o
 
 #ifndef _WIN32
 struct TInstallArgs {
-  TInstallRequest Request;  // without its target
+  TInstallRequest Request;  // without its target; with ForMe, Scene holds the saver's name
   std::optional<std::string> Dest;
   bool System = false;
+  bool ForMe = false;  // a saver installed for the system, added to this user's list
 };
 struct TUninstallArgs {
   std::string Name;
   std::optional<std::string> Dest;
   bool System = false;
+  bool ForMe = false;
 };
 
 std::string ParseInstallArgs(const std::vector<std::string>& args, TInstallArgs& out);

@@ -22,6 +22,7 @@
 #ifndef _WIN32
 #include "uInstall.h"
 #include "uSaverSettings.h"
+#include "uSystemSaverList.h"
 #endif
 #include "uPng.h"
 #include "uSceneInfo.h"
@@ -179,6 +180,8 @@ int RunInstall(const std::vector<std::string>& args) {
   TInstallArgs a;
   if (const std::string error = ParseInstallArgs(args, a); !error.empty()) return UsageError("install", error);
   TInstallRequest& request = a.Request;
+  if (a.ForMe)
+    return std::printf("%s\n", AddSystemSaverForUser(request.Scene, InstallTarget(false, a.Dest)).c_str()), 0;
   if (!FileExists(request.Scene)) return std::fprintf(stderr, "veldra: %s: no such file\n", request.Scene.c_str()), 1;
   if (request.Player.empty()) {
     const auto player = FindPlayer();
@@ -210,6 +213,7 @@ int RunSettings(const std::vector<std::string>& args) {
 int RunUninstall(const std::vector<std::string>& args) {
   TUninstallArgs a;
   if (const std::string error = ParseUninstallArgs(args, a); !error.empty()) return UsageError("uninstall", error);
+  if (a.ForMe) return std::printf("%s\n", RemoveSystemSaverForUser(a.Name, InstallTarget(false, a.Dest)).c_str()), 0;
   for (const auto& path : UninstallSaver(a.Name, InstallTarget(a.System, a.Dest))) std::printf("%s\n", path.c_str());
   return 0;
 }

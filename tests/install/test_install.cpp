@@ -238,6 +238,37 @@ TEST_F(TInstallTest, UnsafeNamesAndFilesItDidNotMakeAreRefused) {
   EXPECT_NE(twice.Out.find("already carries a scene package"), std::string::npos) << twice.Out;
 }
 
+// A saver installed for every user joins one user's XScreenSaver list on
+// that user's word, and leaves it again, the file given back as it was.
+TEST_F(TInstallTest, ASystemSaverJoinsAUsersListForThatUser) {
+  const std::string root = Path("root");
+  const TRun missing = Veldra("install veldra-night --for-me --dest " + root);
+  EXPECT_EQ(missing.ExitCode, 1);
+  EXPECT_NE(missing.Out.find("no saver named veldra-night is installed for every user"), std::string::npos)
+      << missing.Out;
+  const TRun system = Install("--system --name veldra-night --dest " + root);
+  ASSERT_EQ(system.ExitCode, 0) << system.Out;
+  EXPECT_NE(system.Out.find("'veldra install veldra-night --for-me'"), std::string::npos) << system.Out;
+
+  const std::string list = root + Home + "/.xscreensaver";
+  fs::create_directories(root + Home);
+  WriteFile(list, std::vector<uint8_t>(kUserFile, kUserFile + sizeof kUserFile - 1));
+  const TRun added = Veldra("install veldra-night --for-me --dest " + root);
+  ASSERT_EQ(added.ExitCode, 0) << added.Out;
+  EXPECT_NE(added.Out.find("Added \"Caf\xC3\xA9 \"Noir\" & <Co>\" to your XScreenSaver list"), std::string::npos)
+      << added.Out;
+  const std::string rc = ReadAll(list);
+  // Run by name: the system's folder is on the daemon's path.
+  EXPECT_EQ(ProgramsCommands(rc), (std::vector<std::string>{"maze", "qix", "veldra-night"})) << rc;
+  const TRun again = Veldra("install veldra-night --for-me --dest " + root);
+  EXPECT_NE(again.Out.find("in your XScreenSaver list already"), std::string::npos) << again.Out;
+  EXPECT_EQ(ReadAll(list), rc);
+
+  ASSERT_EQ(Veldra("uninstall veldra-night --for-me --dest " + root).ExitCode, 0);
+  EXPECT_EQ(ReadAll(list), kUserFile);
+  EXPECT_TRUE(fs::exists(root + "/usr/libexec/xscreensaver/veldra-night"));  // the system's saver stays
+}
+
 // The settings the scene's own dialog wrote (Lake.ini for Lake.scn) are the
 // ones the installed saver reads under its own name, and `veldra settings`
 // opens that saver's dialog.
