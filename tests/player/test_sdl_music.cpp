@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "frontend/sdl/uSdlSound.h"
@@ -34,7 +35,10 @@ TEST(SdlMusicTest, AMidiPieceEndsWhereItsTrackEnds) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER), 0) << SDL_GetError();
   const uint32_t noticeEvent = SDL_RegisterEvents(1);
-  testsupport::TTempFolder dir("veldra-sdl-music-");
+  // Run in one process after the player's tests, TMPDIR may name a folder they removed.
+  const char* tmp = std::getenv("TMPDIR");
+  testsupport::TTempFolder dir("veldra-sdl-music-",
+                               tmp && std::filesystem::is_directory(tmp) ? std::filesystem::path(tmp) : "/tmp");
 
   // 2.5 s at 120 beats a minute: five quarters, a long piano note at the end
   // whose release rings on after the track has ended.
