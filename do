@@ -321,8 +321,16 @@ case "$cmd" in
     ;;
   soak)
     # The threaded soak at full length: SOAK_SECONDS (default 600) of the
-    # ThreadSanitizer player on 100 objects.
+    # ThreadSanitizer player on 100 objects. With --release: the optimised
+    # player on the demo for SOAK_SECONDS (default 3600), nothing allowed to
+    # grow after minute 5 (resident memory within 1%, open files, threads).
     deps
+    if [ "${2:-}" = "--release" ]; then
+      build_release
+      tests/soak/soak_release.sh build/release/src/frontend/sdl/veldra-player build/release/demo/Lake.scn \
+        "${SOAK_SECONDS:-3600}"
+      exit
+    fi
     build_tsan_player
     cd build/tsan-player
     ctest -L soak -V
