@@ -404,6 +404,30 @@ TEST_F(TPlayerTest, FullScreenCentresWithoutStretchAndEndsOnAKey) {
   EXPECT_FALSE(AnyPackageFolder());
 }
 
+// On desktops that run no screen saver of their own, an idle hook starts the
+// full-screen player, as the README shows with xautolock: its locker runs
+// the player, and a key press ends it.
+TEST_F(TPlayerTest, AnIdleHookStartsTheFullScreenPlayer) {
+  if (!HaveProgram("xautolock")) GTEST_SKIP() << "xautolock is not installed";
+  const std::string scene = MakeScene("Idle", /*stretch=*/false);
+  Children.push_back(
+      Spawn({"xautolock", "-time", "5", "-locker", std::string(VELDRA_PLAYER_PATH) + " '" + scene + "' --fullscreen"},
+            -1, -1, TOutput::Quiet));
+  // Idle time is counted in minutes; -locknow starts the locker as if it were
+  // up, once the hook runs (until then it finds none and fails).
+  bool asked = false;
+  for (int i = 0; i < 40 && !asked; ++i) {
+    std::this_thread::sleep_for(250ms);
+    asked = RunToEnd({"xautolock", "-locknow"}) == 0;
+  }
+  ASSERT_TRUE(asked) << "xautolock did not start";
+  ASSERT_TRUE(WaitForPicture(368, 276)) << "the idle hook did not start the player";
+  ASSERT_EQ(RunToEnd({"xdotool", "key", "space"}), 0);
+  // The player ended: its folder went and the picture left the screen.
+  for (int i = 0; i < 40 && AnyPackageFolder(); ++i) std::this_thread::sleep_for(250ms);
+  EXPECT_FALSE(AnyPackageFolder());
+}
+
 TEST_F(TPlayerTest, OnlyOnePlayerRunsAtATime) {
   const std::string scene = MakeScene("Once");
   StartPlayer({scene});
