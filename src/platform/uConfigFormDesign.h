@@ -145,9 +145,10 @@ inline constexpr TConfigFormDesign kConfigFormDesign = [] {
           {P::Preview, D::Picture, kOnScene, {8 + 8, 7 + 8, 243, 180}, kWhite, kNoColour, nullptr},
           {P::TitleBox, D::Box, kOnScene, {8, 210, 259, 17}, kWhite, kLine, nullptr},
           {P::Title, D::BoldText, kOnScene, {11, 212, 257, 13}, kNoColour, kNoColour, "Title"},
-          {P::DescriptionBox, D::Box, kOnScene, {8, 231, 259, 65}, kWhite, kLine, nullptr},
-          // Inside the box's border, its scroll bar along the border's right side.
-          {P::Description, D::ScrollText, kOnScene, {12, 232, 254, 63}, kWhite, kNoColour, "Description"},
+          {P::DescriptionBox, D::Box, kOnScene, {8, 231, 259, 75}, kWhite, kLine, nullptr},
+          // Inside the box's border, its scroll bar along the border's right side;
+          // five lines, down to the scene panel's foot.
+          {P::Description, D::ScrollText, kOnScene, {12, 232, 254, 73}, kWhite, kNoColour, "Description"},
       }},
   };
 }();

@@ -86,7 +86,7 @@ struct TRect {
 };
 // The speed beside the slider and the description's scrolled box.
 constexpr TRect kSpeedValue = {339, 25, 382, 38};
-constexpr TRect kDescription = {21, 243, 275, 306};
+constexpr TRect kDescription = {21, 243, 275, 316};
 
 int DarkPixels(const TBitmap32& shot, const TRect& r) {
   int n = 0;
@@ -293,7 +293,7 @@ TEST_F(TSettingsDialogTest, LayoutShowsTheDesignsColoursAtTheirPlaces) {
       {"title box border", 150, 221, line},
       {"title box", 270, 223, 0xFFFFFF},
       {"description box border", 150, 242, line},
-      {"description box, bottom", 150, 306, line},
+      {"description box, bottom", 150, 316, line},
       {"description box", 270, 300, 0xFFFFFF},
       {"settings panel's border, left", 289, 100, line},
       {"settings panel's border, right", 387, 100, line},
@@ -320,16 +320,20 @@ TEST_F(TSettingsDialogTest, LayoutShowsTheDesignsColoursAtTheirPlaces) {
 }
 
 // The description wraps at the width of its box and scrolls: a short one is a
-// line without a scroll bar, a long one fills the box's lines and has a bar.
+// line without a scroll bar, the demo's fits its box's lines without one, and
+// a long one fills the box and has a bar.
 TEST_F(TSettingsDialogTest, TheDescriptionWrapsAndScrollsWhenLong) {
   std::string words;
   for (int i = 0; i < 40; ++i) words += "ripples under a pale sky ";
+  fs::copy_file(VELDRA_DEMO_SCENE, Dir + "/Lake.scn");
   struct TCase {
     std::string Program;
-    int Lines;  // at least, with text
+    int MinLines, MaxLines;  // rows of text seen
     bool Bar;
   };
-  const TCase cases[] = {{Dir + "/Blue.scn", 1, false}, {PackWithDescription("Long.scn", words), 4, true}};
+  const TCase cases[] = {{Dir + "/Blue.scn", 1, 1, false},
+                         {Dir + "/Lake.scn", 4, 5, false},
+                         {PackWithDescription("Long.scn", words), 5, 6, true}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Program);
     Open(c.Program);
@@ -345,10 +349,8 @@ TEST_F(TSettingsDialogTest, TheDescriptionWrapsAndScrollsWhenLong) {
       lines += dark && !inLine;
       inLine = dark;
     }
-    EXPECT_GE(lines, c.Lines);
-    if (!c.Bar) {
-      EXPECT_EQ(lines, 1);
-    }
+    EXPECT_GE(lines, c.MinLines);
+    EXPECT_LE(lines, c.MaxLines);
     Click(337, 292);
     ExpectEnded();
   }
