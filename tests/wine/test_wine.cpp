@@ -1500,6 +1500,9 @@ TEST_F(TWineDialogTest, DescriptionWrapsSpeedShowsAndMusicFollowsTheScene) {
         WaitForControls(w->Handle, [](const auto& now) { return !now.at(kSliderId).Slider.starts_with("10,"); }));
     const int position = std::stoi(LastControls.at(kSliderId).Slider);
     EXPECT_EQ(LastControls.at(kSpeedValueId).Text, std::to_string(SpeedTableValue(position)) + "%");
+    // Esc cancels even while the description has the focus.
+    ClickControl(*w, text);
+    ASSERT_TRUE(WaitForControls(w->Handle, [&](const auto&) { return LastFocus == kDescriptionId; }));
     ASSERT_EQ(RunToEnd({"xdotool", "key", "Escape"}), 0);
     EXPECT_EQ(WaitExit(dialog, 20s), std::optional<int>(0));
   }

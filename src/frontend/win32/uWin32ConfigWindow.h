@@ -1,7 +1,8 @@
 // The settings dialog's window on Windows, built from the dialog's design
 // (platform/uConfigFormDesign.h) and laid out at the DPI of the monitor the
-// window is on: the controls, the parts it paints itself, the preview picture
-// and the preview timer. It carries out the controller's calls (TConfigView)
+// window is on: the controls, the parts it paints itself, the speed's value
+// and the description (a static text and a read-only edit box), the preview
+// picture and the preview timer. It carries out the controller's calls (TConfigView)
 // and decides nothing: what the user does goes to TConfigFormEvents.
 #pragma once
 
