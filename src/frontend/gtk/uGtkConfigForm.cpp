@@ -1,7 +1,8 @@
 // The settings dialog's window on GTK 3. The controls are GTK's own, placed
-// at their design rectangles; every painted part is drawn on one canvas under
-// them, so each colour sits exactly where the design puts it. GTK draws at 96
-// DPI here, so design pixels are drawn as they are.
+// at their design rectangles; the painted parts are drawn on one canvas under
+// them, so each colour sits exactly where the design puts it, except the
+// speed's value (a label) and the description (a scrolled text view). GTK
+// draws at 96 DPI here, so design pixels are drawn as they are.
 #include "frontend/gtk/uGtkConfigForm.h"
 
 #include <gtk/gtk.h>
