@@ -31,15 +31,27 @@ TfmCOnfig::~TfmCOnfig() {
   if (!FClosed) ReleaseAll();
 }
 
+// The window's caption: the scene's title before the design's caption, so
+// the taskbar and the window list name the scene. Windows-1252, as the title.
+std::string SceneCaption(const std::string& title) {
+  if (title.empty()) return kConfigFormDesign.Caption;
+  return title + " \x97 " + kConfigFormDesign.Caption;  // an em dash
+}
+
+std::string SpeedText(int32_t sliderPosition) { return std::to_string(SpeedTableValue(sliderPosition)) + "%"; }
+
 void TfmCOnfig::FormShow() {
   if (FShown) return;
   FShown = true;
+  // The value beside the slider agrees with it even when the opening fails.
+  FView.SetSpeedText(SpeedText(FView.SliderPosition()));
   try {
     PreviewBuffer = std::make_unique<TBitmap32>(kPreviewWidth, kPreviewHeight);
     TSceneSessionOptions scene;
     scene.FolderOverride = FPackageFolderOverride;
     scene.Objects = FObjects;
     scene.Clock = &FClock;
+    scene.WithMusic = true;  // only to learn whether the scene has music
     scene.Reseed = Randomize;
     // The clean-up's failures are reported, never shown: the dialog is going away.
     scene.CleanUpStep = "dialog clean-up";
@@ -60,7 +72,11 @@ void TfmCOnfig::FormShow() {
     SetChecked(TConfigControl::Sound, settings.Sound);
     SetChecked(TConfigControl::Music, settings.Music);
     FView.SetEnabled(TConfigControl::Proportional, FView.Checked(TConfigControl::Stretch));
+    // A scene without music has nothing for Music to switch; like Proportional,
+    // the box keeps its state while disabled and OK writes it.
+    FView.SetEnabled(TConfigControl::Music, FScene->Files().MusicFlag);
 
+    FView.SetCaption(SceneCaption(Project->Title));
     FView.SetTitle(Project->Title);
     FView.SetDescription(Project->Description);
 
@@ -139,6 +155,7 @@ void TfmCOnfig::btnCancelClick() {
 void TfmCOnfig::ResetSpeedClick() { SetSliderPosition(kNormalSpeedIndex); }
 
 void TfmCOnfig::tbSpeedChange() {
+  FView.SetSpeedText(SpeedText(FView.SliderPosition()));
   SetChecked(TConfigControl::AutoPreview, false);
   SetPreviewRunning(false);
   // The next start of the preview prepares the engine with this speed. A

@@ -23,6 +23,12 @@ class TAnimEngine;
 class TProject;
 class TSceneSession;
 
+// The dialog's caption for a scene's title (Windows-1252): "<title> — <the
+// design's caption>", or the design's caption alone for a scene without one.
+std::string SceneCaption(const std::string& title);
+// The speed shown beside the slider at a position: "100%".
+std::string SpeedText(int32_t sliderPosition);
+
 class TfmCOnfig : public TConfigFormEvents {
  public:
   // programPath is the program file's full path. An empty packageFolderOverride

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "core/uIniText.h"
@@ -25,6 +26,13 @@ std::string UserConfigFolder(const TSettingsEnv& getEnv) {
   if (auto home = getEnv("HOME"); absolute(home)) return (*home == "/" ? std::string() : *home) + "/.config";
   return {};
 }
+
+// A new settings file takes the system's own line ends; an existing one keeps its own.
+#ifdef _WIN32
+constexpr std::string_view kLineEnd = "\r\n";
+#else
+constexpr std::string_view kLineEnd = "\n";
+#endif
 
 std::optional<std::string> ProcessEnv(const std::string& name) {
   const char* value = std::getenv(name.c_str());
@@ -105,7 +113,7 @@ void WriteSettings(const std::string& settingsPath, const TSettings& settings) {
     auto old = ReadWholeFile(settingsPath, kMaxSettingsBytes);
     if (exists && !old) throw ESettingsWrite("Unable to write to " + settingsPath);
     const std::string current = old ? std::string(old->begin(), old->end()) : std::string();
-    const std::string text = SetIniValue(current, kSettingsSection, key, value);
+    const std::string text = SetIniValue(current, kSettingsSection, key, value, kLineEnd);
     if (!ReplaceFileAtomically(settingsPath, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
       throw ESettingsWrite("Unable to write to " + settingsPath);
   }

@@ -81,7 +81,9 @@ std::string SettingsReadPath(const std::string& programPath);
 TSettings ReadSettings(const std::string& settingsPath, bool musicDefault);
 
 // Writes "Speed", "Stretch", "Proportional", "Sound", "Music" in this order,
-// each as its own replace of the whole file, keeping every other line. A
+// each as its own replace of the whole file, keeping every other line. A new
+// file has the system's line ends (CR LF on Windows, LF elsewhere); an
+// existing file keeps its own. A
 // missing folder on the way to the file is made first (the per-user folder
 // does not exist before the first write). Throws
 // ESettingsWrite("Unable to write to <path>") at the first failure.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <optional>
 
 namespace veldra {
 namespace {
@@ -138,8 +139,22 @@ bool TIniText::ReadBool(std::string_view section, std::string_view key, bool def
   return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key, std::string_view value) {
-  const std::string newLine = std::string(key) + "=" + std::string(value) + "\r\n";
+namespace {
+
+// The text's first line end: CR LF, LF or a lone CR; none when it has one line.
+std::optional<std::string_view> FirstLineEnd(std::string_view text) {
+  const size_t at = text.find_first_of("\r\n");
+  if (at == std::string_view::npos) return std::nullopt;
+  if (text[at] == '\n') return "\n";
+  return at + 1 < text.size() && text[at + 1] == '\n' ? "\r\n" : "\r";
+}
+
+}  // namespace
+
+std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key, std::string_view value,
+                        std::string_view lineEnd) {
+  const std::string eol(FirstLineEnd(text).value_or(lineEnd));
+  const std::string newLine = std::string(key) + "=" + std::string(value) + eol;
   bool inSection = false, sectionSeen = false;
   size_t sectionEnd = std::string_view::npos;  // where a missing key is inserted
   size_t keyStart = std::string_view::npos, keyEnd = 0;
@@ -171,12 +186,12 @@ std::string SetIniValue(std::string_view text, std::string_view section, std::st
   } else if (sectionSeen) {
     std::string_view head = text.substr(0, sectionEnd);
     out.append(head);
-    if (!head.empty() && head.back() != '\n' && head.back() != '\r') out.append("\r\n");
+    if (!head.empty() && head.back() != '\n' && head.back() != '\r') out.append(eol);
     out.append(newLine).append(text.substr(sectionEnd));
   } else {
     out.append(text);
-    if (!out.empty() && out.back() != '\n' && out.back() != '\r') out.append("\r\n");
-    out.append("[").append(section).append("]\r\n").append(newLine);
+    if (!out.empty() && out.back() != '\n' && out.back() != '\r') out.append(eol);
+    out.append("[").append(section).append("]").append(eol).append(newLine);
   }
   return out;
 }

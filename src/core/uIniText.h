@@ -66,6 +66,9 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 // Sets a key in an INI text the way a profile write does: the first matching
 // section and key are updated in place, a missing key is added at the end of its
 // section and a missing section at the end of the text; every other line stays.
-std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key, std::string_view value);
+// Lines written end as the text's first line does, so a file never mixes line
+// ends; a text without a line end takes lineEnd.
+std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key, std::string_view value,
+                        std::string_view lineEnd = "\r\n");
 
 }  // namespace veldra

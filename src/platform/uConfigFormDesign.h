@@ -20,6 +20,7 @@ enum class TControlKind : uint8_t { Slider, Button, DefaultButton, CheckBox };
 enum class TPaintedPart : uint8_t {
   SettingsPanel,       // the white panel under the slider and the check boxes
   SpeedLabel,          // "Speed" above the slider
+  SpeedValue,          // the slider's speed in percent, beside the label
   SettingsSeparator,   // the line above Auto Preview
   ScenePanel,          // the panel of the scene's picture, title and description; takes the focus
   PreviewOuterShadow,  // the preview frame's two shadows...
@@ -29,15 +30,18 @@ enum class TPaintedPart : uint8_t {
   TitleBox,            //
   Title,               // the scene's title, bold
   DescriptionBox,      //
-  Description,         // the scene's description, not wrapped
+  Description,         // the scene's description, wrapped, scrolled when longer than its box
 };
-inline constexpr size_t kPaintedPartCount = 12;
+inline constexpr size_t kPaintedPartCount = 13;
 
 // Where a painted part stands: on the form, or on the scene panel, which a
 // back end may make a window of its own.
 enum class TDesignParent : uint8_t { Form, ScenePanel };
 
-enum class TPaintKind : uint8_t { Box, Text, BoldText, Picture };
+// ValueText is a short text the controller sets, aligned to its rectangle's
+// right edge; ScrollText is read-only text wrapped at word boundaries, with a
+// vertical scroll bar when it is longer than its box.
+enum class TPaintKind : uint8_t { Box, Text, BoldText, Picture, ValueText, ScrollText };
 
 // Pixels at 96 DPI.
 struct TDesignRect {
@@ -63,7 +67,7 @@ struct TPaintedDesign {
   TPaintKind Kind;
   TDesignParent Parent;
   TDesignRect Rect;      // relative to the parent
-  TDesignColour Fill;    // under a box's border, or a picture's colour before it has one
+  TDesignColour Fill;    // under a box's border, a picture's colour before it has one, a scrolled text's ground
   TDesignColour Border;  // a one-pixel line inside the rectangle
   const char* Text;      // a text part's design text, until the scene's replaces it
 };
@@ -129,7 +133,9 @@ inline constexpr TConfigFormDesign kConfigFormDesign = [] {
       }},
       {{
           {P::SettingsPanel, D::Box, kOnForm, kSettingsPanel, kWhite, kLine, nullptr},
-          {P::SpeedLabel, D::Text, kOnForm, OnSettings(33, 6, 60, 13), kNoColour, kNoColour, "Speed"},
+          {P::SpeedLabel, D::Text, kOnForm, OnSettings(7, 6, 44, 13), kNoColour, kNoColour, "Speed"},
+          // Right-aligned with the slider's end.
+          {P::SpeedValue, D::ValueText, kOnForm, OnSettings(51, 6, 42, 13), kNoColour, kNoColour, ""},
           {P::SettingsSeparator, D::Box, kOnForm, OnSettings(5, 158, 89, 1), kLine, kNoColour, nullptr},
           {P::ScenePanel, D::Box, kOnForm, {9, 11, 280, 306}, kForm, kNoColour, nullptr},
           {P::PreviewOuterShadow, D::Box, kOnScene, {10, 7, 259, 197}, kShadow, kOuterShadowBorder, nullptr},
@@ -139,8 +145,10 @@ inline constexpr TConfigFormDesign kConfigFormDesign = [] {
           {P::Preview, D::Picture, kOnScene, {8 + 8, 7 + 8, 243, 180}, kWhite, kNoColour, nullptr},
           {P::TitleBox, D::Box, kOnScene, {8, 210, 259, 17}, kWhite, kLine, nullptr},
           {P::Title, D::BoldText, kOnScene, {11, 212, 257, 13}, kNoColour, kNoColour, "Title"},
-          {P::DescriptionBox, D::Box, kOnScene, {8, 231, 259, 65}, kWhite, kLine, nullptr},
-          {P::Description, D::Text, kOnScene, {12, 233, 251, 54}, kNoColour, kNoColour, "Description"},
+          {P::DescriptionBox, D::Box, kOnScene, {8, 231, 259, 75}, kWhite, kLine, nullptr},
+          // Inside the box's border, its scroll bar along the border's right side;
+          // five lines, down to the scene panel's foot.
+          {P::Description, D::ScrollText, kOnScene, {12, 232, 254, 73}, kWhite, kNoColour, "Description"},
       }},
   };
 }();

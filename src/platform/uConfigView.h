@@ -41,9 +41,14 @@ class TConfigView {
   virtual void SetChecked(TConfigControl box, bool checked) = 0;
   virtual bool Enabled(TConfigControl box) = 0;
   virtual void SetEnabled(TConfigControl box, bool enabled) = 0;
-  // The title and description (not word-wrapped); Windows-1252 text as the scene stores it.
+  // The window's caption, the title and the description (wrapped at word
+  // boundaries, scrolled when longer than its box); Windows-1252 text as the
+  // scene stores it.
+  virtual void SetCaption(const std::string& text) = 0;
   virtual void SetTitle(const std::string& text) = 0;
   virtual void SetDescription(const std::string& text) = 0;
+  // The speed beside the slider (TPaintedPart::SpeedValue), e.g. "100%".
+  virtual void SetSpeedText(const std::string& text) = 0;
   // The preview area shows a copy of the bitmap (kPreviewWidth by
   // kPreviewHeight; alpha is not shown) and repaints at once.
   virtual void ShowPreview(const TBitmap32& bitmap) = 0;

@@ -51,8 +51,10 @@ class TFakeView : public TConfigView {
   void SetChecked(TBox box, bool checked) override { CheckedState[Index(box)] = checked; }
   bool Enabled(TBox box) override { return EnabledState[Index(box)]; }
   void SetEnabled(TBox box, bool enabled) override { EnabledState[Index(box)] = enabled; }
+  void SetCaption(const std::string& text) override { Caption = text; }
   void SetTitle(const std::string& text) override { Title = text; }
   void SetDescription(const std::string& text) override { Description = text; }
+  void SetSpeedText(const std::string& text) override { SpeedText = text; }
   void ShowPreview(const TBitmap32& bitmap) override {
     Shown = bitmap;
     ++ShowCount;
@@ -89,8 +91,10 @@ class TFakeView : public TConfigView {
     all.fill(true);
     return all;
   }();
+  std::string Caption = kConfigFormDesign.Caption;
   std::string Title = "Title";
   std::string Description = "Description";
+  std::string SpeedText;
   TBitmap32 Shown;
   int ShowCount = 0;
   int FocusCount = 0;
@@ -140,10 +144,11 @@ class ConfigDialogTest : public ::testing::Test {
     fs::create_directories(Dir / kUserSettingsFolder);
   }
 
-  void WritePlayer(const TProjectFileData& scene, const std::vector<TPackageEntry>& extra = {}) {
+  // music: the package's header says the scene has music (no piece need be there for the dialog).
+  void WritePlayer(const TProjectFileData& scene, const std::vector<TPackageEntry>& extra = {}, bool music = false) {
     std::vector<TPackageEntry> entries = {{"QVTemp.qvp", WriteProjectFile(scene)}};
     entries.insert(entries.end(), extra.begin(), extra.end());
-    test::WriteFileBytes(Player, test::PlayerWithPackage(WritePackage(entries, false, "", true)));
+    test::WriteFileBytes(Player, test::PlayerWithPackage(WritePackage(entries, music, music ? "song.mid" : "", true)));
   }
 
   // Makes the dialog (on a player holding the scene unless one was written)
@@ -194,6 +199,53 @@ TEST_F(ConfigDialogTest, OpeningShowsTheScenesTextsAndItsPictureScaledToThePrevi
   EXPECT_EQ(View.Shown.Pixel(242, 179), picture.Pixel(4, 3));
 }
 
+// The caption names the scene before the design's caption; a scene without
+// a title leaves the design's caption alone.
+TEST(SceneCaptionTest, NamesTheSceneBeforeTheDesignsCaption) {
+  EXPECT_EQ(SceneCaption("Lake at Dusk"), "Lake at Dusk \x97 Configuration");
+  EXPECT_EQ(SceneCaption(""), "Configuration");
+}
+
+TEST_F(ConfigDialogTest, TheCaptionNamesTheScene) {
+  Open();
+  EXPECT_EQ(View.Caption, "Lac d'\xE9t\xE9 \x97 Configuration");
+}
+
+// The value beside the slider follows it however it moves: the stored speed
+// at opening, the user's slide, Reset, and a change from code.
+TEST_F(ConfigDialogTest, TheSpeedBesideTheSliderFollowsIt) {
+  WriteSettingsText("[Config]\r\nSpeed=45\r\n");
+  Open();
+  EXPECT_EQ(View.SpeedText, "45%");
+  View.UserSlide(20);
+  EXPECT_EQ(View.SpeedText, "500%");
+  View.UserSlide(0);
+  EXPECT_EQ(View.SpeedText, "10%");
+  Dialog->ControlChanged(TBox::Reset);
+  EXPECT_EQ(View.SpeedText, "100%");
+  Dialog->SetSliderPosition(14);
+  EXPECT_EQ(View.SpeedText, "180%");
+}
+
+// Music is disabled for a scene without music and keeps its state, which OK
+// writes; a scene with music leaves it enabled, and the user's click counts.
+TEST_F(ConfigDialogTest, MusicIsDisabledOnlyForASceneWithoutMusic) {
+  for (const bool music : {false, true}) {
+    SCOPED_TRACE(music ? "with music" : "without music");
+    View = TFakeView();
+    fs::remove(Settings);
+    WritePlayer(Scene(), {}, music);
+    Open();
+    EXPECT_EQ(View.Enabled(TBox::Music), music);
+    EXPECT_TRUE(View.Checked(TBox::Music));
+    EXPECT_TRUE(View.Enabled(TBox::Sound));
+    // A window never reports a click on a disabled box; only the enabled one can change.
+    if (View.Enabled(TBox::Music)) View.UserClick(TBox::Music);
+    Dialog->OkClick();
+    EXPECT_NE(ReadText(Settings).find(music ? "Music=0" : "Music=1"), std::string::npos) << ReadText(Settings);
+  }
+}
+
 TEST_F(ConfigDialogTest, WithoutASettingsFileTheDefaultsShowAndOkWritesThem) {
   WritePlayer(Scene());  // the package asks for no music; the dialog's Music box is ticked anyway
   Open();
@@ -207,7 +259,8 @@ TEST_F(ConfigDialogTest, WithoutASettingsFileTheDefaultsShowAndOkWritesThem) {
   EXPECT_EQ(Dialog->Project->Speed, 100);
 
   Dialog->OkClick();
-  EXPECT_EQ(ReadText(Settings), "[Config]\r\nSpeed=100\r\nStretch=1\r\nProportional=0\r\nSound=1\r\nMusic=1\r\n");
+  // A new file, so with this system's line ends.
+  EXPECT_EQ(ReadText(Settings), "[Config]\nSpeed=100\nStretch=1\nProportional=0\nSound=1\nMusic=1\n");
   EXPECT_EQ(View.CloseCount, 1);
   EXPECT_TRUE(Dialog->Closed());
 }
@@ -390,6 +443,15 @@ TEST(ConfigFormDesignTest, ControlsAndPaintedPartsStandWhereTheyBelong) {
   }
   for (const TPaintedDesign& part : d.Painted) EXPECT_TRUE(Inside(ClientRect(part), form));
   EXPECT_TRUE(Inside(PaintedDesign(TPaintedPart::Preview).Rect, PaintedDesign(TPaintedPart::PreviewFrame).Rect));
+  // The description's scrolled box inside its box's border; the speed beside
+  // its label, ending where the slider ends.
+  const TDesignRect box = PaintedDesign(TPaintedPart::DescriptionBox).Rect;
+  EXPECT_TRUE(Inside(PaintedDesign(TPaintedPart::Description).Rect,
+                     {box.Left + 1, box.Top + 1, box.Width - 2, box.Height - 2}));
+  const TDesignRect label = PaintedDesign(TPaintedPart::SpeedLabel).Rect;
+  const TDesignRect value = PaintedDesign(TPaintedPart::SpeedValue).Rect;
+  EXPECT_LE(label.Right(), value.Left);
+  EXPECT_EQ(value.Right(), ControlDesign(TConfigControl::Speed).Rect.Right());
   EXPECT_EQ(kPreviewWidth, 243);
   EXPECT_EQ(kPreviewHeight, 180);
 }
@@ -608,7 +670,9 @@ TEST_F(ConfigDialogTest, APackageFolderThatCannotBeMadeShowsTheErrorAndLeavesThe
   ASSERT_EQ(View.Errors.size(), 1u);
   EXPECT_NE(View.Errors[0].find(Folder), std::string::npos) << View.Errors[0];
   EXPECT_EQ(View.Title, "Title");
+  EXPECT_EQ(View.Caption, "Configuration");
   EXPECT_EQ(View.Slider, 0);
+  EXPECT_EQ(View.SpeedText, "10%");  // what the slider shows
   EXPECT_EQ(View.ShowCount, 0);
   EXPECT_EQ(Dialog->Engine, nullptr);
 

@@ -150,13 +150,15 @@ TEST_F(SettingsTest, ValueSyntax) {
   }
 }
 
+// A new file has this system's line ends: LF here (CR LF on Windows).
 TEST_F(SettingsTest, WritingANewFileGivesTheFiveKeysInOrder) {
   WriteSettings(path, {240, false, true, true, false});
-  EXPECT_EQ(Read(), "[Config]\r\nSpeed=240\r\nStretch=0\r\nProportional=1\r\nSound=1\r\nMusic=0\r\n");
+  EXPECT_EQ(Read(), "[Config]\nSpeed=240\nStretch=0\nProportional=1\nSound=1\nMusic=0\n");
   EXPECT_EQ(ReadSettings(path, true), (TSettings{240, false, true, true, false}));
   EXPECT_EQ(Names(), std::vector<std::string>{"Lake.ini"});  // no temporary file is left behind
 }
 
+// An existing file keeps its own line ends (CR LF here).
 TEST_F(SettingsTest, WritingKeepsOtherSectionsAndKeys) {
   Write(
       "; written by hand\r\n"

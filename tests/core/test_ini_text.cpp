@@ -166,10 +166,22 @@ TEST(SetIniValue, UpdatesInPlaceAndKeepsEveryOtherLine) {
        "[Config]\r\nSpeed=V\r\nSpeed=2\r\n[Config]\r\nSpeed=3\r\n"},
       {"a comment or a key before any section is not the key", "Speed=1\r\n[Config]\r\n;Speed=2\r\n", "Config", "Speed",
        "Speed=1\r\n[Config]\r\nSpeed=V\r\n;Speed=2\r\n"},
-      {"LF-only text keeps its other lines", "[Config]\nSpeed=1\nStretch=0\n", "Config", "Stretch",
-       "[Config]\nSpeed=1\nStretch=V\r\n"},
+      {"LF-only text keeps its line ends", "[Config]\nSpeed=1\nStretch=0\n", "Config", "Stretch",
+       "[Config]\nSpeed=1\nStretch=V\n"},
+      {"LF-only text gains a section with LF", "[Other]\nk=v", "Config", "Speed", "[Other]\nk=v\n[Config]\nSpeed=V\n"},
+      {"the first line's end wins over later ones", "[Config]\nSpeed=1\r\n", "Config", "Music",
+       "[Config]\nSpeed=1\r\nMusic=V\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(SetIniValue(c.Before, c.Section, c.Key, "V"), c.After) << c.Name;
+}
+
+// A text without a line end of its own takes the one asked for; one with a
+// line end keeps it, whatever is asked.
+TEST(SetIniValue, ATextWithoutLineEndsTakesTheGivenOne) {
+  EXPECT_EQ(SetIniValue("", "Config", "Speed", "V", "\n"), "[Config]\nSpeed=V\n");
+  EXPECT_EQ(SetIniValue("; note", "Config", "Speed", "V", "\n"), "; note\n[Config]\nSpeed=V\n");
+  EXPECT_EQ(SetIniValue("[Config]\r\nSpeed=1\r\n", "Config", "Sound", "V", "\n"), "[Config]\r\nSpeed=1\r\nSound=V\r\n");
+  EXPECT_EQ(SetIniValue("", "Config", "Speed", "V"), "[Config]\r\nSpeed=V\r\n");
 }
 
 TEST(SetIniValue, WrittenValuesReadBack) {

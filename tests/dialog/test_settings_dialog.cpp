@@ -1,17 +1,21 @@
 // The settings dialog on GTK, end to end on a private Xvfb screen, opened as
 // a user does (`veldra-player SCENE /c`): the painted layout read back at the
-// design's places and colours, the live preview, OK writing the five keys in
-// order, Cancel and the close button writing nothing, no unpacked file left,
-// and the player's fallback when the dialog is not installed.
+// design's places and colours, the caption naming the scene, the description
+// wrapped and scrolled, the speed beside the slider, Music for scenes with
+// music only, the live preview, OK writing the five keys in order, Cancel and
+// the close button writing nothing, no unpacked file left, and the player's
+// fallback when the dialog is not installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -76,6 +80,44 @@ bool Near(uint32_t a, uint32_t b) {
   return true;
 }
 
+// Client pixels, right and bottom outside.
+struct TRect {
+  int Left, Top, Right, Bottom;
+};
+// The speed beside the slider and the description's scrolled box.
+constexpr TRect kSpeedValue = {339, 25, 382, 38};
+constexpr TRect kDescription = {21, 243, 275, 316};
+
+int DarkPixels(const TBitmap32& shot, const TRect& r) {
+  int n = 0;
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x) n += (shot.Pixel(x, y) & 0xFF) < 0x80;
+  return n;
+}
+
+int NonWhitePixels(const TBitmap32& shot, const TRect& r) {
+  int n = 0;
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x) n += (shot.Pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+  return n;
+}
+
+// The lowest green channel in the rectangle: how dark its text is.
+int DarkestChannel(const TBitmap32& shot, const TRect& r) {
+  int darkest = 0xFF;
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x) darkest = std::min(darkest, static_cast<int>(shot.Pixel(x, y) >> 8 & 0xFF));
+  return darkest;
+}
+
+int Differences(const TBitmap32& a, const TBitmap32& b, const TRect& r) {
+  if (a.Empty() || b.Empty()) return -1;
+  int n = 0;
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x) n += (a.Pixel(x, y) & 0xFFFFFF) != (b.Pixel(x, y) & 0xFFFFFF);
+  return n;
+}
+
 class TSettingsDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -101,6 +143,17 @@ class TSettingsDialogTest : public ::testing::Test {
     std::fputs("[Scene]\nPicture=pic.png\nTitle=Blue Hour\nDescription=Nothing moves.\n", ini);
     std::fclose(ini);
     ASSERT_EQ(RunToEnd({VELDRA_TOOL_PATH, "pack", scene, "-o", Dir + "/Blue.scn"}), 0);
+  }
+
+  // The same scene with another description.
+  std::string PackWithDescription(const std::string& name, const std::string& description) {
+    const std::string scene = Dir + "/scene";
+    std::FILE* ini = std::fopen((scene + "/scene.ini").c_str(), "w");
+    std::fputs(("[Scene]\nPicture=pic.png\nTitle=Blue Hour\nDescription=" + description + "\n").c_str(), ini);
+    std::fclose(ini);
+    const std::string out = Dir + "/" + name;
+    EXPECT_EQ(RunToEnd({VELDRA_TOOL_PATH, "pack", scene, "-o", out}), 0);
+    return out;
   }
 
   void TearDown() override {
@@ -142,7 +195,7 @@ class TSettingsDialogTest : public ::testing::Test {
     Dialog = Spawn({VELDRA_PLAYER_PATH, scene, how}, Dir + "/dialog.log");
     const auto end = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < end) {
-      RunToEnd({"sh", "-c", "xdotool search --onlyvisible --name '^Configuration$' | head -1"}, Dir + "/window");
+      RunToEnd({"sh", "-c", "xdotool search --onlyvisible --name 'Configuration$' | head -1"}, Dir + "/window");
       Window = ReadText(Dir + "/window");
       while (!Window.empty() && Window.back() == '\n') Window.pop_back();
       if (!Window.empty()) return;
@@ -176,14 +229,34 @@ class TSettingsDialogTest : public ::testing::Test {
           << entry.path();
   }
 
+  // The window's caption.
+  std::string Caption() {
+    RunToEnd({"xdotool", "getwindowname", Window}, Dir + "/caption");
+    std::string caption = ReadText(Dir + "/caption");
+    while (!caption.empty() && caption.back() == '\n') caption.pop_back();
+    return caption;
+  }
+
+  // Presses the mouse button at (x, y) of the client area, moves to (toX, y) and
+  // calls during() before it lets go.
+  void Drag(int x, int y, int toX, const std::function<void()>& during) {
+    const std::string window = Window;
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "mousedown",
+                        "1", "mousemove", "--window", window, std::to_string(toX), std::to_string(y)}),
+              0);
+    std::this_thread::sleep_for(300ms);
+    during();
+    ASSERT_EQ(RunToEnd({"xdotool", "mouseup", "1"}), 0);
+    std::this_thread::sleep_for(300ms);
+  }
+
   // The settings file wherever the player keeps it: beside the program, or
-  // in the user's configuration folder. Empty when there is none.
+  // in the user's configuration folder. Empty when there is none. A new
+  // file has this system's line ends, LF.
   std::string SettingsText(const std::string& stem) {
     std::string found;
     for (const std::string& path : {Dir + "/" + stem + ".ini", Dir + "/config/veldra/" + stem + ".ini"})
       if (fs::exists(path)) found += ReadText(path);
-    // Written with Windows line ends, as the system's profile functions write it.
-    std::erase(found, '\r');
     return found;
   }
 
@@ -196,6 +269,7 @@ class TSettingsDialogTest : public ::testing::Test {
 
 TEST_F(TSettingsDialogTest, LayoutShowsTheDesignsColoursAtTheirPlaces) {
   Open(Dir + "/Blue.scn");
+  EXPECT_EQ(Caption(), "Blue Hour \u2014 Configuration");
   const TBitmap32 shot = Shot();
   ASSERT_EQ(shot.Width(), 397);
   ASSERT_EQ(shot.Height(), 322);
@@ -219,7 +293,7 @@ TEST_F(TSettingsDialogTest, LayoutShowsTheDesignsColoursAtTheirPlaces) {
       {"title box border", 150, 221, line},
       {"title box", 270, 223, 0xFFFFFF},
       {"description box border", 150, 242, line},
-      {"description box, bottom", 150, 306, line},
+      {"description box, bottom", 150, 316, line},
       {"description box", 270, 300, 0xFFFFFF},
       {"settings panel's border, left", 289, 100, line},
       {"settings panel's border, right", 387, 100, line},
@@ -239,8 +313,89 @@ TEST_F(TSettingsDialogTest, LayoutShowsTheDesignsColoursAtTheirPlaces) {
   for (int x = 20; x < 120; ++x)
     for (int y = 223; y < 236; ++y) dark += (shot.Pixel(x, y) & 0xFF) < 0x60;
   EXPECT_GT(dark, 20);
+  // The speed stands beside "Speed", right-aligned with the slider's end.
+  EXPECT_GT(DarkPixels(shot, kSpeedValue), 20);
   Click(337, 292);  // Cancel
   ExpectEnded();
+}
+
+// The description wraps at the width of its box and scrolls: a short one is a
+// line without a scroll bar, the demo's fits its box's lines without one, and
+// a long one fills the box and has a bar.
+TEST_F(TSettingsDialogTest, TheDescriptionWrapsAndScrollsWhenLong) {
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "ripples under a pale sky ";
+  fs::copy_file(VELDRA_DEMO_SCENE, Dir + "/Lake.scn");
+  struct TCase {
+    std::string Program;
+    int MinLines, MaxLines;  // rows of text seen
+    bool Bar;
+  };
+  const TCase cases[] = {{Dir + "/Blue.scn", 1, 1, false},
+                         {Dir + "/Lake.scn", 4, 5, false},
+                         {PackWithDescription("Long.scn", words), 5, 6, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Program);
+    Open(c.Program);
+    const TBitmap32 shot = Shot();
+    // The bar is the strip along the box's right side, inside its border.
+    const TRect bar = {kDescription.Right - 10, kDescription.Top + 2, kDescription.Right - 2, kDescription.Bottom - 2};
+    EXPECT_EQ(NonWhitePixels(shot, bar) > 40, c.Bar) << NonWhitePixels(shot, bar);
+    // Rows of text, counted as runs of rows holding dark pixels, left of the bar.
+    int lines = 0;
+    bool inLine = false;
+    for (int y = kDescription.Top; y < kDescription.Bottom; ++y) {
+      const bool dark = DarkPixels(shot, {kDescription.Left, y, bar.Left - 2, y + 1}) > 0;
+      lines += dark && !inLine;
+      inLine = dark;
+    }
+    EXPECT_GE(lines, c.MinLines);
+    EXPECT_LE(lines, c.MaxLines);
+    Click(337, 292);
+    ExpectEnded();
+  }
+}
+
+// The speed beside the slider changes while the thumb is dragged, before
+// the button is let go, and OK writes the speed it came to.
+TEST_F(TSettingsDialogTest, TheSpeedBesideTheSliderFollowsADrag) {
+  Open(Dir + "/Blue.scn");
+  const TBitmap32 before = Shot("before.png");
+  ASSERT_GT(DarkPixels(before, kSpeedValue), 20);
+  TBitmap32 during;
+  Drag(338, 54, 300, [&] { during = Shot("during.png"); });
+  EXPECT_GT(Differences(before, during, kSpeedValue), 10) << "the value stood still during the drag";
+  EXPECT_GT(DarkPixels(during, kSpeedValue), 20);
+  Click(337, 262);  // OK
+  ExpectEnded();
+  const std::string text = SettingsText("Blue");
+  EXPECT_EQ(text.find("Speed=100\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Speed="), std::string::npos) << text;
+}
+
+// Music is greyed out for a scene without music, and a click on it changes
+// nothing; a scene with music (the demo's) lets it be switched off.
+TEST_F(TSettingsDialogTest, MusicIsInsensitiveForASceneWithoutMusic) {
+  fs::copy_file(VELDRA_DEMO_SCENE, Dir + "/Lake.scn");
+  for (const std::string stem : {"Blue", "Lake"}) {
+    SCOPED_TRACE(stem);
+    const bool music = stem == "Lake";
+    Open(Dir + "/" + stem + ".scn");
+    const TBitmap32 shot = Shot();
+    // The labels' darkest pixels: Sound's in the text colour, Music's greyed when insensitive.
+    const int sound = DarkestChannel(shot, {312, 137, 386, 153}),
+              musicLabel = DarkestChannel(shot, {312, 155, 386, 171});
+    EXPECT_LT(sound, 0x60);
+    if (music) {
+      EXPECT_LT(musicLabel, 0x60);
+    } else {
+      EXPECT_GT(musicLabel, 0x80) << "Music is drawn as sensitive";
+    }
+    Click(300, 162);  // Music
+    Click(337, 262);  // OK
+    ExpectEnded();
+    EXPECT_NE(SettingsText(stem).find(music ? "Music=0\n" : "Music=1\n"), std::string::npos) << SettingsText(stem);
+  }
 }
 
 TEST_F(TSettingsDialogTest, OkWritesTheFiveKeysInOrder) {

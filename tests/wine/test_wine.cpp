@@ -31,6 +31,7 @@
 
 #include "core/uBitmap32.h"
 #include "core/uByteWriter.h"
+#include "core/uMath.h"
 #include "core/uVersion.h"
 #include "platform/uFileSys.h"
 #include "support/process.h"
@@ -1250,7 +1251,8 @@ TEST_F(TWineTest, ImportsOnlySystemLibrariesAndCarriesItsVersion) {
 // (client pixels: left, top, right, bottom; the check boxes' width and height
 // are ours, the form gives only their places).
 constexpr int kScenePanelId = 100, kSliderId = 101, kResetId = 102, kStretchId = 103, kProportionalId = 104,
-              kSoundId = 105, kMusicId = 106, kAutoPreviewId = 107, kOkId = 1, kCancelId = 2;
+              kSoundId = 105, kMusicId = 106, kAutoPreviewId = 107, kOkId = 1, kCancelId = 2, kSpeedValueId = 122,
+              kDescriptionId = 132;
 struct TDesign {
   int Id;
   const char* Class;
@@ -1268,7 +1270,14 @@ const std::vector<TDesign> kDialogDesign = {
     {kAutoPreviewId, "Button", 296, 185, 386, 202, "Auto Preview"},
     {kOkId, "Button", 300, 250, 375, 275, "OK"},
     {kCancelId, "Button", 300, 280, 375, 305, "Cancel"},
+    // The texts of LaysOutTheFormAt96Dpi's scene: its speed and its description.
+    {kSpeedValueId, "Static", 340, 25, 382, 38, "100%"},
+    {kDescriptionId, "Edit", 21, 243, 275, 316, "A still lake"},
 };
+// The description's edit box: read-only, several lines, a vertical scroll bar
+// and no horizontal scrolling, so its lines wrap at the box's width.
+constexpr uint32_t kEsMultiline = 0x0004, kEsAutoHScroll = 0x0080, kEsReadOnly = 0x0800, kVScroll = 0x00200000,
+                   kHScroll = 0x00100000;
 // The preview's top left in the client area: the scene panel (9, 11) + the preview frame (8, 7) + (8, 8).
 constexpr int kPreviewLeft = 25, kPreviewTop = 26;
 constexpr uint32_t kMinimizeBox = 0x00020000, kMaximizeBox = 0x00010000, kExAppWindow = 0x00040000;
@@ -1356,7 +1365,7 @@ TEST_F(TWineDialogTest, LaysOutTheFormAt96Dpi) {
   pid_t dialog = 0;
   const std::optional<TWindowInfo> w = OpenDialog({program, "/c"}, dialog);
   ASSERT_TRUE(w);
-  EXPECT_EQ(w->Title, "Configuration");
+  EXPECT_EQ(w->Title, "Wine Check Layout.scr \u2014 Configuration");
   EXPECT_EQ(std::vector<int>({w->ClientWidth, w->ClientHeight}), std::vector<int>({397, 322}));
   EXPECT_TRUE(w->Style & kCaption);
   EXPECT_FALSE(w->Style & (kThickFrame | kMinimizeBox | kMaximizeBox)) << "a fixed dialog frame";
@@ -1402,7 +1411,8 @@ TEST_F(TWineDialogTest, LaysOutTheFormAt96Dpi) {
       {"title box border", 109, 221, 0xD0D0D0},
       {"title box", 270, 223, 0xFFFFFF},
       {"description box border", 109, 242, 0xD0D0D0},
-      {"description box", 270, 300, 0xFFFFFF},
+      {"description box, left of its text", 19, 300, 0xFFFFFF},
+      {"description, under its line", 200, 300, 0xFFFFFF},
       {"settings panel border, left", 289, 100, 0xD0D0D0},
       {"settings panel border, bottom", 340, 208, 0xD0D0D0},
       {"settings panel", 292, 30, 0xFFFFFF},
@@ -1414,7 +1424,11 @@ TEST_F(TWineDialogTest, LaysOutTheFormAt96Dpi) {
     EXPECT_EQ(Screen.Pixel(w->OriginX + p.X, w->OriginY + p.Y) & 0xFFFFFF, p.Color) << p.What;
   // The scene's title (bold) and description are written in their boxes.
   EXPECT_GT(TextHeight(Screen, w->OriginX + 20, w->OriginY + 222, w->OriginX + 270, w->OriginY + 237), 6);
-  EXPECT_GT(TextHeight(Screen, w->OriginX + 21, w->OriginY + 244, w->OriginX + 270, w->OriginY + 300), 6);
+  // Left of the description's scroll bar, whose arrows are dark too.
+  EXPECT_GT(TextHeight(Screen, w->OriginX + 21, w->OriginY + 244, w->OriginX + 250, w->OriginY + 300), 6);
+  const uint32_t description = controls.at(kDescriptionId).Style;
+  EXPECT_EQ(description & (kEsMultiline | kEsReadOnly | kVScroll), kEsMultiline | kEsReadOnly | kVScroll);
+  EXPECT_EQ(description & (kEsAutoHScroll | kHScroll), 0u) << "the description would not wrap";
 
   // Tab walks the controls in reading order, from the slider round to it again.
   std::vector<int> focus;
@@ -1422,11 +1436,80 @@ TEST_F(TWineDialogTest, LaysOutTheFormAt96Dpi) {
     focus.push_back(Controls(w->Handle).empty() ? 0 : LastFocus);
     ASSERT_EQ(RunToEnd({"xdotool", "key", "Tab"}), 0);
   }
-  EXPECT_EQ(focus, std::vector<int>({kSliderId, kResetId, kStretchId, kProportionalId, kSoundId, kMusicId,
-                                     kAutoPreviewId, kOkId, kCancelId, kSliderId}));
+  // Music is disabled (the scene has no music), so Tab passes it by.
+  EXPECT_EQ(focus, std::vector<int>({kSliderId, kResetId, kStretchId, kProportionalId, kSoundId, kAutoPreviewId, kOkId,
+                                     kCancelId, kSliderId, kResetId}));
   ASSERT_EQ(RunToEnd({"xdotool", "key", "Escape"}), 0);
   EXPECT_EQ(WaitExit(dialog, 20s), std::optional<int>(0));
   EXPECT_FALSE(PackageFolderExists(program));
+}
+
+// A long description wraps onto the box's lines and its scroll bar gets a
+// thumb; the demo's fits the box without one. The speed beside the slider
+// follows it; Music is disabled for a scene without music only.
+TEST_F(TWineDialogTest, DescriptionWrapsSpeedShowsAndMusicFollowsTheScene) {
+  StartXvfb();
+  std::string words;
+  for (int i = 0; i < 30; ++i) words += "ripples under a pale sky ";
+  words.pop_back();
+  const std::string demo = Dir + "/Lake.scr";
+  ASSERT_EQ(RunToEnd({VELDRA_TOOL_PATH, "pack", VELDRA_DEMO_SCENE_DIR, "-o", demo, "--player", VELDRA_WIN_PLAYER}), 0);
+  struct TCase {
+    std::string Program;
+    std::string Description;  // empty: not compared
+    bool Music;
+    int MinHeight, MaxHeight;  // of the rows of text left of the scroll bar
+  };
+  const TCase cases[] = {
+      {MakeScene({.Name = "Silent.scr", .Ini = "Description=" + words + "\n"}), words, false, 50, 70},
+      {MakeScene({.Name = "Tuneful.scr",
+                  .Ini = "Description=A still lake\n[Music]\nFile=theme.wav\nPlay=1\n",
+                  .Files = {{"theme.wav", ToneWave(6000, 330, 1.0)}}}),
+       "A still lake", true, 6, 13},
+      {demo, "", true, 40, 70},
+  };
+  std::vector<TBitmap32> bars;
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.Program);
+    pid_t dialog = 0;
+    const std::optional<TWindowInfo> w = OpenDialog({t.Program, "/c"}, dialog);
+    ASSERT_TRUE(w);
+    const std::map<int, TControlInfo> c = LastControls;
+    EXPECT_EQ(c.at(kMusicId).Enabled, t.Music);
+    EXPECT_TRUE(c.at(kMusicId).Checked);
+    EXPECT_TRUE(c.at(kSoundId).Enabled);
+    EXPECT_EQ(c.at(kSpeedValueId).Text, "100%");
+    if (!t.Description.empty()) {
+      EXPECT_EQ(c.at(kDescriptionId).Text, t.Description);
+    }
+    std::this_thread::sleep_for(500ms);
+    const TBitmap32 screen = Screenshot();
+    const TControlInfo& text = c.at(kDescriptionId);
+    const int height = TextHeight(screen, w->OriginX + text.Left, w->OriginY + text.Top, w->OriginX + text.Right - 20,
+                                  w->OriginY + text.Bottom);
+    EXPECT_GE(height, t.MinHeight);
+    EXPECT_LE(height, t.MaxHeight);
+    bars.push_back(Crop(screen, w->OriginX + text.Right - 18, w->OriginY + text.Top, 16, text.Bottom - text.Top));
+
+    // A click right of the slider's thumb moves it a page; the value follows.
+    const TControlInfo& slider = c.at(kSliderId);
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", std::to_string(w->OriginX + (slider.Left + 3 * slider.Right) / 4),
+                        std::to_string(w->OriginY + (slider.Top + slider.Bottom) / 2), "click", "1"}),
+              0);
+    ASSERT_TRUE(
+        WaitForControls(w->Handle, [](const auto& now) { return !now.at(kSliderId).Slider.starts_with("10,"); }));
+    const int position = std::stoi(LastControls.at(kSliderId).Slider);
+    EXPECT_EQ(LastControls.at(kSpeedValueId).Text, std::to_string(SpeedTableValue(position)) + "%");
+    // Esc cancels even while the description has the focus.
+    ClickControl(*w, text);
+    ASSERT_TRUE(WaitForControls(w->Handle, [&](const auto&) { return LastFocus == kDescriptionId; }));
+    ASSERT_EQ(RunToEnd({"xdotool", "key", "Escape"}), 0);
+    EXPECT_EQ(WaitExit(dialog, 20s), std::optional<int>(0));
+  }
+  // The long text's scroll bar has a thumb the one-line text's lacks; the demo's has none either.
+  ASSERT_EQ(bars.size(), 3u);
+  EXPECT_GT(Differences(bars[0], bars[1]), 20);
+  EXPECT_EQ(Differences(bars[2], bars[1]), 0) << "the demo's description does not fit its box";
 }
 
 TEST_F(TWineDialogTest, OkAndEnterWriteTheFiveKeysInOrder) {
@@ -1482,7 +1565,10 @@ TEST_F(TWineDialogTest, OkThatCannotWriteSaysSoAndStaysOpen) {
 
 TEST_F(TWineDialogTest, CancelCloseBoxEscAndAltF4WriteNothing) {
   StartXvfb();
-  const std::string program = MakeScene({.Name = "Keep.scr"});
+  // With music, so that Music can be switched too.
+  const std::string program = MakeScene({.Name = "Keep.scr",
+                                         .Ini = "[Music]\nFile=theme.wav\nPlay=1\n",
+                                         .Files = {{"theme.wav", ToneWave(6000, 330, 1.0)}}});
   const std::string settings = Dir + "/Keep.ini";
   // A comment, a speed outside the table, Stretch off and another section, in mixed line ends.
   const std::string before = "; mine\r\n[Config]\r\nSpeed=250\r\nStretch=0\r\n\r\n[Other]\nKey=value\n";

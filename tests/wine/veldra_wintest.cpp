@@ -174,6 +174,15 @@ BOOL CALLBACK ListWindow(HWND window, LPARAM) {
   return TRUE;
 }
 
+// A control's text as the control itself holds it: an edit box keeps its own,
+// which the text another process reads of a window does not show.
+std::wstring ControlText(HWND control) {
+  wchar_t buf[2048] = {};
+  DWORD_PTR copied = 0;
+  ::SendMessageTimeoutW(control, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 2000, &copied);
+  return buf;
+}
+
 BOOL CALLBACK ListControl(HWND control, LPARAM parent) {
   wchar_t className[128] = {};
   ::GetClassNameW(control, className, 128);
@@ -191,7 +200,7 @@ BOOL CALLBACK ListControl(HWND control, LPARAM parent) {
               ::GetDlgCtrlID(control), Utf8(className).c_str(), r.left, r.top, r.right, r.bottom,
               static_cast<unsigned long>(::GetWindowLongW(control, GWL_STYLE)), ::IsWindowEnabled(control) ? 1 : 0,
               ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0, slider.c_str(),
-              Utf8(WindowText(control)).c_str());
+              Utf8(ControlText(control)).c_str());
   return TRUE;
 }
 

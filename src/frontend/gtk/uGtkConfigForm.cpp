@@ -1,7 +1,8 @@
 // The settings dialog's window on GTK 3. The controls are GTK's own, placed
-// at their design rectangles; every painted part is drawn on one canvas under
-// them, so each colour sits exactly where the design puts it. GTK draws at 96
-// DPI here, so design pixels are drawn as they are.
+// at their design rectangles; the painted parts are drawn on one canvas under
+// them, so each colour sits exactly where the design puts it, except the
+// speed's value (a label) and the description (a scrolled text view). GTK
+// draws at 96 DPI here, so design pixels are drawn as they are.
 #include "frontend/gtk/uGtkConfigForm.h"
 
 #include <gtk/gtk.h>
@@ -37,7 +38,9 @@ std::string Style() {
          std::to_string(kDesign.SliderThumb) + "px; margin: -7px 0; }\n" +
          "scale marks, scale mark { margin: 0; min-height: 0; }\n"
          "scale mark indicator { min-height: 3px; }\n"
-         "label { padding: 0; }\n";
+         "label { padding: 0; }\n"
+         "textview, textview text { background-color: " +
+         rgb(PaintedDesign(TPaintedPart::Description).Fill) + "; }\n";
 }
 
 void SetColour(cairo_t* cr, TDesignColour c) {
@@ -89,6 +92,24 @@ bool IsFormLabel(const TPaintedDesign& part) {
   return part.Kind == TPaintKind::Text && part.Parent == TDesignParent::Form;
 }
 
+// A text wrapped at word boundaries (within a word only when the word alone
+// is wider than the box) in a box that scrolls when the text is longer. The
+// scroll bar is a real one, not an overlay that shows only under the pointer,
+// so a longer text is seen to be longer.
+GtkWidget* MakeScrollText(GtkWidget* fixed, const TDesignRect& r, GtkWidget*& textView) {
+  GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroller), false);
+  textView = gtk_text_view_new();
+  gtk_text_view_set_editable(GTK_TEXT_VIEW(textView), false);
+  gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(textView), false);
+  gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(textView), GTK_WRAP_WORD_CHAR);
+  // Not in the Tab order, which is the design's controls'; the wheel and the bar still scroll it.
+  gtk_widget_set_can_focus(textView, false);
+  gtk_container_add(GTK_CONTAINER(scroller), textView);
+  return Place(fixed, scroller, r);
+}
+
 }  // namespace
 
 TGtkConfigForm::TGtkConfigForm() {
@@ -118,13 +139,21 @@ TGtkConfigForm::TGtkConfigForm() {
   Fill(cr, {0, 0, kPreviewWidth, kPreviewHeight}, PaintedDesign(TPaintedPart::Preview).Fill);
   cairo_destroy(cr);
 
-  // The form's own texts are labels, in the toolkit's colour for labels.
+  // The form's own texts are labels, in the toolkit's colour for labels; the
+  // value beside the slider is one too, set by the controller.
   for (const TPaintedDesign& part : kDesign.Painted)
     if (IsFormLabel(part)) {
       GtkWidget* label = gtk_label_new(part.Text);
       gtk_widget_set_halign(label, GTK_ALIGN_START);
       gtk_widget_set_valign(label, GTK_ALIGN_START);
       gtk_fixed_put(GTK_FIXED(fixed), label, part.Rect.Left, part.Rect.Top);
+    } else if (part.Kind == TPaintKind::ValueText) {
+      FSpeedValue = Place(fixed, gtk_label_new(part.Text), ClientRect(part));
+      gtk_label_set_xalign(GTK_LABEL(FSpeedValue), 1);
+      gtk_label_set_yalign(GTK_LABEL(FSpeedValue), 0);
+    } else if (part.Kind == TPaintKind::ScrollText) {
+      MakeScrollText(fixed, ClientRect(part), FDescription);
+      SetDescriptionUtf8(part.Text);
     }
   for (const TControlDesign& d : kDesign.Controls)
     FControls[static_cast<size_t>(d.Role)] = Place(fixed, MakeControl(d), d.Rect);
@@ -188,15 +217,22 @@ void TGtkConfigForm::SetTitle(const std::string& text) {
   QueueTextRedraw();
 }
 
-void TGtkConfigForm::SetDescription(const std::string& text) {
-  FDescription = Win1252ToUtf8(text);
-  QueueTextRedraw();
+void TGtkConfigForm::SetDescription(const std::string& text) { SetDescriptionUtf8(Win1252ToUtf8(text)); }
+
+void TGtkConfigForm::SetDescriptionUtf8(const std::string& text) {
+  gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(FDescription)), text.c_str(),
+                           static_cast<int>(text.size()));
 }
+
+void TGtkConfigForm::SetCaption(const std::string& text) {
+  gtk_window_set_title(GTK_WINDOW(FWindow), Win1252ToUtf8(text).c_str());
+}
+
+void TGtkConfigForm::SetSpeedText(const std::string& text) { gtk_label_set_text(GTK_LABEL(FSpeedValue), text.c_str()); }
 
 void TGtkConfigForm::QueueTextRedraw() {
   const TDesignRect title = ClientRect(PaintedDesign(TPaintedPart::TitleBox));
-  const TDesignRect description = ClientRect(PaintedDesign(TPaintedPart::DescriptionBox));
-  gtk_widget_queue_draw_area(FCanvas, title.Left, title.Top, title.Width, description.Bottom() - title.Top);
+  gtk_widget_queue_draw_area(FCanvas, title.Left, title.Top, title.Width, title.Height);
 }
 
 void TGtkConfigForm::ShowPreview(const TBitmap32& bitmap) {
@@ -309,8 +345,11 @@ void TGtkConfigForm::Paint(cairo_t* cr) {
       case TPaintKind::Text:
       case TPaintKind::BoldText:
         if (IsFormLabel(part)) break;
-        Text(cr, part.Role == TPaintedPart::Title ? FTitle : FDescription, r, part.Kind == TPaintKind::BoldText);
+        Text(cr, FTitle, r, part.Kind == TPaintKind::BoldText);
         break;
+      case TPaintKind::ValueText:
+      case TPaintKind::ScrollText:
+        break;  // widgets of their own
       case TPaintKind::Picture:
         cairo_set_source_surface(cr, FPreview, r.Left, r.Top);
         cairo_rectangle(cr, r.Left, r.Top, r.Width, r.Height);

@@ -1,6 +1,7 @@
 // The settings dialog's window on GTK 3, built from the dialog's design
 // (platform/uConfigFormDesign.h): the controls at their places, the painted
-// parts on one canvas under them, and the preview timer. The form holds the
+// parts on one canvas under them (the speed's value a label and the
+// description a scrolled text view of their own), and the preview timer. The form holds the
 // controls' state and carries out the controller's calls (TConfigView); the
 // user's actions go out through TConfigFormEvents, and changes made by calls
 // raise no event, so whoever drives the form decides what follows a change.
@@ -36,9 +37,12 @@ class TGtkConfigForm : public TConfigView {
   void SetChecked(TConfigControl box, bool checked) override;
   bool Enabled(TConfigControl box) override;
   void SetEnabled(TConfigControl box, bool enabled) override;
-  // Windows-1252 texts, shown in UTF-8, drawn clipped to their labels and not wrapped.
+  // Windows-1252 texts, shown in UTF-8: the title drawn clipped to its
+  // label, the description wrapped in a box that scrolls.
+  void SetCaption(const std::string& text) override;
   void SetTitle(const std::string& text) override;
   void SetDescription(const std::string& text) override;
+  void SetSpeedText(const std::string& text) override;
   void ShowPreview(const TBitmap32& bitmap) override;
   void FocusScenePanel() override;
   // Input and painting go before the timer.
@@ -65,6 +69,7 @@ class TGtkConfigForm : public TConfigView {
   void Report(GtkWidget* widget);
   void Paint(cairo_t* cr);
   void QueueTextRedraw();
+  void SetDescriptionUtf8(const std::string& text);
 
   TConfigFormEvents* FEvents = nullptr;
   GtkWidget* FWindow = nullptr;
@@ -72,7 +77,8 @@ class TGtkConfigForm : public TConfigView {
   std::array<GtkWidget*, kConfigControlCount> FControls{};
   cairo_surface_t* FPreview = nullptr;
   std::string FTitle = PaintedDesign(TPaintedPart::Title).Text;
-  std::string FDescription = PaintedDesign(TPaintedPart::Description).Text;
+  GtkWidget* FDescription = nullptr;  // the text view inside the description's scrolled box
+  GtkWidget* FSpeedValue = nullptr;
   int32_t FSliderPosition = 0;
   // Calls change controls without raising events while this is above zero.
   int FQuiet = 0;

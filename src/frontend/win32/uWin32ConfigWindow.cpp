@@ -23,12 +23,48 @@ constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDRE
 constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
 
 // The controls' ids: the dialog manager's own for OK and Cancel (Enter and
-// Esc press them), the others in design order after the scene panel's.
-constexpr int kScenePanelId = 100;
+// Esc press them), the others in design order after the scene panel's; the
+// painted parts that are windows (the speed value, the description) by part.
+constexpr int kScenePanelId = 100, kFirstPartId = 120;
 int ControlId(TConfigControl role) {
   if (role == TConfigControl::Ok) return IDOK;
   if (role == TConfigControl::Cancel) return IDCANCEL;
   return kScenePanelId + 1 + static_cast<int>(role);
+}
+
+HMENU PartId(TPaintedPart part) {
+  return reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstPartId + static_cast<int>(part)));
+}
+
+// The parts a window shows through a control of the system's: the value
+// beside the slider a static text, the description a read-only edit box
+// that wraps at word boundaries and scrolls.
+bool IsPartWindow(const TPaintedDesign& part) {
+  return part.Kind == TPaintKind::ValueText || part.Kind == TPaintKind::ScrollText;
+}
+
+// The description's edit box as the dialog manager sees it: a multi-line
+// edit box asks for every key, so Enter and Esc would stop at it instead of
+// pressing OK and Cancel; it keeps the arrows and the characters it reads.
+LRESULT CALLBACK DescriptionProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto original = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  const LRESULT result = ::CallWindowProcW(original, window, message, wParam, lParam);
+  return message == WM_GETDLGCODE ? result & ~static_cast<LRESULT>(DLGC_WANTALLKEYS) : result;
+}
+
+// Line breaks as an edit box shows them: CR LF.
+std::wstring WithCrLf(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;  // its LF adds both
+    if (c == L'\r' || c == L'\n')
+      out += L"\r\n";
+    else
+      out += c;
+  }
+  return out;
 }
 
 struct TControlClass {
@@ -129,9 +165,7 @@ void Label(HDC dc, const std::wstring& text, RECT r, HFONT font) {
 }  // namespace
 
 TWin32ConfigWindow::TWin32ConfigWindow(HWND owner, std::string errorTitle)
-    : FErrorTitle(std::move(errorTitle)),
-      FTitle(Utf8ToWide(PaintedDesign(TPaintedPart::Title).Text)),
-      FDescription(Utf8ToWide(PaintedDesign(TPaintedPart::Description).Text)) {
+    : FErrorTitle(std::move(errorTitle)), FTitle(Utf8ToWide(PaintedDesign(TPaintedPart::Title).Text)) {
   RegisterClasses(&TWin32ConfigWindow::FormProc, &TWin32ConfigWindow::ScenePanelProc);
   FFormBrush = ::CreateSolidBrush(ColorOf(kDesign.Colour));
   FSettingsBrush = ::CreateSolidBrush(ColorOf(PaintedDesign(TPaintedPart::SettingsPanel).Fill));
@@ -162,7 +196,8 @@ TWin32ConfigWindow::~TWin32ConfigWindow() {
 }
 
 void TWin32ConfigWindow::CreateControls() {
-  FScenePanel = ::CreateWindowExW(0, kPanelClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, FWindow,
+  // The description's edit box draws itself; the panel paints around it.
+  FScenePanel = ::CreateWindowExW(0, kPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, FWindow,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kScenePanelId)), Instance(), this);
   // In the design's order, which is the Tab order: the order of creation.
   for (const TControlDesign& d : kDesign.Controls) {
@@ -172,6 +207,20 @@ void TWin32ConfigWindow::CreateControls() {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(d.Role))), Instance(), nullptr);
     if (!control || !FScenePanel) throw std::runtime_error("Cannot create the settings dialog's controls");
     FControls[static_cast<size_t>(d.Role)] = control;
+  }
+  // After the controls, so the Tab order is theirs; neither part takes a Tab stop.
+  for (const TPaintedDesign& part : kDesign.Painted) {
+    if (!IsPartWindow(part)) continue;
+    const bool value = part.Kind == TPaintKind::ValueText;
+    const DWORD style = value ? SS_RIGHT | SS_NOPREFIX : ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL;
+    HWND window = ::CreateWindowExW(
+        0, value ? WC_STATICW : WC_EDITW, Utf8ToWide(part.Text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+        part.Parent == TDesignParent::Form ? FWindow : FScenePanel, PartId(part.Role), Instance(), nullptr);
+    if (!window) throw std::runtime_error("Cannot create the settings dialog's texts");
+    (value ? FSpeedValue : FDescription) = window;
+    if (!value)
+      ::SetWindowLongPtrW(window, GWLP_USERDATA,
+                          ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DescriptionProc)));
   }
   HWND slider = Control(TConfigControl::Speed);
   ::SendMessageW(slider, TBM_SETRANGE, FALSE, MAKELPARAM(0, kDesign.SliderMax));
@@ -206,6 +255,13 @@ void TWin32ConfigWindow::Layout(UINT dpi) {
     ::SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
   }
+  for (const TPaintedDesign& part : kDesign.Painted) {
+    if (!IsPartWindow(part)) continue;
+    HWND window = part.Kind == TPaintKind::ValueText ? FSpeedValue : FDescription;
+    const RECT r = ScaleRect(part.Rect);
+    ::SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
+  }
   ::SendMessageW(Control(TConfigControl::Speed), TBM_SETTHUMBLENGTH, static_cast<WPARAM>(Scale(kDesign.SliderThumb)),
                  0);
 
@@ -231,7 +287,7 @@ void TWin32ConfigWindow::Layout(UINT dpi) {
 bool TWin32ConfigWindow::OnSettingsPanel(HWND control) const {
   for (const TControlDesign& d : kDesign.Controls)
     if (Control(d.Role) == control) return d.OnSettingsPanel;
-  return false;
+  return control == FSpeedValue;
 }
 
 // ---- the controls ----
@@ -263,8 +319,13 @@ void TWin32ConfigWindow::SetTitle(const std::string& text) {
 }
 
 void TWin32ConfigWindow::SetDescription(const std::string& text) {
-  FDescription = Win1252ToWide(text);
-  ::InvalidateRect(FScenePanel, nullptr, FALSE);
+  ::SetWindowTextW(FDescription, WithCrLf(Win1252ToWide(text)).c_str());
+}
+
+void TWin32ConfigWindow::SetCaption(const std::string& text) { ::SetWindowTextW(FWindow, Win1252ToWide(text).c_str()); }
+
+void TWin32ConfigWindow::SetSpeedText(const std::string& text) {
+  ::SetWindowTextW(FSpeedValue, Utf8ToWide(text).c_str());
 }
 
 void TWin32ConfigWindow::ShowPreview(const TBitmap32& picture) {
@@ -342,6 +403,15 @@ LRESULT CALLBACK TWin32ConfigWindow::ScenePanelProc(HWND window, UINT message, W
   switch (message) {
     case WM_ERASEBKGND:
       return 1;  // the paint covers every pixel
+    case WM_CTLCOLORSTATIC: {
+      // The read-only description on its own ground.
+      const HDC dc = reinterpret_cast<HDC>(wParam);
+      const COLORREF ground = ColorOf(PaintedDesign(TPaintedPart::Description).Fill);
+      ::SetBkColor(dc, ground);
+      ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+      ::SetDCBrushColor(dc, ground);
+      return reinterpret_cast<LRESULT>(::GetStockObject(DC_BRUSH));
+    }
     case WM_PAINT:
       if (self) {
         PAINTSTRUCT ps;
@@ -453,12 +523,13 @@ void TWin32ConfigWindow::PaintParts(HDC dc, TDesignParent parent) {
         break;
       case TPaintKind::Text:
       case TPaintKind::BoldText: {
-        const std::wstring text = part.Role == TPaintedPart::Title         ? FTitle
-                                  : part.Role == TPaintedPart::Description ? FDescription
-                                                                           : Utf8ToWide(part.Text);
+        const std::wstring text = part.Role == TPaintedPart::Title ? FTitle : Utf8ToWide(part.Text);
         Label(dc, text, r, part.Kind == TPaintKind::BoldText ? FBoldFont : FFont);
         break;
       }
+      case TPaintKind::ValueText:
+      case TPaintKind::ScrollText:
+        break;  // windows of their own
       case TPaintKind::Picture:
         PaintPreview(dc);
         break;

@@ -1,7 +1,8 @@
 // The settings dialog's window on Windows, built from the dialog's design
 // (platform/uConfigFormDesign.h) and laid out at the DPI of the monitor the
-// window is on: the controls, the parts it paints itself, the preview picture
-// and the preview timer. It carries out the controller's calls (TConfigView)
+// window is on: the controls, the parts it paints itself, the speed's value
+// and the description (a static text and a read-only edit box), the preview
+// picture and the preview timer. It carries out the controller's calls (TConfigView)
 // and decides nothing: what the user does goes to TConfigFormEvents.
 #pragma once
 
@@ -35,8 +36,10 @@ class TWin32ConfigWindow : public TConfigView {
   void SetChecked(TConfigControl box, bool checked) override;
   bool Enabled(TConfigControl box) override;
   void SetEnabled(TConfigControl box, bool enabled) override;
+  void SetCaption(const std::string& text) override;
   void SetTitle(const std::string& text) override;
   void SetDescription(const std::string& text) override;
+  void SetSpeedText(const std::string& text) override;
   void ShowPreview(const TBitmap32& picture) override;
   void FocusScenePanel() override;
   void SetPreviewTimerEnabled(bool enabled) override;
@@ -70,6 +73,8 @@ class TWin32ConfigWindow : public TConfigView {
 
   HWND FWindow = nullptr;
   HWND FScenePanel = nullptr;
+  HWND FSpeedValue = nullptr;   // a static text beside the slider
+  HWND FDescription = nullptr;  // a read-only edit box on the scene panel
   std::array<HWND, kConfigControlCount> FControls{};
   TConfigFormEvents* FEvents = nullptr;
   const std::string FErrorTitle;
@@ -79,7 +84,6 @@ class TWin32ConfigWindow : public TConfigView {
   HBRUSH FFormBrush = nullptr;
   HBRUSH FSettingsBrush = nullptr;
   std::wstring FTitle;
-  std::wstring FDescription;
   TBitmap32 FPreview;
   // The slider's position as last reported, so a drag that ends where it
   // was reports nothing.
