@@ -9,7 +9,7 @@ PACKAGES=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
           libjpeg-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libsndfile1-dev
           libsdl2-dev libsdl2-mixer-dev libx11-dev libxss-dev timgm6mb-soundfont
-          xvfb xdotool imagemagick x11-utils x11-xserver-utils openbox xautolock
+          xvfb xdotool imagemagick x11-utils x11-xserver-utils openbox xautolock xscreensaver
           dbus-x11 xserver-xorg-core xserver-xorg-video-dummy
           libgtk-3-dev desktop-file-utils libxml2-utils libcpp-httplib-dev)
 # The player's tests: libxss-dev reads the X idle time; dbus-x11 is what would
