@@ -78,29 +78,39 @@ export class AreaPainter {
 
   pointerDown(event) {
     if (event.button !== 0 || !this.width) return;
-    const p = this.point(event);
+    if (this.pressAt(this.point(event))) this.canvas.setPointerCapture?.(event.pointerId);
+  }
+
+  // The press of the tool at p, from the mouse or the keyboard's cursor;
+  // true when a drag follows (a stroke, a rectangle).
+  pressAt(p) {
     if (this.rectPick) {
       this.rectPick.from = p;
       this.rectPick.to = p;
-      this.canvas.setPointerCapture?.(event.pointerId);
-      return;
+      return true;
     }
-    if (this.tool === 'polygon') return this.addPolygonPoint(p);
+    if (this.tool === 'polygon') {
+      this.addPolygonPoint(p);
+      return false;
+    }
     this.remember();
     if (this.tool === 'fill') {
       this.floodFill(p.x, p.y, this.area);
       this.render();
       this.onStrokeEnd();
-      return;
+      return false;
     }
-    this.canvas.setPointerCapture?.(event.pointerId);
     this.stroke = p;
     this.dab(p.x, p.y);
     this.render();
+    return true;
   }
 
   pointerMove(event) {
-    const p = this.point(event);
+    this.dragTo(this.point(event));
+  }
+
+  dragTo(p) {
     if (this.rectPick?.from) {
       this.rectPick.to = p;
       this.render();
@@ -260,6 +270,7 @@ export class AreaPainter {
       ctx.strokeStyle = '#ff0';
       ctx.strokeRect(Math.min(from.x, to.x), Math.min(from.y, to.y), Math.abs(to.x - from.x) + 1, Math.abs(to.y - from.y) + 1);
     }
+    this.afterRender?.(ctx);
   }
 
   toPng() {

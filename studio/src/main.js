@@ -6,6 +6,7 @@ import { api } from './api.js';
 import { AreaPainter } from './areaPainter.js';
 import { element } from './controls.js';
 import { Draft } from './draft.js';
+import { keyboardPainting } from './keyboardPainting.js';
 import { ObjectPanel } from './objectPanel.js';
 import { paintTools } from './paintTools.js';
 import { decodePicture, safeName } from './pictureFiles.js';
@@ -124,6 +125,7 @@ async function start() {
   if (map && !mapFits) log(`${mapName} is ${map.width}x${map.height}, not the picture's size: painting starts afresh`);
   painter.load(picture.width, picture.height, picture.data, mapFits ? map.data : null);
   paintTools($('paint-tools'), painter);
+  keyboardPainting(painter);
 
   const objects = new ObjectPanel($('objects'), draft, painter, log);
   objects.size = { width: picture.width, height: picture.height };

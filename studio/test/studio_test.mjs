@@ -59,6 +59,7 @@ before(async () => {
   browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
+    timeout: 120000,  // a loaded machine starts the browser slowly
     args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
   });
 });
@@ -160,6 +161,27 @@ test('every control is reached with the keyboard', async () => {
     reached.add(await page.evaluate(() => document.activeElement?.id));
   }
   for (const id of controls) assert.ok(reached.has(id), `Tab reaches #${id}`);
+
+  // Painting from the keyboard: Shift and the arrows paint along, Space dabs,
+  // and Ctrl+Z takes the stroke back.
+  const yellow = () => page.evaluate(() => globalThis.veldraStudio.painter.areas.filter((a) => a === 6).length);
+  await page.click('#area-6');
+  await page.click('#tool-brush');
+  await page.focus('#overlay');
+  await page.keyboard.down('Shift');
+  for (let i = 0; i < 4; i += 1) await page.keyboard.press('ArrowRight');
+  await page.keyboard.up('Shift');
+  const stroke = await yellow();
+  assert.ok(stroke > 0, 'Shift and the arrows painted');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Space');
+  assert.ok((await yellow()) > stroke, 'Space dabbed at the cursor');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('z');
+  await page.keyboard.up('Control');
+  assert.equal(await yellow(), stroke, 'Ctrl+Z took the dab back');
   await page.close();
 });
 
