@@ -1,7 +1,8 @@
 // VeldraPlayer: the Windows screen saver. Reads the command line and its own
 // file name through the entry, then runs the saver window (full screen, or
 // windowed under an ".exe" name), the preview into the window the system
-// names, the password change, or the settings dialog.
+// names (kept and animated until that window goes), the password change, or
+// the settings dialog, modal to the window named after "/c:".
 #include <windows.h>
 // After windows.h, which it builds on.
 #include <mmsystem.h>
@@ -55,8 +56,10 @@ void RunConfig(const std::string& programPath, HWND owner) {
   window.SetEvents(&form);
   // The opening runs before the dialog appears, so it appears filled in.
   form.FormShow();
+  TModalOwner modal(owner);
   window.Show();
   window.RunUntilClosed();
+  modal.Release();
   // A closed dialog is hidden at once; removing the unpacked files comes after.
   window.Hide();
   form.FormClose();
