@@ -174,12 +174,15 @@ build_web() {
 # sources, then with MinGW-w64 the screen saver build/win/VeldraPlayer.scr,
 # the tool build/win/veldra.exe, the demo scene packed onto the saver as
 # build/win/Lake.scr (by the host's tool, so after build_release), the release
-# zip in build/win/dist, the Windows check program and the Wine tests' helper.
+# zip in build/win/dist (with the studio's page when the WebAssembly build is
+# there), the Windows check program and the Wine tests' helper.
 build_win() {
   cmake/build-deps.sh win build/win-deps
+  local web=()
+  [ -f "$WEB_BUILD/src/frontend/web/veldra_web.js" ] && web=(-DVELDRA_WEB_BUILD="$WEB_BUILD")
   cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DVELDRA_WIN_DEPS="$ROOT/build/win-deps/prefix" \
-    -DVELDRA_HOST_TOOL="$ROOT/build/release/tools/veldra" -DVELDRA_DEMO_DIR="$ROOT/build/release/demo" >/dev/null
+    -DVELDRA_HOST_TOOL="$ROOT/build/release/tools/veldra" -DVELDRA_DEMO_DIR="$ROOT/build/release/demo" "${web[@]}" >/dev/null
   cmake --build build/win -j "$JOBS"
 }
 WINCHECK=$ROOT/build/win/tests/win/veldra-wincheck.exe
