@@ -320,11 +320,20 @@ case "$cmd" in
     ;;
   soak)
     # The threaded soak at full length: SOAK_SECONDS (default 600) of the
-    # ThreadSanitizer player on 100 objects.
+    # ThreadSanitizer player on 100 objects; then, as long, the Windows
+    # saver's and settings dialog's GDI objects and private bytes under Wine,
+    # from the test build that ./do test made.
     deps
     build_tsan_player
-    cd build/tsan-player
-    ctest -L soak -V
+    (cd build/tsan-player && ctest -L soak -V)
+    wine_tests=build/test/tests/wine/test_wine
+    if [ -x "$wine_tests" ]; then
+      mkdir -p build/test/tmp
+      TMPDIR=$ROOT/build/test/tmp VELDRA_WINE_SOAK_SECONDS=${SOAK_SECONDS:-600} "$wine_tests" \
+        --gtest_filter='TWineResourceTest.*'
+    else
+      echo "No Wine tests built (./do test builds them): the Windows resource soak is left out."
+    fi
     ;;
   win)
     deps "${WIN_PACKAGES[@]}"
