@@ -1964,7 +1964,10 @@ class TWineResourceTest : public TWineDialogTest {
 
 TEST_F(TWineResourceTest, SaverHoldsItsHandlesAndMemoryFlat) {
   StartXvfb();
-  SetSoundDevice(true);
+  // A sound device that throws what it plays away: ten minutes of it would
+  // be hundreds of megabytes in a file.
+  std::ofstream(Home + "/.asoundrc")
+      << "pcm.!default { type file slave.pcm \"null\" file \"/dev/null\" format \"raw\" }\n";
   // The demo: waves, snow, objects on their workers, a GIF, sounds and music.
   const std::string program = Dir + "/Soak.scr";
   ASSERT_EQ(RunToEnd({VELDRA_TOOL_PATH, "pack", VELDRA_DEMO_SCENE_DIR, "-o", program, "--player", VELDRA_WIN_PLAYER}),
