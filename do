@@ -174,12 +174,15 @@ build_web() {
 # sources, then with MinGW-w64 the screen saver build/win/VeldraPlayer.scr,
 # the tool build/win/veldra.exe, the demo scene packed onto the saver as
 # build/win/Lake.scr (by the host's tool, so after build_release), the release
-# zip in build/win/dist, the Windows check program and the Wine tests' helper.
+# zip in build/win/dist (with the studio's page when the WebAssembly build is
+# there), the Windows check program and the Wine tests' helper.
 build_win() {
   cmake/build-deps.sh win build/win-deps
+  local web=()
+  [ -f "$WEB_BUILD/src/frontend/web/veldra_web.js" ] && web=(-DVELDRA_WEB_BUILD="$WEB_BUILD")
   cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DVELDRA_WIN_DEPS="$ROOT/build/win-deps/prefix" \
-    -DVELDRA_HOST_TOOL="$ROOT/build/release/tools/veldra" -DVELDRA_DEMO_DIR="$ROOT/build/release/demo" >/dev/null
+    -DVELDRA_HOST_TOOL="$ROOT/build/release/tools/veldra" -DVELDRA_DEMO_DIR="$ROOT/build/release/demo" "${web[@]}" >/dev/null
   cmake --build build/win -j "$JOBS"
 }
 WINCHECK=$ROOT/build/win/tests/win/veldra-wincheck.exe
@@ -321,9 +324,12 @@ case "$cmd" in
     ;;
   soak)
     # The threaded soak at full length: SOAK_SECONDS (default 600) of the
-    # ThreadSanitizer player on 100 objects. With --release: the optimised
-    # player on the demo for SOAK_SECONDS (default 3600), nothing allowed to
-    # grow after minute 5 (resident memory within 1%, open files, threads).
+    # ThreadSanitizer player on 100 objects; then, as long, the Windows
+    # saver's and settings dialog's GDI objects and private bytes under Wine,
+    # from the test build that ./do test made. With --release instead: the
+    # optimised player on the demo for SOAK_SECONDS (default 3600), nothing
+    # allowed to grow after minute 5 (resident memory within 1%, open files,
+    # threads).
     deps
     if [ "${2:-}" = "--release" ]; then
       build_release
@@ -332,8 +338,15 @@ case "$cmd" in
       exit
     fi
     build_tsan_player
-    cd build/tsan-player
-    ctest -L soak -V
+    (cd build/tsan-player && ctest -L soak -V)
+    wine_tests=build/test/tests/wine/test_wine
+    if [ -x "$wine_tests" ]; then
+      mkdir -p build/test/tmp
+      TMPDIR=$ROOT/build/test/tmp VELDRA_WINE_SOAK_SECONDS=${SOAK_SECONDS:-600} "$wine_tests" \
+        --gtest_filter='TWineResourceTest.*'
+    else
+      echo "No Wine tests built (./do test builds them): the Windows resource soak is left out."
+    fi
     ;;
   win)
     deps "${WIN_PACKAGES[@]}"

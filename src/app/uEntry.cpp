@@ -62,19 +62,24 @@ int RunEntry(const std::vector<std::string>& args, const std::string& programPat
     if (saver && saver->HasPasswordChange()) saver->ChangePassword(StrToInt(d.WindowArg));
     return 0;
   }
+  // The preview stays in its little window while the system's dialog runs
+  // the saver's settings or the saver itself, so it takes no guard, and it
+  // unpacks into a folder of its own.
+  if (d.Mode == TRunMode::Preview) {
+    if (actions.RunPreview) actions.RunPreview(d.WindowArg);
+    return 0;
+  }
   // Holding the guard is the whole of it: it is never waited on or released,
   // and the system drops it when the process ends.
   if (system.AcquireInstanceGuard(kInstanceGuardName) == TInstanceGuard::AlreadyRunning) return 0;
   switch (d.Mode) {
-    case TRunMode::Preview:
-      if (actions.RunPreview) actions.RunPreview(d.WindowArg);
-      break;
     case TRunMode::Saver:
       if (actions.RunSaver) actions.RunSaver();
       break;
     case TRunMode::Config:
       if (actions.RunConfig) actions.RunConfig();
       break;
+    case TRunMode::Preview:
     case TRunMode::PasswordChange:
     case TRunMode::None:
       break;

@@ -1,6 +1,7 @@
 // The program's entry: the mode chosen from the first two characters of the
 // first argument and the extension of the program's own file, the
-// single-instance guard, and the password change. Front ends pass what runs
+// single-instance guard (for every mode but the preview and the password
+// change), and the password change. Front ends pass what runs
 // each mode; everything deciding between them lives here.
 #pragma once
 

@@ -84,7 +84,7 @@ class TWindowEvents {
 };
 
 // A window another program names, which the preview mode draws the scene's
-// picture into once.
+// picture into.
 class TPreviewHost {
  public:
   virtual ~TPreviewHost() = default;
@@ -96,6 +96,22 @@ class TPreviewHost {
   virtual void WindowSize(TWindowHandle window, int32_t& width, int32_t& height) = 0;
   // Draws the picture stretched into (0, 0, width, height) of the window.
   virtual void DrawStretched(TWindowHandle window, const TBitmap32& picture, int32_t width, int32_t height) = 0;
+};
+
+// A host whose preview stays: a surface of its own over the whole window,
+// which it repaints from the last frame whenever the system repaints the
+// window, until the window goes away.
+class TLivePreviewHost : public TPreviewHost {
+ public:
+  // Makes the surface over (0, 0, width, height) of the window; false when it cannot.
+  virtual bool OpenSurface(TWindowHandle window, int32_t width, int32_t height) = 0;
+  // Shows the frame stretched over the surface and keeps it for repaints.
+  virtual void ShowFrame(const TBitmap32& frame) = 0;
+  // Shows a few lines of text on the surface instead of a frame.
+  virtual void ShowText(const std::string& text) = 0;
+  // Handles what arrives for ms milliseconds; false as soon as the window or
+  // the surface is gone.
+  virtual bool WaitMessages(uint32_t ms) = 0;
 };
 
 // The message pump of the application's main thread.

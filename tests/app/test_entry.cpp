@@ -1,12 +1,15 @@
 // The entry's mode table, the window-argument conversion, the single-instance
-// guard and the preview, on fakes.
+// guard and the preview (still and live), on fakes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <type_traits>
 
 #include "app/uEntry.h"
 #include "app/uPreview.h"
 #include "core/uBadInput.h"
+#include "core/uJpegCodec.h"
 #include "package/fixtures.h"
 #include "package/uProjectWriter.h"
 #include "platform/uFileSys.h"
@@ -84,18 +87,21 @@ struct TRunLog {
   }
 };
 
-TEST(Entry, ASecondInstanceEndsAtOnceButThePasswordChangeStillRuns) {
+TEST(Entry, ASecondInstanceEndsAtOnceButThePreviewAndPasswordChangeStillRun) {
   TCallLog log;
   test::TFakeSystem system(log);
   system.Guard = TInstanceGuard::AlreadyRunning;
   system.PasswordChangeFound = true;
   TRunLog run;
-  for (const char* mode : {"/s", "/c", "/p"}) EXPECT_EQ(RunEntry({mode, "1"}, "Lake.scr", system, run.Actions()), 0);
+  for (const char* mode : {"/s", "/c"}) EXPECT_EQ(RunEntry({mode, "1"}, "Lake.scr", system, run.Actions()), 0);
   EXPECT_TRUE(run.Calls.empty());
+  // The preview runs beside the dialog and the saver the system starts from it.
+  EXPECT_EQ(RunEntry({"/p", "1"}, "Lake.scr", system, run.Actions()), 0);
+  EXPECT_EQ(run.Calls, std::vector<std::string>{"preview 1"});
   RunEntry({"/a", "4711"}, "Lake.scr", system, run.Actions());
   EXPECT_EQ(log.back(), "ChangePassword 4711");
-  // The password change takes no guard.
-  EXPECT_EQ(std::count(log.begin(), log.end(), "Guard QVStndAlneScreenSaverSemaphore"), 3);
+  // Neither the preview nor the password change takes the guard.
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Guard QVStndAlneScreenSaverSemaphore"), 2);
 }
 
 TEST(Entry, ModesRunWithTheGuardOrWithoutOne) {
@@ -192,6 +198,122 @@ TEST_F(PreviewTest, AWindowThatGoesAwayEndsTheWaitAndABadArgumentStopsFirst) {
   EXPECT_FALSE(host.Drawn);
   EXPECT_THROW(RunPreviewMode("47x", WritePlayer(true), FTemp.Path() + "/", host), EConvertError);
   EXPECT_FALSE(FileExists(TempFile()));
+}
+
+// A live host that records what it was asked to show and lets WaitMessages
+// pass Waits times, each moving the engine's clock by the time waited.
+class TFakeLiveHost : public TLivePreviewHost {
+ public:
+  bool IsWindow(TWindowHandle) override { return Exists; }
+  bool IsWindowVisible(TWindowHandle) override { return Exists; }
+  void ProcessMessages() override {}
+  void WindowSize(TWindowHandle, int32_t& width, int32_t& height) override {
+    width = 152;
+    height = 112;
+  }
+  void DrawStretched(TWindowHandle, const TBitmap32&, int32_t, int32_t) override { ADD_FAILURE() << "drawn once"; }
+  bool OpenSurface(TWindowHandle window, int32_t width, int32_t height) override {
+    Opened = std::to_string(window) + " " + std::to_string(width) + "x" + std::to_string(height);
+    return SurfaceOpens;
+  }
+  void ShowFrame(const TBitmap32& frame) override { Frames.push_back(frame); }
+  void ShowText(const std::string& text) override { Texts.push_back(text); }
+  bool WaitMessages(uint32_t ms) override {
+    EXPECT_EQ(ms, kLivePreviewFrameMs);
+    Clock.Advance(ms);
+    if (OnWait) OnWait();
+    return Waits-- > 0;
+  }
+  bool Exists = true;
+  bool SurfaceOpens = true;
+  int Waits = 4;
+  std::function<void()> OnWait;
+  std::string Opened;
+  std::vector<TBitmap32> Frames;
+  std::vector<std::string> Texts;
+  TManualClock Clock{1000};
+};
+
+// Rows of a frame from first to last (exclusive) that differ between two frames.
+int ChangedRows(const TBitmap32& a, const TBitmap32& b, int32_t first, int32_t last) {
+  int rows = 0;
+  for (int32_t y = first; y < last; ++y)
+    if (!std::equal(a.Row(y), a.Row(y) + a.Width(), b.Row(y))) ++rows;
+  return rows;
+}
+
+class LivePreviewTest : public ::testing::Test {
+ protected:
+  // A picture with detail, its lower half a wave area with one wave.
+  std::string WriteWaterPlayer() {
+    TProjectFileData d = test::MinimalProject();
+    TBitmap32 picture(40, 30);
+    for (int32_t y = 0; y < 30; ++y)
+      for (int32_t x = 0; x < 40; ++x)
+        picture.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>((x * 7 + y * 13) % 64 * 4) << 8 | (x * 3 % 256));
+    d.PictureJpeg = EncodeJpeg(picture, 95);
+    std::vector<uint8_t> codes(40 * 30, 0);
+    std::fill(codes.begin() + 40 * 15, codes.end(), 1);
+    d.AreaMapData = EncodeAreaMap(40, 30, codes);
+    d.Waves[0].Amplitude = 2;
+    d.Waves[0].WaveCount = 3;
+    d.Waves[0].Horizontal = d.Waves[0].Vertical = 1;
+    const std::string path = FDir / "Lake.scr";
+    test::WriteFileBytes(
+        path, test::PlayerWithPackage(WritePackage({{"QVTemp.qvp", WriteProjectFile(d)}}, false, "", false)));
+    return path;
+  }
+  std::string Folder() const { return FTemp.Path() + "/preview-1-Lake.scr/"; }
+  test::TTempFolder FDir, FTemp;
+  TFakeLiveHost host;
+};
+
+TEST_F(LivePreviewTest, RunsTheSceneAtTheWindowsSizeUntilTheWindowGoes) {
+  bool unpacked = false;
+  host.OnWait = [&] { unpacked = unpacked || FileExists(Folder() + "QVTemp.qvp"); };
+  RunLivePreview("4711", WriteWaterPlayer(), Folder(), host, &host.Clock);
+  EXPECT_EQ(host.Opened, "4711 152x112");
+  // The still picture first, then a frame after each wait but the last.
+  ASSERT_EQ(host.Frames.size(), 5u);
+  for (const TBitmap32& frame : host.Frames) {
+    EXPECT_EQ(frame.Width(), 152);
+    EXPECT_EQ(frame.Height(), 112);
+  }
+  // The land (the upper half) stands still while the water moves.
+  EXPECT_EQ(ChangedRows(host.Frames[1], host.Frames[4], 0, 56), 0);
+  EXPECT_GT(ChangedRows(host.Frames[1], host.Frames[4], 56, 112), 20);
+  EXPECT_TRUE(host.Texts.empty());
+  EXPECT_TRUE(unpacked) << "the scene runs from its own package folder";
+  EXPECT_FALSE(FileExists(Folder())) << "removed when the window goes";
+}
+
+TEST_F(LivePreviewTest, ABarePlayerSaysItCarriesNoSceneAndStaysUntilTheWindowGoes) {
+  const std::string player = FDir / "VeldraPlayer.scr";
+  test::WriteFileBytes(player, test::PlayerBytes());
+  RunLivePreview("4711", player, Folder(), host, &host.Clock);
+  EXPECT_EQ(host.Texts, std::vector<std::string>{kNoSceneText});
+  EXPECT_TRUE(host.Frames.empty());
+  EXPECT_EQ(host.Waits, -1) << "served until the window went";
+  EXPECT_FALSE(FileExists(Folder()));
+}
+
+TEST_F(LivePreviewTest, NoWindowOrNoSurfaceEndsBeforeAnythingIsUnpacked) {
+  const std::string player = WriteWaterPlayer();
+  host.Exists = false;
+  RunLivePreview("4711", player, Folder(), host, &host.Clock);
+  EXPECT_TRUE(host.Opened.empty());
+  host.Exists = true;
+  host.SurfaceOpens = false;
+  RunLivePreview("4711", player, Folder(), host, &host.Clock);
+  EXPECT_EQ(host.Opened, "4711 152x112");
+  EXPECT_TRUE(host.Frames.empty());
+  EXPECT_EQ(host.Waits, 4);
+  EXPECT_THROW(RunLivePreview("x", player, Folder(), host, &host.Clock), EConvertError);
+}
+
+TEST(LivePreview, EachProcessHasAFolderOfItsOwn) {
+  EXPECT_EQ(PreviewPackageFolder("C:\\Temp\\", 812, "D:\\Savers\\Lake.scr"), "C:\\Temp\\preview-812-Lake.scr\\");
+  EXPECT_EQ(PreviewPackageFolder("/tmp/", 9, "/home/u/Lake.scr"), "/tmp/preview-9-Lake.scr/");
 }
 
 }  // namespace

@@ -814,12 +814,23 @@ std::string ReadLine(std::FILE* from) {
   return text;
 }
 
-TEST_F(TWineTest, PreviewFillsTheLentWindowAndEndsWithoutOne) {
+// The preview folders of the program left in the user's temporary folder.
+int PreviewFolders(const std::string& tempDir, const std::string& name) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator(tempDir)) {
+    const std::string folder = entry.path().filename().string();
+    if (folder.starts_with("preview-") && folder.ends_with("-" + name)) ++n;
+  }
+  return n;
+}
+
+TEST_F(TWineTest, PreviewStaysAnimatedInTheLentWindowUntilItGoes) {
   StartXvfb();
-  const std::string program = MakeScene({.Name = "Preview.scr"});
+  const std::string program = MakeScene({.Name = "Preview.scr", .Ini = "[Wave0]\nAmplitude=3\n", .Water = true});
   // The helper's window of 320 x 240 at (100, 50). Wine does not show what
-  // one process draws on another's window, so the drawing is read from
-  // Wine's trace of the call: the whole picture of 64 x 48 into the whole window.
+  // one process draws on another's window, so the frames are read from
+  // Wine's trace of the calls; PreviewSurfaceKeepsItsFrameThroughARepaint
+  // reads the surface's own painting from the screen.
   int in[2], out[2];
   ASSERT_EQ(::pipe(in), 0);
   ASSERT_EQ(::pipe(out), 0);
@@ -832,20 +843,45 @@ TEST_F(TWineTest, PreviewFillsTheLentWindowAndEndsWithoutOne) {
   ::close(in[0]);
   ::close(out[1]);
   std::FILE* said = ::fdopen(out[0], "r");
-  EXPECT_EQ(ReadLine(said).rfind("window ", 0), 0u);
+  const std::string line = ReadLine(said);
+  ASSERT_EQ(line.rfind("window ", 0), 0u) << line;
+  const long window = std::stol(line.substr(7));
+  // A surface of the saver's own over the whole window.
+  ASSERT_TRUE(WaitForControls(
+      window, [](const auto& c) { return c.contains(0); }, 30s));
+  const TControlInfo& surface = LastControls.at(0);
+  EXPECT_EQ(surface.Class, "TVeldraPreview");
+  EXPECT_EQ(std::vector<int>({surface.Left, surface.Top, surface.Right, surface.Bottom}),
+            std::vector<int>({0, 0, 320, 240}));
+
+  // Frames of the window's size keep coming, about ten a second: the
+  // picture fitted to the window first, then the running scene.
+  const std::string frame = "StretchDIBits 0 0 320 240 <- 0 0 320 240 rop 00cc0020";
+  const auto end = TClock::now() + 30s;
+  while (CountOf(ReadText(trace), frame) < 3 && TClock::now() < end) std::this_thread::sleep_for(200ms);
+  const int before = CountOf(ReadText(trace), frame);
+  std::this_thread::sleep_for(3s);
+  const int shown = CountOf(ReadText(trace), frame) - before;
+  EXPECT_GE(shown, 12) << "the preview does not run";
+  EXPECT_LE(shown, 40) << "the preview runs at the saver's rate";
+  EXPECT_EQ(PreviewFolders(TempDir, "Preview.scr"), 1) << "the scene runs from a folder of the preview's own";
+  EXPECT_FALSE(PackageFolderExists(program));
+
+  ASSERT_EQ(::write(in[1], "repaint\n", 8), 8);
+  EXPECT_EQ(ReadLine(said), "repainted");
+  // The window going away ends the preview, which leaves nothing behind.
+  ASSERT_EQ(::write(in[1], "destroy\n", 8), 8);
   EXPECT_EQ(ReadLine(said), "exit 0");
-  ASSERT_EQ(::write(in[1], "done\n", 5), 5);
   ::close(in[1]);
   std::fclose(said);
   EXPECT_EQ(WaitExit(helper, 30s), std::optional<int>(0));
-  EXPECT_EQ(CountOf(ReadText(trace), "StretchDIBits 0 0 320 240 <- 0 0 64 48 rop 00cc0020"), 1);
+  EXPECT_EQ(PreviewFolders(TempDir, "Preview.scr"), 0);
   EXPECT_FALSE(fs::exists(TempDir + "/~QVTemp.QVP"));
-  EXPECT_FALSE(PackageFolderExists(program));
 
   // A handle that names no window ends the preview, drawing nothing.
   const pid_t lost = StartWine({program, "/p", "123456"});
   EXPECT_EQ(WaitExit(lost, 30s), std::optional<int>(0));
-  EXPECT_FALSE(fs::exists(TempDir + "/~QVTemp.QVP"));
+  EXPECT_EQ(PreviewFolders(TempDir, "Preview.scr"), 0);
 }
 
 TEST_F(TWineTest, ExeCopyRunsInAnOrdinaryWindowThatOnlyItsCloseButtonEnds) {
@@ -1644,7 +1680,10 @@ TEST_F(TWineDialogTest, AutoPreviewAnimatesUntilTheSliderMoves) {
   EXPECT_FALSE(PackageFolderExists(program));
 }
 
-TEST_F(TWineDialogTest, IsOwnedByTheWindowNamedAfterC) {
+class TWineModalTest : public TWineDialogTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TWineModalTest, IsModalToTheWindowNamedAfterC) {
+  const int closeId = GetParam();
   StartXvfb();
   const std::string program = MakeScene({.Name = "Owned.scr"});
   int in[2], out[2];
@@ -1664,14 +1703,20 @@ TEST_F(TWineDialogTest, IsOwnedByTheWindowNamedAfterC) {
   EXPECT_EQ(w->Owner, owner);
   EXPECT_FALSE(w->ExStyle & kExAppWindow) << "an owned dialog has no taskbar button of its own";
   ASSERT_TRUE(WaitForControls(w->Handle, AllListed));
-  ClickControl(*w, LastControls.at(kCancelId));
+  // Modal: the owner takes no input while the dialog is open.
+  EXPECT_EQ(Helper({"enabled", std::to_string(owner)}).Text, "0\n");
+  ClickControl(*w, LastControls.at(closeId));
   EXPECT_EQ(ReadLine(said), "exit 0");
+  EXPECT_EQ(Helper({"enabled", std::to_string(owner)}).Text, "1\n") << "the owner stayed disabled";
   ASSERT_EQ(::write(in[1], "done\n", 5), 5);
   ::close(in[1]);
   std::fclose(said);
   EXPECT_EQ(WaitExit(helper, 30s), std::optional<int>(0));
   EXPECT_FALSE(PackageFolderExists(program));
 }
+
+// Closed by OK and by Cancel.
+INSTANTIATE_TEST_SUITE_P(Close, TWineModalTest, ::testing::Values(kOkId, kCancelId));
 
 TEST_F(TWineDialogTest, ScalesWithTheDisplayDpiAndFollowsAChange) {
   StartXvfb(false, 1024, 768);
@@ -1788,14 +1833,19 @@ TEST_F(TWineTest, SaverWithDataAfterItsPackageStillPlays) {
   EXPECT_FALSE(PackageFolderExists(program));
 }
 
-TEST_F(TWineTest, ReleaseZipHoldsTheFourFilesAndItsDemoSaverRuns) {
+TEST_F(TWineTest, ReleaseZipHoldsItsFilesAndItsDemoSaverRuns) {
   StartXvfb();
   const TOutput list = Capture({"unzip", "-Z1", VELDRA_WIN_DIST});
   ASSERT_EQ(list.Exit, 0) << VELDRA_WIN_DIST;
   std::set<std::string> names;
   std::istringstream lines(list.Text);
   for (std::string name; std::getline(lines, name);) names.insert(name);
-  EXPECT_EQ(names, std::set<std::string>({"Lake.scr", "README.txt", "VeldraPlayer.scr", "veldra.exe"}));
+  std::set<std::string> files = {"Lake.scr", "README.txt", "VeldraPlayer.scr", "veldra.exe", "scene-format.txt"};
+#ifdef VELDRA_WIN_STUDIO
+  files.insert(
+      {"studio/index.html", "studio/studio.css", "studio/studio.js", "studio/veldra_web.js", "studio/veldra_web.wasm"});
+#endif
+  EXPECT_EQ(names, files);
 
   const std::string release = Dir + "/release";
   ASSERT_EQ(RunToEnd({"unzip", "-q", VELDRA_WIN_DIST, "-d", release}), 0);
@@ -1803,6 +1853,29 @@ TEST_F(TWineTest, ReleaseZipHoldsTheFourFilesAndItsDemoSaverRuns) {
   EXPECT_NE(readme.find("veldra.exe pack MyScene -o MyScene.scr --player VeldraPlayer.scr\r\n"), std::string::npos)
       << "a README for Windows, with Windows line ends";
   EXPECT_NE(readme.find(kVeldraVersion), std::string::npos);
+  // The page the README points to is beside it, for Windows too.
+  EXPECT_NE(readme.find("described in scene-format.txt beside this file"), std::string::npos);
+  EXPECT_NE(readme.find("not VeldraPlayer.scr: the bare player\r\ncarries no scene"), std::string::npos);
+  const std::string format = ReadText(release + "/scene-format.txt");
+  EXPECT_TRUE(format.starts_with("# Scene folders\r\n")) << format.substr(0, 40);
+  EXPECT_EQ(CountOf(format, "\n"), CountOf(format, "\r\n"));
+#ifdef VELDRA_WIN_STUDIO
+  // The studio finds its page beside the tool and serves it.
+  fs::copy(VELDRA_DEMO_SCENE_DIR, release + "/MyScene", fs::copy_options::recursive);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t studio =
+      Spawn({VELDRA_WINE, release + "/veldra.exe", "studio", WinePath(release + "/MyScene"), "--no-browser"}, out[1]);
+  Children.push_back(studio);
+  ::close(out[1]);
+  std::FILE* said = ::fdopen(out[0], "r");
+  const std::string served = ReadLine(said);
+  std::fclose(said);
+  ASSERT_TRUE(served.starts_with("Veldra Studio: http://127.0.0.1:")) << served;
+  const TOutput page = Capture({"curl", "-s", served.substr(std::string("Veldra Studio: ").size())});
+  EXPECT_NE(page.Text.find("studio.js"), std::string::npos) << page.Text.substr(0, 200);
+  Stop(studio);
+#endif
 
   const std::string lake = release + "/Lake.scr";
   Programs.push_back("Lake.scr");
@@ -1823,6 +1896,191 @@ TEST_F(TWineTest, ReleaseZipHoldsTheFourFilesAndItsDemoSaverRuns) {
   EXPECT_TRUE(PackageFolderExists(lake));
   EXPECT_LE(EndAfter(saver, {"key", "space"}), kEndWithin);
   EXPECT_FALSE(PackageFolderExists(lake));
+}
+
+TEST_F(TWineTest, PreviewSurfaceKeepsItsFrameThroughARepaintAndShowsText) {
+  StartXvfb();
+  // The helper's magenta window of 64 x 48 at (100, 50) under the surface,
+  // which shows a frame of 32 x 24 in four quarters, stretched.
+  TBitmap32 frame(32, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) frame.SetPixel(x, y, (y < 12 ? 0xFF102030u : 0xFF405060u) + (x < 16 ? 0 : 0x800000u));
+  const TBitmap32 expected = NearestScaled(frame, 64, 48);
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t helper = Spawn({VELDRA_WINE, VELDRA_WIN_HELPER, "surface", "100", "50"}, out[1], {}, in[0]);
+  Children.push_back(helper);
+  ::close(in[0]);
+  ::close(out[1]);
+  std::FILE* said = ::fdopen(out[0], "r");
+  EXPECT_EQ(ReadLine(said).rfind("window ", 0), 0u);
+  EXPECT_EQ(ReadLine(said), "shown");
+  ASSERT_TRUE(WaitForPicture(expected, 100, 50));
+  // The window's repaint paints it magenta first; the surface paints its frame again.
+  ASSERT_EQ(::write(in[1], "repaint\n", 8), 8);
+  EXPECT_EQ(ReadLine(said), "repainted");
+  EXPECT_TRUE(WaitForPicture(expected, 100, 50, 5s)) << "the frame was lost at the repaint";
+
+  ASSERT_EQ(::write(in[1], "text\n", 5), 5);
+  EXPECT_EQ(ReadLine(said), "text");
+  int64_t white = 0, black = 0;
+  const auto end = TClock::now() + 5s;
+  do {
+    Screen = Screenshot();
+    white = black = 0;
+    for (int y = 50; y < 98; ++y)
+      for (int x = 100; x < 164; ++x) {
+        const uint32_t p = Screen.Pixel(x, y) & 0xFFFFFF;
+        white += p == 0xFFFFFF;
+        black += p == 0;
+      }
+  } while (white == 0 && TClock::now() < end);
+  EXPECT_GT(white, 20) << "no text";
+  EXPECT_GT(black, 64 * 48 / 2) << "the text stands on black";
+  ASSERT_EQ(::write(in[1], "end\n", 4), 4);
+  ::close(in[1]);
+  std::fclose(said);
+  EXPECT_EQ(WaitExit(helper, 30s), std::optional<int>(0));
+}
+
+// ---- resources over a run ----
+
+// How long the resource cases run: VELDRA_WINE_SOAK_SECONDS (`./do soak`
+// runs 600), 90 by default; the first third, at most a minute, is the warm-up.
+std::chrono::seconds SoakLength() {
+  const char* text = std::getenv("VELDRA_WINE_SOAK_SECONDS");
+  return std::chrono::seconds(text ? std::max(30, std::atoi(text)) : 90);
+}
+
+struct TResourceSample {
+  long Pid = -1;
+  long Gdi = -1, User = -1, Handles = -1;  // -1: the system keeps no such count
+  int64_t Private = 0;
+  long TracedGdi = -1;  // the GDI objects by Wine's own count, -1 when it gave none
+};
+
+// The last count of live GDI objects that Wine's trace gives for the process.
+long TracedGdiObjects(const std::string& trace, long pid) {
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "%04lx:", pid);
+  static const std::regex count(R"(_gdi_handle (?:allocated|freed) \S+ \S+ (\d+)/)");
+  long last = -1;
+  std::istringstream lines(ReadText(trace));
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (line.starts_with(prefix) && std::regex_search(line, m, count)) last = std::stol(m[1]);
+  }
+  return last;
+}
+
+class TWineResourceTest : public TWineDialogTest {
+ protected:
+  // Starts the program traced for GDI objects, as the resource cases read them.
+  pid_t StartTraced(const std::vector<std::string>& args) {
+    Trace = Dir + "/gdi.log";
+    ::setenv("WINEDEBUG", "+pid,trace+gdi", 1);
+    const pid_t pid = StartWine(args, Trace);
+    ::setenv("WINEDEBUG", "-all", 1);
+    return pid;
+  }
+
+  TResourceSample Sample(long window) {
+    static const std::regex line(R"(sample pid=(\d+) gdi=(-?\d+) user=(-?\d+) handles=(-?\d+) private=(\d+))");
+    const std::string text = Helper({"resources", std::to_string(window), "1", "0"}).Text;
+    std::smatch m;
+    TResourceSample s;
+    if (!std::regex_search(text, m, line)) return s;
+    s.Pid = std::stol(m[1]);
+    s.Gdi = std::stol(m[2]);
+    s.User = std::stol(m[3]);
+    s.Handles = std::stol(m[4]);
+    s.Private = std::stoll(m[5]);
+    s.TracedGdi = TracedGdiObjects(Trace, s.Pid);
+    return s;
+  }
+
+  // Samples the process that owns the window every ten seconds after the
+  // warm-up, to the end of the soak, and checks that no count grows.
+  void ExpectFlat(long window, const std::function<bool()>& stillRunning) {
+    const auto length = SoakLength();
+    const auto warmUp = std::min<std::chrono::seconds>(length / 3, 60s);
+    std::this_thread::sleep_for(warmUp);
+    std::vector<TResourceSample> samples;
+    const auto end = TClock::now() + (length - warmUp);
+    do {
+      samples.push_back(Sample(window));
+      ASSERT_TRUE(stillRunning()) << "the run ended during the soak";
+      std::this_thread::sleep_for(10s);
+    } while (TClock::now() < end);
+    samples.push_back(Sample(window));
+    std::ostringstream table;
+    for (const TResourceSample& s : samples)
+      table << "gdi " << s.Gdi << " user " << s.User << " handles " << s.Handles << " private " << s.Private
+            << " traced gdi " << s.TracedGdi << "\n";
+    // The figures go to the log of every run, for the soak's report.
+    std::printf("%s", table.str().c_str());
+    SCOPED_TRACE(table.str());
+    const auto spread = [&](auto field) {
+      const auto [low, high] = std::minmax_element(samples.begin(), samples.end(),
+                                                   [&](const auto& a, const auto& b) { return a.*field < b.*field; });
+      return (*high).*field - (*low).*field;
+    };
+    ASSERT_GT(samples.front().Private, 0) << "no private bytes to read";
+    ASSERT_GE(samples.front().TracedGdi, 0) << "no GDI count in Wine's trace";
+    // A frame's own device contexts and bitmaps may be alive at a sample, so
+    // a few objects come and go; one object a second left behind would not.
+    EXPECT_LE(spread(&TResourceSample::TracedGdi), 8);
+    if (samples.front().Gdi >= 0) {
+      EXPECT_LE(spread(&TResourceSample::Gdi), 8);
+    }
+    if (samples.front().User >= 0) {
+      EXPECT_LE(spread(&TResourceSample::User), 4);
+    }
+    if (samples.front().Handles >= 0) {
+      EXPECT_LE(spread(&TResourceSample::Handles), 8);
+    }
+    // The heap settles after the warm-up; a frame's worth of memory (the
+    // screen is 800 x 600, 1.9 MB) kept each ten seconds would not fit.
+    EXPECT_LE(samples.back().Private - samples.front().Private, int64_t{1} << 20);
+  }
+
+  std::string Trace;  // Wine's trace of the traced program
+};
+
+TEST_F(TWineResourceTest, SaverHoldsItsHandlesAndMemoryFlat) {
+  StartXvfb();
+  // A sound device that throws what it plays away: ten minutes of it would
+  // be hundreds of megabytes in a file.
+  std::ofstream(Home + "/.asoundrc")
+      << "pcm.!default { type file slave.pcm \"null\" file \"/dev/null\" format \"raw\" }\n";
+  // The demo: waves, snow, objects on their workers, a GIF, sounds and music.
+  const std::string program = Dir + "/Soak.scr";
+  ASSERT_EQ(RunToEnd({VELDRA_TOOL_PATH, "pack", VELDRA_DEMO_SCENE_DIR, "-o", program, "--player", VELDRA_WIN_PLAYER}),
+            0);
+  Programs.push_back("Soak.scr");
+  const pid_t saver = StartTraced({program, "/s"});
+  const std::optional<TWindowInfo> w = WaitForWindow("TfmStndAlneScr");
+  ASSERT_TRUE(w);
+  ExpectFlat(w->Handle, [&] { return Running(saver); });
+  EXPECT_LE(EndAfter(saver, {"key", "space"}), kEndWithin);
+}
+
+TEST_F(TWineResourceTest, DialogWithAutoPreviewHoldsItsHandlesAndMemoryFlat) {
+  StartXvfb();
+  const std::string program = Dir + "/Soak.scr";
+  ASSERT_EQ(RunToEnd({VELDRA_TOOL_PATH, "pack", VELDRA_DEMO_SCENE_DIR, "-o", program, "--player", VELDRA_WIN_PLAYER}),
+            0);
+  Programs.push_back("Soak.scr");
+  const pid_t dialog = StartTraced({program, "/c"});
+  std::optional<TWindowInfo> w = WaitForWindow("TfmCOnfig");
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(WaitForControls(w->Handle, AllListed));
+  ClickControl(*w, LastControls.at(kAutoPreviewId));
+  ASSERT_TRUE(WaitForControls(w->Handle, [](const auto& now) { return now.at(kAutoPreviewId).Checked; }));
+  ExpectFlat(w->Handle, [&] { return Running(dialog); });
+  ASSERT_EQ(RunToEnd({"xdotool", "key", "Escape"}), 0);
+  EXPECT_EQ(WaitExit(dialog, 20s), std::optional<int>(0));
 }
 
 }  // namespace

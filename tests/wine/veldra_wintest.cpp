@@ -1,12 +1,23 @@
 // veldra-wintest: the Windows side of the end-to-end tests, run under Wine
 // beside the saver. It plays the parts of the system the saver talks to and
 // reports what only the Windows API can see:
-//   preview SAVER W H X Y   makes a window of W x H at (X, Y), prints its
-//                           handle, starts "SAVER /p HANDLE", prints the
-//                           saver's exit code and keeps the window until a
-//                           line (or the end) arrives on standard input
-//   settings SAVER W H X Y  the same with "SAVER /c:HANDLE", as the Screen
-//                           Saver Settings start a saver's settings dialog
+//   preview SAVER W H X Y   makes a window of W x H at (X, Y) that paints
+//                           itself magenta, prints its handle, starts
+//                           "SAVER /p HANDLE" and obeys lines on standard
+//                           input: "repaint" repaints the window and its
+//                           children ("repainted"), "destroy" destroys it
+//                           and prints the saver's exit code once it ends
+//   settings SAVER W H X Y  makes a window as the preview's, prints its
+//                           handle, starts "SAVER /c:HANDLE" as the Screen
+//                           Saver Settings start a saver's settings dialog,
+//                           prints the saver's exit code and keeps the window
+//                           until a line (or the end) arrives on standard input
+//   surface X Y             the live preview's surface in a window of this
+//                           process, where Wine shows it (see Surface)
+//   enabled HANDLE          1 when the window takes input, else 0
+//   resources HANDLE N MS   N samples, MS apart, of the process that owns the
+//                           window: its id, its GDI and USER objects, its
+//                           handles and its private bytes, one line each
 //   windows                 one line per visible top-level window: handle,
 //                           class, rectangle, client size and its origin on
 //                           the screen, styles, owner, a point of its close
@@ -29,18 +40,23 @@
 //                           the 0xAARRGGBB word at (X, Y), or the error
 // Texts are printed as UTF-8.
 #include <windows.h>
-// After windows.h, which it builds on.
+// After windows.h, which they build on.
 #include <commctrl.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/uPaths.h"
 #include "frontend/win32/uWin32Metafile.h"
+#include "frontend/win32/uWin32Preview.h"
 #include "platform/uFileSys.h"
 #include "platform/win32/uWin32Text.h"
 
@@ -104,27 +120,149 @@ LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-// Hosts the saver as the system's dialogs do: "/p HANDLE" or "/c:HANDLE".
-int Host(const std::vector<std::wstring>& args, const std::wstring& switchBeforeHandle) {
-  if (args.size() != 6) return 2;
+// The host window of a live preview paints what the system's dialog would
+// show behind a preview, here magenta, so a preview that is not repainted shows.
+LRESULT CALLBACK MagentaProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) {
+    RECT r{};
+    ::GetClientRect(window, &r);
+    HBRUSH brush = ::CreateSolidBrush(RGB(255, 0, 255));
+    ::FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+    ::DeleteObject(brush);
+    return 1;
+  }
+  return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Pump() {
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+}
+
+// A topmost window of W x H at (X, Y) from the arguments, mapped and its handle printed.
+HWND MakeHostWindow(const std::vector<std::wstring>& args, WNDPROC proc, const wchar_t* className) {
   const int width = std::stoi(args[2]), height = std::stoi(args[3]);
   const int x = std::stoi(args[4]), y = std::stoi(args[5]);
   WNDCLASSW c{};
-  c.lpfnWndProc = PreviewProc;
+  c.lpfnWndProc = proc;
   c.hInstance = ::GetModuleHandleW(nullptr);
-  c.lpszClassName = L"VeldraTestPreview";
+  c.lpszClassName = className;
   ::RegisterClassW(&c);
   HWND window = ::CreateWindowExW(WS_EX_TOPMOST, c.lpszClassName, L"Preview", WS_POPUP | WS_VISIBLE, x, y, width,
                                   height, nullptr, nullptr, c.hInstance, nullptr);
-  if (!window) return 1;
+  if (!window) return nullptr;
   // The saver draws into the window from outside; let it be mapped first.
   for (int i = 0; i < 20; ++i) {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    Pump();
     ::Sleep(10);
   }
+  Say("window " + std::to_string(static_cast<long>(reinterpret_cast<intptr_t>(window))));
+  return window;
+}
+
+// Serves this thread's windows while a thread of its own reads orders from
+// standard input, one a line, and hands each to onOrder here until it returns
+// false (the end of the input is the order "end").
+void ServeOrders(const std::function<bool(const std::string&)>& onOrder) {
+  const DWORD self = ::GetCurrentThreadId();
+  // The thread's message queue exists before the reader posts to it.
+  MSG msg;
+  ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  std::thread reader([self] {
+    char line[64];
+    bool more = true;
+    while (more) {
+      std::string order = std::fgets(line, sizeof line, stdin) ? line : "end";
+      while (!order.empty() && (order.back() == '\n' || order.back() == '\r')) order.pop_back();
+      more = order != "end" && order != "destroy";
+      ::PostThreadMessageW(self, WM_APP, 0, reinterpret_cast<LPARAM>(new std::string(order)));
+    }
+  });
+  for (bool serving = true; serving;) {
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.hwnd == nullptr && msg.message == WM_APP) {
+        const std::unique_ptr<std::string> order(reinterpret_cast<std::string*>(msg.lParam));
+        if (serving) serving = onOrder(*order);
+      } else {
+        ::DispatchMessageW(&msg);
+      }
+    }
+  }
+  reader.join();
+}
+
+// The live preview's surface in this process, where Wine shows it: a
+// magenta window of 64 x 48 at (X, Y) with the surface over it showing a
+// frame of four coloured quarters. Orders: "repaint" repaints the window and
+// its children, "text" shows a line of text instead of the frame; each is
+// answered once done.
+int Surface(const std::vector<std::wstring>& args) {
+  if (args.size() != 3) return 2;
+  const std::vector<std::wstring> place = {args[0], L"", L"64", L"48", args[1], args[2]};
+  HWND window = MakeHostWindow(place, MagentaProc, L"VeldraTestSurface");
+  if (!window) return 1;
+  veldra::TWin32PreviewHost host;
+  if (!host.OpenSurface(reinterpret_cast<veldra::TWindowHandle>(window), 64, 48)) return 1;
+  veldra::TBitmap32 frame(32, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) frame.SetPixel(x, y, (y < 12 ? 0xFF102030u : 0xFF405060u) + (x < 16 ? 0 : 0x800000u));
+  host.ShowFrame(frame);
+  Say("shown");
+  ServeOrders([&](const std::string& order) {
+    if (order == "repaint") {
+      ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      Say("repainted");
+    } else if (order == "text") {
+      host.ShowText("No scene");
+      ::UpdateWindow(host.Surface());
+      Say("text");
+    }
+    return order != "end";
+  });
+  return 0;
+}
+
+// Hosts a live preview as the Screen Saver Settings do, taking its orders
+// from standard input on a thread of its own while this one serves the window.
+int HostPreview(const std::vector<std::wstring>& args) {
+  if (args.size() != 6) return 2;
+  HWND window = MakeHostWindow(args, MagentaProc, L"VeldraTestLivePreview");
+  if (!window) return 1;
+  std::wstring commandLine = Quote(args[1]) + L" /p " + std::to_wstring(reinterpret_cast<intptr_t>(window));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return 1;
+  ::CloseHandle(process.hThread);
+  ServeOrders([&](const std::string& order) {
+    if (order == "repaint") {
+      ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      Say("repainted");
+      return true;
+    }
+    ::DestroyWindow(window);
+    return false;
+  });
+  const DWORD waited = ::WaitForSingleObject(process.hProcess, 20000);
+  DWORD code = 0;
+  if (waited == WAIT_OBJECT_0 && ::GetExitCodeProcess(process.hProcess, &code)) {
+    Say("exit " + std::to_string(code));
+  } else {
+    Say("exit -1");
+    ::TerminateProcess(process.hProcess, 255);
+  }
+  ::CloseHandle(process.hProcess);
+  return 0;
+}
+
+// Hosts the settings dialog as the system's dialogs do: "/c:HANDLE".
+int Host(const std::vector<std::wstring>& args, const std::wstring& switchBeforeHandle) {
+  if (args.size() != 6) return 2;
+  HWND window = MakeHostWindow(args, PreviewProc, L"VeldraTestPreview");
+  if (!window) return 1;
   const long handle = static_cast<long>(reinterpret_cast<intptr_t>(window));
-  Say("window " + std::to_string(handle));
   const long code = RunAndWait(Quote(args[1]) + switchBeforeHandle + std::to_wstring(handle), 60000, true);
   Say("exit " + std::to_string(code));
   char line[16];
@@ -276,6 +414,38 @@ int Metafiles(const std::vector<std::wstring>& args) {
   return 0;
 }
 
+// Samples the resources of the process that owns the window.
+int Resources(const std::vector<std::wstring>& args) {
+  if (args.size() != 4) return 2;
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(HandleArg(args[1]), &pid);
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (!process) return 1;
+  const int count = std::stoi(args[2]);
+  const DWORD apart = static_cast<DWORD>(std::stoul(args[3]));
+  // A count the system does not keep (Wine keeps neither GUI count nor the
+  // handle count) is -1; the private bytes are the page-file usage where
+  // the extended counters leave them out, which is the same count.
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) ::Sleep(apart);
+    PROCESS_MEMORY_COUNTERS_EX memory{};
+    memory.cb = sizeof memory;
+    ::GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
+    const SIZE_T privateBytes = memory.PrivateUsage ? memory.PrivateUsage : memory.PagefileUsage;
+    // A process with a window always holds GDI and USER objects: none is no count.
+    const auto gui = [&](DWORD kind) {
+      const DWORD n = ::GetGuiResources(process, kind);
+      return n > 0 ? std::to_string(n) : std::string("-1");
+    };
+    DWORD handles = 0;
+    const bool counted = ::GetProcessHandleCount(process, &handles) && handles > 0;
+    Say("sample pid=" + std::to_string(pid) + " gdi=" + gui(GR_GDIOBJECTS) + " user=" + gui(GR_USEROBJECTS) +
+        " handles=" + (counted ? std::to_string(handles) : "-1") + " private=" + std::to_string(privateBytes));
+  }
+  ::CloseHandle(process);
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -284,7 +454,13 @@ int main() {
   std::vector<std::wstring> args(argv + 1, argv + count);
   ::LocalFree(argv);
   if (args.empty()) return 2;
-  if (args[0] == L"preview") return Host(args, L" /p ");
+  if (args[0] == L"preview") return HostPreview(args);
+  if (args[0] == L"enabled" && args.size() == 2) {
+    Say(::IsWindowEnabled(HandleArg(args[1])) ? "1" : "0");
+    return 0;
+  }
+  if (args[0] == L"resources") return Resources(args);
+  if (args[0] == L"surface") return Surface(args);
   if (args[0] == L"settings") return Host(args, L" /c:");
   if (args[0] == L"windows") return ::EnumWindows(ListWindow, 0) ? 0 : 1;
   if (args[0] == L"controls" && args.size() == 2) {

@@ -1,7 +1,8 @@
 // VeldraPlayer: the Windows screen saver. Reads the command line and its own
 // file name through the entry, then runs the saver window (full screen, or
 // windowed under an ".exe" name), the preview into the window the system
-// names, the password change, or the settings dialog.
+// names (kept and animated until that window goes), the password change, or
+// the settings dialog, modal to the window named after "/c:".
 #include <windows.h>
 // After windows.h, which it builds on.
 #include <mmsystem.h>
@@ -46,6 +47,30 @@ void RunSaver(TWin32System& system, const std::string& programPath) {
   TSaverRun(platform, application, programPath).Execute();
 }
 
+// The owner of a modal dialog: disabled while the dialog is open, so that the
+// system's Screen Saver Settings wait for it as for their own dialogs, and
+// enabled and brought forward again before the dialog goes, so that the
+// activation returns to it rather than to another program's window.
+class TModalOwner {
+ public:
+  explicit TModalOwner(HWND owner) : FOwner(owner) {
+    if (FOwner) ::EnableWindow(FOwner, FALSE);
+  }
+  ~TModalOwner() { Release(); }
+  TModalOwner(const TModalOwner&) = delete;
+  TModalOwner& operator=(const TModalOwner&) = delete;
+  void Release() {
+    if (!FOwner) return;
+    ::EnableWindow(FOwner, TRUE);
+    ::SetForegroundWindow(FOwner);
+    ::SetActiveWindow(FOwner);
+    FOwner = nullptr;
+  }
+
+ private:
+  HWND FOwner;
+};
+
 // The settings dialog's life, as the system's form machinery would run it.
 void RunConfig(const std::string& programPath, HWND owner) {
   const TFineTimer timer;  // the preview is paced like the saver
@@ -55,8 +80,10 @@ void RunConfig(const std::string& programPath, HWND owner) {
   window.SetEvents(&form);
   // The opening runs before the dialog appears, so it appears filled in.
   form.FormShow();
+  TModalOwner modal(owner);
   window.Show();
   window.RunUntilClosed();
+  modal.Release();
   // A closed dialog is hidden at once; removing the unpacked files comes after.
   window.Hide();
   form.FormClose();
@@ -102,7 +129,8 @@ int Main() {
   actions.RunSaver = [&] { RunSaver(system, programPath); };
   actions.RunPreview = [&](const std::string& windowArg) {
     TWin32PreviewHost host;
-    RunPreviewMode(windowArg, programPath, TempFolder(), host);
+    RunLivePreview(windowArg, programPath, PreviewPackageFolder(TempFolder(), ::GetCurrentProcessId(), programPath),
+                   host);
   };
   actions.RunConfig = [&] { RunConfig(programPath, SettingsOwner(args)); };
   try {
