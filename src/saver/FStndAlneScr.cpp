@@ -250,6 +250,11 @@ void TfmStndAlneScr::RenderFrame() {
     if (x >= 0 && y >= 0 && int64_t{x} + w <= image.Width && int64_t{y} + h <= image.Height) {
       engine.RenderFrameTo(TPixelView(image.Row(y) + x, image.Pitch, w, h), target.Generation);
       FFrameLent = true;
+      const TChangedArea& changed = engine.Changed();
+      FChangedWhole = changed.Whole();
+      FChangedRects.clear();
+      for (const TRect& r : changed.Rects())
+        FChangedRects.push_back(TScreenRect{r.Left + x, r.Top + y, r.Right - r.Left, r.Bottom - r.Top});
       return;
     }
   }
@@ -270,7 +275,7 @@ void TfmStndAlneScr::PaintFrame() {
   if (!EngineRunning()) return;
   TSaverWindow& window = FPlatform.Window();
   if (FFrameLent) {
-    window.PresentFrameTarget();
+    window.PresentFrameTarget(TFrameChanges{FChangedWhole, FChangedRects});
     return;
   }
   TAnimEngine& engine = *Engine();

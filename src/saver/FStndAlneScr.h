@@ -160,6 +160,9 @@ class TfmStndAlneScr : public TWindowEvents {
   bool FDestroyed = false;
   bool FUseFrameTarget = false;  // the window lends its image and the frame fits in it
   bool FFrameLent = false;       // this turn's frame went into the lent image
+  // What this turn's lent frame changed, in the client area's coordinates.
+  std::vector<TScreenRect> FChangedRects;
+  bool FChangedWhole = true;
   TNearestScaler FScaler;
 
   std::unique_ptr<TSoundEffect> FSoundEffect;

@@ -316,7 +316,8 @@ TEST_F(SaverWindowTest, ScreenSaverPaintingOffsetsAndCropping) {
 
 TEST_F(SaverWindowTest, FramesComposedInTheWindowImageEqualThePaintedOnes) {
   // The same scene shown by painting and by composing into the window's own
-  // image leaves the same client area frame after frame: centred with black
+  // image, of which only the changed rectangles are sent, leaves the same
+  // client area frame after frame: centred with black
   // borders, fitted with bars, filling the screen, with the engine's frame
   // alone (Kind 0) or its composite (Kind 3: no particles). A frame larger
   // than the screen is painted, cropped, even when the window lends its image.
@@ -339,7 +340,9 @@ TEST_F(SaverWindowTest, FramesComposedInTheWindowImageEqualThePaintedOnes) {
       P.FakeClock.Tick = 100000;
       P.FakeWindow.OfferTarget = offer;
       P.FakeWindow.Presents = 0;
+      P.FakeWindow.WholePresents = 0;
       P.FakeWindow.Screen = TBitmap32();  // the first image lent is a new one
+      P.FakeWindow.Shown = TBitmap32();
       TSceneSpec spec;
       spec.Width = c.PictureW;
       spec.Height = c.PictureH;
@@ -351,9 +354,11 @@ TEST_F(SaverWindowTest, FramesComposedInTheWindowImageEqualThePaintedOnes) {
       bool done = true;
       for (int turn = 0; turn < 4; ++turn) {
         w.IdleTurn(done);
-        shown[offer].push_back(P.FakeWindow.Screen);
+        shown[offer].push_back(P.FakeWindow.Shown);
       }
       EXPECT_EQ(P.FakeWindow.Presents, offer && c.Lent ? 4 : 0) << c.Settings;
+      // Lent, only the first frame is sent whole; the others send what changed.
+      EXPECT_EQ(P.FakeWindow.WholePresents, offer && c.Lent ? 1 : 0) << c.Settings;
       w.Close();
       w.FormDestroy();
     }

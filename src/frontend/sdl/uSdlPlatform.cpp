@@ -395,6 +395,13 @@ void TSdlWindow::PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) {
 
 void TSdlWindow::CountFrame(SDL_Surface* surface) {
   const uint32_t now = SDL_GetTicks();
+  const auto shown = std::chrono::steady_clock::now();
+  if (FStats.Frames > 0) {
+    const auto quarters = std::chrono::duration_cast<std::chrono::microseconds>(shown - FStats.LastFrame).count() / 250;
+    ++FStats.IntervalQuarterMs[static_cast<size_t>(
+        std::clamp<int64_t>(quarters, 0, static_cast<int64_t>(TFrameStats::kIntervalSlots) - 1))];
+  }
+  FStats.LastFrame = shown;
   if (FStats.Frames == 0) {
     FStats.FirstFrame = std::chrono::system_clock::now();
     FStats.CpuSecondsAtFirstFrame = ProcessCpuSeconds();
@@ -470,7 +477,7 @@ bool TSdlWindow::FrameTarget(TFrameTarget& target) {
   return true;
 }
 
-void TSdlWindow::PresentFrameTarget() {
+void TSdlWindow::PresentFrameTarget(const TFrameChanges& changes) {
   SDL_Surface* surface = FTargetSurface;
   if (FShowFps && surface && !FTargetStale) {
     // Keeps what the digits will cover, to put back before the next frame.
@@ -487,7 +494,17 @@ void TSdlWindow::PresentFrameTarget() {
     }
   }
   if (surface) CountFrame(surface);
-  Present();
+  // Only the changed rectangles go to the X server (a shared-memory put each),
+  // unless it has not yet been sent this image whole.
+  if (changes.Whole || !surface || FShownGeneration != FTargetGeneration) {
+    FShownGeneration = FTargetGeneration;
+    Present();
+    return;
+  }
+  FShownRects.clear();
+  for (const TScreenRect& r : changes.Rects) FShownRects.push_back(SDL_Rect{r.Left, r.Top, r.Width, r.Height});
+  if (FShowFps) FShownRects.push_back(SDL_Rect{4, 4, kFpsWidth, kFpsHeight});
+  SDL_UpdateWindowSurfaceRects(FWindow, FShownRects.data(), static_cast<int>(FShownRects.size()));
 }
 
 void TSdlWindow::Present() { SDL_UpdateWindowSurface(FWindow); }
