@@ -53,9 +53,10 @@ stop_xvfb() {
   xvfb_pid=
 }
 
-# CPU nanoseconds every thread of process $1 has run so far.
+# CPU nanoseconds every thread of process $1 has run so far (printed with
+# %.0f: mawk's %d stops at 2^31, two seconds).
 cpu_ns() {
-  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d\n", s }'
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'
 }
 
 # Waits out the run of $child_pid, reading its CPU and the X server's over
