@@ -45,6 +45,9 @@ start_xvfb() {  # WIDTHxHEIGHT
   exec 3>&-
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   display=:$(head -1 "$work/display")
+  # A desktop's frame buffer is in use long before a saver starts: painted
+  # once here, so the first frame does not pay for the server's first touch.
+  DISPLAY=$display xsetroot -solid black
 }
 
 stop_xvfb() {

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -69,6 +70,21 @@ void WatchSdlDisplay(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) WatchDisplayLoss(info.info.x11.display);
+}
+
+// Has the kernel back a fresh image with memory in one call: a 4K frame is
+// eight thousand pages, each a fault of its own when first written.
+void PopulatePages(void* start, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t first = reinterpret_cast<uintptr_t>(start) / page * page;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(start) + bytes;
+  // Only advice: a kernel without it faults the pages in as they are written.
+  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)start;
+  (void)bytes;
+#endif
 }
 
 }  // namespace
@@ -391,6 +407,16 @@ void TSdlWindow::PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) {
   FTargetStale = true;
   CountFrame(surface);
   Present();
+  StampFirstShown();
+}
+
+void TSdlWindow::StampFirstShown() {
+  // The first frame counts as shown once the X server has it (an update
+  // waits for the server), not when it was composed.
+  if (FFirstShown) return;
+  FFirstShown = true;
+  FStats.FirstFrame = std::chrono::system_clock::now();
+  FStats.CpuSecondsAtFirstFrame = ProcessCpuSeconds();
 }
 
 void TSdlWindow::CountFrame(SDL_Surface* surface) {
@@ -402,11 +428,7 @@ void TSdlWindow::CountFrame(SDL_Surface* surface) {
         std::clamp<int64_t>(quarters, 0, static_cast<int64_t>(TFrameStats::kIntervalSlots) - 1))];
   }
   FStats.LastFrame = shown;
-  if (FStats.Frames == 0) {
-    FStats.FirstFrame = std::chrono::system_clock::now();
-    FStats.CpuSecondsAtFirstFrame = ProcessCpuSeconds();
-    FFpsWindowStart = now;
-  }
+  if (FStats.Frames == 0) FFpsWindowStart = now;
   ++FStats.Frames;
   ++FFpsWindowFrames;
   if (now - FFpsWindowStart >= 500) {
@@ -442,7 +464,9 @@ bool TSdlWindow::FrameTarget(TFrameTarget& target) {
   if (!surface) return false;
   if (FTargetStale || surface != FTargetSurface || surface->pixels != FTargetPixels || surface->w != FTargetWidth ||
       surface->h != FTargetHeight || surface->pitch != FTargetPitch) {
-    // A new image for the engine: black around what is composed whole next.
+    // A new image for the engine: its pages faulted in at once rather than
+    // one by one as the first frame is composed, and black around that frame.
+    PopulatePages(surface->pixels, static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h));
     const SDL_Rect whole{0, 0, surface->w, surface->h};
     const SDL_Rect asked{target.CoveredLeft, target.CoveredTop, target.CoveredWidth, target.CoveredHeight};
     SDL_Rect in{};
@@ -499,6 +523,7 @@ void TSdlWindow::PresentFrameTarget(const TFrameChanges& changes) {
   if (changes.Whole || !surface || FShownGeneration != FTargetGeneration) {
     FShownGeneration = FTargetGeneration;
     Present();
+    StampFirstShown();
     return;
   }
   FShownRects.clear();

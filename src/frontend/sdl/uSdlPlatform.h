@@ -105,6 +105,8 @@ class TSdlWindow : public TSaverWindow {
   void PaintFps(SDL_Surface* surface);
   // The counts of a frame shown either way, and the digits over it.
   void CountFrame(SDL_Surface* surface);
+  // Notes the first frame's time once it is on the screen.
+  void StampFirstShown();
   // The window surface when it can be lent: 32-bit XRGB, whole-word rows, no lock.
   SDL_Surface* LendableSurface();
   // True once the foreign window no longer exists; asked about once a second.
@@ -144,6 +146,7 @@ class TSdlWindow : public TSaverWindow {
   uint32_t FFpsWindowFrames = 0;
   int32_t FFpsTenths = -1;
   TFrameStats FStats;
+  bool FFirstShown = false;
 };
 
 class TSdlPlatform : public TSaverPlatform {
