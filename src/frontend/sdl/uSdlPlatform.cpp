@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -70,21 +69,6 @@ void WatchSdlDisplay(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) WatchDisplayLoss(info.info.x11.display);
-}
-
-// Has the kernel back a fresh image with memory in one call: a 4K frame is
-// eight thousand pages, each a fault of its own when first written.
-void PopulatePages(void* start, size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const uintptr_t first = reinterpret_cast<uintptr_t>(start) / page * page;
-  const uintptr_t end = reinterpret_cast<uintptr_t>(start) + bytes;
-  // Only advice: a kernel without it faults the pages in as they are written.
-  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#else
-  (void)start;
-  (void)bytes;
-#endif
 }
 
 }  // namespace
