@@ -175,6 +175,8 @@ void TAnimEngine::RenderFrameTo(const TPixelView& target, uint64_t generation) {
   const uint32_t elapsed = TicksSince(FLastTick, FClock.GetTickCount());
   FLastTick = FClock.GetTickCount();
   RenderInto(&target, generation, elapsed);
+  // Only a window's lent rows are sent on in part; the Composite never is.
+  GatherChanged(FFrameInSync);
 }
 
 void TAnimEngine::RenderInto(const TPixelView* out, uint64_t generation, uint32_t elapsed, bool wavePass) {
@@ -189,7 +191,7 @@ void TAnimEngine::RenderInto(const TPixelView* out, uint64_t generation, uint32_
   FComposer.DrawObjects(*out, FObjects);
   if (FWeatherOn) StepWeather(elapsed, *out);
   FComposer.EndFrame(*out, generation);
-  GatherChanged(inSync && wavePass);
+  FFrameInSync = inSync && wavePass;
 }
 
 void TAnimEngine::GatherChanged(bool inSync) {

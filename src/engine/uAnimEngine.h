@@ -173,6 +173,7 @@ class TAnimEngine {
   TWavePass FWavePass;
   TFrameComposer FComposer;
   TChangedArea FChanged;
+  bool FFrameInSync = false;  // the last frame was composed into rows that held the one before
   bool FWeatherOn = false;
   std::unique_ptr<TSnow> FSnow;
   std::unique_ptr<TRain> FRain;
