@@ -2,17 +2,29 @@
 # The performance goal table: the whole player on the demo scene, full screen
 # on a private Xvfb screen at 1920x1080 and 3840x2160, with sound and music on
 # and off; the engine's ratios from the benchmark's own goal rows; and the
-# peer, the water hack of Debian's screen-saver collection, run on the same
-# screen for the same time. The player writes its own counts at exit
-# (--stats); this script only launches, waits and does the arithmetic.
-#   bench/bench_goals.sh PLAYER SCENE ENGINE_OUTPUT [SECONDS]
-# ENGINE_OUTPUT is what bench_engine printed (its "Goal rows" lines are read).
+# peer, the water hack of Debian's screen-saver collection, rippling the same
+# picture on the same screen for the same time, against the player run as a
+# hack on the root window as the peer is. The X server's work on each one's
+# frames counts as theirs. The player writes its own counts at exit
+# (--stats); this script only launches, waits, reads /proc and does the
+# arithmetic.
+#   bench/bench_goals.sh PLAYER SCENE ENGINE_OUTPUT [SECONDS [TOOL]]
+# ENGINE_OUTPUT is what bench_engine printed (its "Goal rows" lines are read);
+# TOOL is the veldra tool that renders the scene's picture for the peer
+# (default: tools/veldra of PLAYER's build tree).
 set -euo pipefail
 player=$1
 scene=$2
 engine_output=$3
 seconds=${4:-12}
-peer=/usr/libexec/xscreensaver/ripples
+tool=${5:-$(dirname "$player")/../../../tools/veldra}
+# The peer and its image loader, which its daemon would put on PATH.
+peer_dir=/usr/libexec/xscreensaver
+peer=$peer_dir/ripples
+# Seconds of each run left out before the CPU of the player (or the peer) and
+# of the X server is read from /proc: the start-up, which has rows of its own,
+# and the peer's image loading, which takes it some seconds at 4K.
+settle=4
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -33,12 +45,35 @@ start_xvfb() {  # WIDTHxHEIGHT
   exec 3>&-
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   display=:$(head -1 "$work/display")
+  # A desktop's frame buffer is in use long before a saver starts: painted
+  # once here, so the first frame does not pay for the server's first touch.
+  DISPLAY=$display xsetroot -solid black
 }
 
 stop_xvfb() {
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=
+}
+
+# CPU nanoseconds every thread of process $1 has run so far (printed with
+# %.0f: mawk's %d stops at 2^31, two seconds).
+cpu_ns() {
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'
+}
+
+# Waits out the run of $child_pid, reading its CPU and the X server's over
+# all but the first $settle seconds; appends "PREFIX_cpu_per_s SIZE value"
+# and "PREFIX_x_cpu_per_s SIZE value" (CPU seconds per second) to results.
+measure_window() {  # PREFIX SIZE
+  local c0 x0 t0 c1 x1 t1
+  sleep "$settle"
+  c0=$(cpu_ns "$child_pid") x0=$(cpu_ns "$xvfb_pid") t0=$(date +%s%N)
+  sleep $((seconds - settle))
+  c1=$(cpu_ns "$child_pid") x1=$(cpu_ns "$xvfb_pid") t1=$(date +%s%N)
+  awk -v p="$1" -v size="$2" -v c="$((c1 - c0))" -v x="$((x1 - x0))" -v t="$((t1 - t0))" \
+    'BEGIN { printf "%s_win_cpu_per_s %s %.4f\n%s_x_cpu_per_s %s %.4f\n", p, size, c / t, p, size, x / t }' \
+    >>"$work/results"
 }
 
 # Plays the scene for $seconds and appends its figures to $work/results as
@@ -49,9 +84,9 @@ run_player() {  # PREFIX SIZE [PLAYER OPTIONS]
   local launch_ns
   launch_ns=$(date +%s%N)
   DISPLAY=$display SDL_AUDIODRIVER=dummy TMPDIR=$work \
-    "$player" "$scene" --fullscreen --stats "$work/stats" "$@" &
+    "$player" "$scene" --stats "$work/stats" "$@" &
   child_pid=$!
-  sleep "$seconds"
+  measure_window "$prefix" "$size"
   kill -TERM "$child_pid"
   wait "$child_pid" || { echo "veldra-player ended with an error" >&2; exit 1; }
   child_pid=
@@ -67,36 +102,39 @@ run_player() {  # PREFIX SIZE [PLAYER OPTIONS]
       printf "%s_cpu_per_s %s %.4f\n", p, size, cpu / run
       printf "%s_launch_ms %s %.0f\n", p, size, (v["first_frame_unix_ns"] - launch) / 1e6
       printf "%s_peak_mib %s %.1f\n", p, size, v["vm_hwm_kib"] / 1024
+      printf "%s_late_p99_ms %s %.2f\n", p, size, v["interval_p99_ms"] - 32
     }' "$work/stats" >>"$work/results"
 }
 
-# The peer on the root window for $seconds in its water mode: its CPU time
-# (its own and its waited-for children's, such as the screen grabber) per
-# second of the run. It prints no frame count, so it is compared per second,
-# not per frame. It has no option for a picture file; the picture it would
-# ripple is its screen grabber's, which on a bare Xvfb never arrives.
+# The peer on the root window for $seconds in its water mode, rippling the
+# picture the player shows: its image loader on PATH, as its daemon puts it,
+# and a settings file that points it at a folder holding only that picture,
+# rendered by our tool at the screen's size. It prints no frame count, so it
+# is compared per second, not per frame.
 run_peer() {  # SIZE
-  local size=$1 start_ns end_ns ticks
-  start_ns=$(date +%s%N)
-  DISPLAY=$display "$peer" -root -water >/dev/null 2>&1 &
+  local size=$1
+  mkdir -p "$work/peer-home" "$work/peer-images"
+  rm -f "$work/peer-images"/*
+  "$tool" render "$scene" --frames 0 --fit "$size" --out "$work/peer-images/picture.png" >/dev/null
+  printf '%s\n' "grabDesktopImages: False" "grabVideoFrames: False" "chooseRandomImages: True" \
+    "imageDirectory: $work/peer-images" >"$work/peer-home/.xscreensaver"
+  DISPLAY=$display HOME=$work/peer-home PATH=$peer_dir:$PATH "$peer" -root -water >/dev/null 2>&1 &
   child_pid=$!
-  sleep "$seconds"
-  # utime stime cutime cstime, in clock ticks; read before it ends.
-  ticks=$(awk '{ sub(/^.*\) /, ""); print $12 + $13 + $14 + $15 }' "/proc/$child_pid/stat")
-  end_ns=$(date +%s%N)
+  measure_window peer "$size"
   kill -TERM "$child_pid"
   wait "$child_pid" 2>/dev/null || true
   child_pid=
-  awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" -v s="$start_ns" -v e="$end_ns" -v size="$size" \
-    'BEGIN { printf "peer_cpu_per_s %s %.4f\n", size, t / hz / ((e - s) / 1e9) }' >>"$work/results"
 }
 
 : >"$work/results"
 for size in 1920x1080 3840x2160; do
   start_xvfb "$size"
-  run_player on "$size"
-  run_player off "$size" --no-sound --no-music
-  [ -x "$peer" ] && run_peer "$size"
+  run_player on "$size" --fullscreen
+  run_player off "$size" --fullscreen --no-sound --no-music
+  if [ -x "$peer" ] && [ -x "$tool" ]; then
+    run_player hack "$size" --root
+    run_peer "$size"
+  fi
   stop_xvfb
 done
 
@@ -106,7 +144,7 @@ awk '/^ +(RenderFrame|Prepare) \/ memcpy +[0-9]+x[0-9]+ +[0-9.]+x/ {
        print key, $4, substr($5, 1, length($5) - 1)
      }' "$engine_output" >>"$work/results"
 
-awk -v seconds="$seconds" -v peer_present="$([ -x "$peer" ] && echo 1 || echo 0)" '
+awk -v seconds="$seconds" -v settle="$settle" -v peer_present="$([ -x "$peer" ] && [ -x "$tool" ] && echo 1 || echo 0)" '
   { v[$1 " " $2] = $3; have[$1 " " $2] = 1 }
   function cell(key, size, unit) {
     return have[key " " size] ? sprintf("%s%s", v[key " " size], unit) : "-"
@@ -127,30 +165,48 @@ awk -v seconds="$seconds" -v peer_present="$([ -x "$peer" ] && echo 1 || echo 0)
   }
   END {
     sizes[1] = "1920x1080"; sizes[2] = "3840x2160"
-    for (i = 1; i <= 2; ++i)
-      if (have["on_cpu_per_s " sizes[i]] && have["peer_cpu_per_s " sizes[i]] && v["peer_cpu_per_s " sizes[i]] > 0) {
-        v["peer_ratio " sizes[i]] = sprintf("%.2f", v["on_cpu_per_s " sizes[i]] / v["peer_cpu_per_s " sizes[i]])
-        have["peer_ratio " sizes[i]] = 1
+    for (i = 1; i <= 2; ++i) {
+      s = sizes[i]
+      if (!have["hack_win_cpu_per_s " s] || !have["peer_win_cpu_per_s " s]) continue
+      ours = v["hack_win_cpu_per_s " s] + v["hack_x_cpu_per_s " s]
+      theirs = v["peer_win_cpu_per_s " s] + v["peer_x_cpu_per_s " s]
+      if (theirs <= 0) continue
+      v["peer_ratio " s] = sprintf("%.2f", ours / theirs); have["peer_ratio " s] = 1
+      v["peer_alone_ratio " s] = sprintf("%.2f", v["hack_win_cpu_per_s " s] / v["peer_win_cpu_per_s " s])
+      have["peer_alone_ratio " s] = 1
+      for (k = 1; k <= 3; ++k) {
+        who = (k == 1) ? "on" : (k == 2) ? "hack" : "peer"
+        if (have[who "_x_cpu_per_s " s]) {
+          v[who "_x_pct " s] = sprintf("%.1f", v[who "_x_cpu_per_s " s] * 100); have[who "_x_pct " s] = 1
+          v[who "_win_pct " s] = sprintf("%.1f", v[who "_win_cpu_per_s " s] * 100); have[who "_win_pct " s] = 1
+        }
       }
+    }
     printf "\nGoal table (demo scene full screen on Xvfb, %d s a run; load average %s)\n", seconds, load
     printf "%-48s | %-34s | %-34s\n", "", "1920x1080", "3840x2160"
     row("whole player, CPU per frame, sound+music on", "on_cpu_ms", " ms", "<=", "1.6", "4.8")
     row("whole player, frames per second, sound+music on", "on_fps", "", ">=", "", "30.5")
     row("whole player, CPU per frame, sound+music off", "off_cpu_ms", " ms", "<=", "1.2", "3.6")
     row("launch to first frame (sound+music on)", "on_launch_ms", " ms", "<=", "80", "200")
+    row("turns late, 99th percentile (past the 32 ms)", "on_late_p99_ms", " ms", "<=", "", "5")
     row("peak resident memory, with music", "on_peak_mib", " MiB", "<=", "60", "128")
     row("peak resident memory, without music", "off_peak_mib", " MiB", "<=", "", "")
     row("RenderFrame / memcpy of one frame", "render_ratio", "x", "<=", "2.0", "1.6")
     row("Prepare / memcpy of one frame", "prepare_ratio", "x", "<=", "12", "8")
-    row("our CPU / peer CPU (ripples -root -water)", "peer_ratio", "x", "<=", "0.5", "0.5")
+    row("ours+X server / peer+X server, same picture", "peer_ratio", "x", "<=", "0.5", "0.5")
+    row("  ours / peer, without the X server", "peer_alone_ratio", "x", "<=", "", "")
+    row("  ours as a hack, % of a core", "hack_win_pct", "%", "<=", "", "")
+    row("  X server on our hack frames, % of a core", "hack_x_pct", "%", "<=", "", "")
+    row("  peer, % of a core", "peer_win_pct", "%", "<=", "", "")
+    row("  X server on the peer frames, % of a core", "peer_x_pct", "%", "<=", "", "")
+    row("  X server on our full-screen frames, % of a core", "on_x_pct", "%", "<=", "", "")
     if (peer_present) {
-      printf "Peer: CPU per second of the run, ours (sound+music on) / %s %s: %s / %s at 1080p, %s / %s at 4K.\n",
-        "ripples", "-root -water", cell("on_cpu_per_s", sizes[1], ""), cell("peer_cpu_per_s", sizes[1], ""),
-        cell("on_cpu_per_s", sizes[2], ""), cell("peer_cpu_per_s", sizes[2], "")
-      print "      It prints no frame count, so the ratio is of CPU seconds per second, not per frame. It takes no"
-      print "      picture file: its own screen grabber gives it one, and on a bare Xvfb none comes (it shows"
-      print "      \"Loading...\" and ripples over black), so its figure is the water without a picture."
+      print "Peer: ripples -root -water with its image loader on PATH and an image folder holding only the"
+      print "      scene picture at the screen size; ours: veldra-player --root with sound and music, on the"
+      printf "      same Xvfb. CPU is read from /proc over %d s after the first %d s of each run, per second of\n",
+        seconds - settle, settle
+      print "      it (the peer prints no frame count); the X server CPU over the same span counts with each."
     } else {
-      print "Peer: /usr/libexec/xscreensaver/ripples is not installed; its row has no figure."
+      print "Peer: /usr/libexec/xscreensaver/ripples or the veldra tool is missing; its rows have no figure."
     }
   }' load="$(cut -d' ' -f1-3 /proc/loadavg)" "$work/results"

@@ -65,6 +65,7 @@ void TAnimEngine::Prepare() {
   // object once, so that recording them never allocates.
   const size_t objects = FObjects != nullptr ? static_cast<size_t>(FObjects->SceneObjectCount()) : 0;
   FComposer.Reset(static_cast<size_t>(kMaxWeatherParticles) + objects + 1, FWidth, FHeight);
+  FChanged.Reset(FWidth, FHeight);
   StartObjects();
 
   // The frame inside Prepare is never shown: it moves the phases, objects and
@@ -174,6 +175,8 @@ void TAnimEngine::RenderFrameTo(const TPixelView& target, uint64_t generation) {
   const uint32_t elapsed = TicksSince(FLastTick, FClock.GetTickCount());
   FLastTick = FClock.GetTickCount();
   RenderInto(&target, generation, elapsed);
+  // Only a window's lent rows are sent on in part; the Composite never is.
+  GatherChanged(FFrameInSync);
 }
 
 void TAnimEngine::RenderInto(const TPixelView* out, uint64_t generation, uint32_t elapsed, bool wavePass) {
@@ -188,6 +191,21 @@ void TAnimEngine::RenderInto(const TPixelView* out, uint64_t generation, uint32_
   FComposer.DrawObjects(*out, FObjects);
   if (FWeatherOn) StepWeather(elapsed, *out);
   FComposer.EndFrame(*out, generation);
+  FFrameInSync = inSync && wavePass;
+}
+
+void TAnimEngine::GatherChanged(bool inSync) {
+  // In sync, out changed only where the pass may write, where the last
+  // frame's objects and particles were put back and where this frame's lie.
+  if (!inSync || FComposer.Drawn().All() || FComposer.PutBackRects().All()) {
+    FChanged.SetWhole();
+    return;
+  }
+  FChanged.Clear();
+  for (const TRect& r : FWavePass.WriteBands()) FChanged.Add(r);
+  for (const TRect& r : FComposer.PutBackRects()) FChanged.Add(r);
+  for (const TRect& r : FComposer.Drawn()) FChanged.Add(r);
+  FChanged.Finish();
 }
 
 void TAnimEngine::StepWeather(uint32_t elapsed, const TPixelView& out) {

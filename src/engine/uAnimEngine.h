@@ -13,6 +13,7 @@
 #include "core/uClock.h"
 #include "core/uPixelView.h"
 #include "engine/uAreaIndex.h"
+#include "engine/uChangedArea.h"
 #include "engine/uFrameComposer.h"
 #include "engine/uSceneObjects.h"
 #include "engine/uWavePass.h"
@@ -83,6 +84,10 @@ class TAnimEngine {
   // frame composed into it then, and only what changed since is rewritten;
   // a new generation or other rows are composed whole.
   void RenderFrameTo(const TPixelView& target, uint64_t generation);
+  // What the last RenderFrameTo changed in its target, in the target's
+  // coordinates: the whole frame, or the rectangles the waves, objects and
+  // particles changed, so that a window shows only those.
+  const TChangedArea& Changed() const { return FChanged; }
 
   // What the engine holds, for the tests and the tools to read.
   int32_t Width() const { return FWidth; }
@@ -138,6 +143,8 @@ class TAnimEngine {
   // false), the phases, and the frame composed into out (none: WaveFrame is
   // the frame).
   void RenderInto(const TPixelView* out, uint64_t generation, uint32_t elapsed, bool wavePass = true);
+  // Changed for a frame composed in sync (or not) with what out held.
+  void GatherChanged(bool inSync);
   void StartObjects();
   void StepWeather(uint32_t elapsed, const TPixelView& out);
   void SizeComposite();
@@ -165,6 +172,8 @@ class TAnimEngine {
   TAreaIndex FAreas;
   TWavePass FWavePass;
   TFrameComposer FComposer;
+  TChangedArea FChanged;
+  bool FFrameInSync = false;  // the last frame was composed into rows that held the one before
   bool FWeatherOn = false;
   std::unique_ptr<TSnow> FSnow;
   std::unique_ptr<TRain> FRain;

@@ -39,6 +39,10 @@ class TFrameComposer {
   TDirtyRects& Covered() { return FDirtyNext; }
   // out holds the frame composed for generation.
   void EndFrame(const TPixelView& out, uint64_t generation);
+  // After EndFrame, for a frame composed in sync: what objects and particles
+  // covered in it, and what was put back of the frame before.
+  const TDirtyRects& Drawn() const { return FDirtyLast; }
+  const TDirtyRects& PutBackRects() const { return FDirtyNext; }
 
  private:
   // An opaque copy of r from frame into out, clipped to both.

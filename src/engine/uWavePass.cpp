@@ -101,6 +101,17 @@ void TWavePass::BuildWriteRanges() {
       w = TRange{std::min(w.X0, all.X0), std::max(w.X1, all.X1)};
     }
   }
+  FWriteBands.clear();
+  for (int32_t top = 0; top < FHeight; top += kWriteBandRows) {
+    const int32_t bottom = std::min(FHeight, top + kWriteBandRows);
+    TRange band{FWidth, 0};
+    for (int32_t y = top; y < bottom; ++y) {
+      const TRange& w = FWriteRange[static_cast<size_t>(y)];
+      if (w.X0 < w.X1) band = TRange{std::min(band.X0, w.X0), std::max(band.X1, w.X1)};
+    }
+    if (band.X0 < band.X1)
+      FWriteBands.push_back(TRect{static_cast<int32_t>(band.X0), top, static_cast<int32_t>(band.X1), bottom});
+  }
 }
 
 void TWavePass::BuildSourceCopy(const TBitmap32& picture, const TBitmap32& frame) {

@@ -12,6 +12,7 @@
 #include "core/uBitmap32.h"
 #include "core/uPixelView.h"
 #include "engine/uAreaIndex.h"
+#include "engine/uSceneObjects.h"  // TRect
 #include "engine/uWaveKernels.h"
 #include "package/uSceneRecords.h"
 
@@ -60,6 +61,11 @@ class TWavePass {
   // The whole picture the pass reads, as one bitmap: the picture with the
   // reflection painted in. Built on request, for the tests and the tools.
   TBitmap32 SourcePicture() const;
+  // Where a pass may change the frame: per band of kWriteBandRows rows, the
+  // columns any of its rows may write (none for a band that writes nothing).
+  // What a window must show again after a frame, besides objects and particles.
+  const std::vector<TRect>& WriteBands() const { return FWriteBands; }
+  static constexpr int32_t kWriteBandRows = 16;
 
  private:
   // A half-open range of columns, in the wide type the shifted ranges need.
@@ -108,6 +114,7 @@ class TWavePass {
   std::array<int64_t, kWaveCount> FJitterRows{};  // 1 + the largest offset in each jitter table
   // Per row, the columns X0..X1-1 the pass may write (empty: none).
   std::vector<TRange> FWriteRange;
+  std::vector<TRect> FWriteBands;
   int64_t FWriteLag = 0;  // rows a destination row trails the last loop row that writes it
   TBitmap32 FSourceCopy;
   int32_t FSourceTop = 0;

@@ -151,6 +151,14 @@ struct TScreenRect {
   bool operator==(const TScreenRect&) const = default;
 };
 
+// What a frame changed in a window's lent image since the frame shown
+// before, in client coordinates: the whole image, or only these rectangles,
+// so that a window sends its screen only those.
+struct TFrameChanges {
+  bool Whole = true;
+  std::span<const TScreenRect> Rects;
+};
+
 // The saver's window. Sizes are pixels; coordinates are the screen's for the
 // window and the client area's for painting.
 class TSaverWindow : public TMessagePump {
@@ -205,8 +213,9 @@ class TSaverWindow : public TMessagePump {
     (void)target;
     return false;
   }
-  // Shows what was drawn into the image of the last FrameTarget.
-  virtual void PresentFrameTarget() {}
+  // Shows what was drawn into the image of the last FrameTarget; of it,
+  // only what changes names as changed since the frame shown before.
+  virtual void PresentFrameTarget(const TFrameChanges& changes) { (void)changes; }
   virtual TWindowHandle Handle() = 0;
 };
 

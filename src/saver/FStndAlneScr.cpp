@@ -107,14 +107,9 @@ void TfmStndAlneScr::FormShow() {
       window.ShowCursor(false);
     }
 
-    if (FMusicOn) FMusic->PlayMusic(FMusicPath);
-    if (FSoundOn) {
-      FSchedule.InitSounds(*Project(), *FSoundEffect, FPlatform.Clock());
-      FSchedule.TickSounds(*Project(), *FSoundEffect, FPlatform.Clock(), [this] { return AfterSoundPlay(); });
-      // The first tick handles messages after a looped sound starts; the
-      // window may have closed there, and then nothing of it may be touched.
-      if (FClosed) return;
-    }
+    // The music and the sounds start once the first frame is on the screen
+    // (StartAudio): opening their devices takes longer than that frame.
+    FAudioPending = FMusicOn || FSoundOn;
 
     window.SetCaption(Project()->Title);
     if (ExeMode()) CenterOnScreen();
@@ -215,12 +210,17 @@ void TfmStndAlneScr::IdleTurn(bool& done) {
   const char* step = "saver frame";
   try {
     RenderFrame();
-    if (Project() && FSoundEffect)
+    if (Project() && FSoundEffect && !FAudioPending)
       FSchedule.TickSounds(*Project(), *FSoundEffect, FPlatform.Clock(), [this] { return AfterSoundPlay(); });
     // Closed inside the tick: engine, project and player are gone.
     if (FClosed) return;
     step = "saver paint";
     PaintFrame();
+    if (FAudioPending) {
+      step = "saver start-up";
+      StartAudio();
+      if (FClosed) return;
+    }
     step = "saver idle turn";
     done = false;
     PaceTurn(FPlatform.Clock(), SaverProcessState().LastTurnTick);
@@ -228,6 +228,23 @@ void TfmStndAlneScr::IdleTurn(bool& done) {
     // A failed turn is dropped; with done still as the platform passed it the
     // next turn waits for the next message.
     ReportCurrentException(step);
+  }
+}
+
+void TfmStndAlneScr::StartAudio() {
+  FAudioPending = false;
+  try {
+    if (FMusicOn) FMusic->PlayMusic(FMusicPath);
+    if (FSoundOn && Project()) {
+      FSchedule.InitSounds(*Project(), *FSoundEffect, FPlatform.Clock());
+      // The first tick handles messages after a looped sound starts; the
+      // window may close there, and then nothing of it may be touched.
+      FSchedule.TickSounds(*Project(), *FSoundEffect, FPlatform.Clock(), [this] { return AfterSoundPlay(); });
+    }
+  } catch (const std::exception& e) {
+    // A failure here is the start-up's, shown as start-up shows its own.
+    if (FOptions.StartFailure == TStartFailure::Throw) throw;
+    FPlatform.ShowError(e.what());
   }
 }
 
@@ -250,6 +267,11 @@ void TfmStndAlneScr::RenderFrame() {
     if (x >= 0 && y >= 0 && int64_t{x} + w <= image.Width && int64_t{y} + h <= image.Height) {
       engine.RenderFrameTo(TPixelView(image.Row(y) + x, image.Pitch, w, h), target.Generation);
       FFrameLent = true;
+      const TChangedArea& changed = engine.Changed();
+      FChangedWhole = changed.Whole();
+      FChangedRects.clear();
+      for (const TRect& r : changed.Rects())
+        FChangedRects.push_back(TScreenRect{r.Left + x, r.Top + y, r.Right - r.Left, r.Bottom - r.Top});
       return;
     }
   }
@@ -270,7 +292,7 @@ void TfmStndAlneScr::PaintFrame() {
   if (!EngineRunning()) return;
   TSaverWindow& window = FPlatform.Window();
   if (FFrameLent) {
-    window.PresentFrameTarget();
+    window.PresentFrameTarget(TFrameChanges{FChangedWhole, FChangedRects});
     return;
   }
   TAnimEngine& engine = *Engine();

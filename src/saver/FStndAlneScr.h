@@ -131,6 +131,8 @@ class TfmStndAlneScr : public TWindowEvents {
   // and the frame fits in it, else into the engine's bitmap for PaintFrame.
   void RenderFrame();
   void PaintFrame();
+  // Starts the music and the sounds, after the first frame.
+  void StartAudio();
   // Where the top-left corner of a centred frame of this size lies in the client area.
   void FrameOffset(int32_t width, int32_t height, int32_t& x, int32_t& y);
   // The engine runs once a scene with a picture was started on it.
@@ -160,6 +162,10 @@ class TfmStndAlneScr : public TWindowEvents {
   bool FDestroyed = false;
   bool FUseFrameTarget = false;  // the window lends its image and the frame fits in it
   bool FFrameLent = false;       // this turn's frame went into the lent image
+  bool FAudioPending = false;    // the music and sounds start after the next frame
+  // What this turn's lent frame changed, in the client area's coordinates.
+  std::vector<TScreenRect> FChangedRects;
+  bool FChangedWhole = true;
   TNearestScaler FScaler;
 
   std::unique_ptr<TSoundEffect> FSoundEffect;

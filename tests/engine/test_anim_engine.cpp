@@ -3,6 +3,7 @@
 // that a frame allocates nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -599,6 +600,8 @@ TEST(Compose, LentRowsShowTheFramesOfTheComposite) {
       TBitmap32 image(45, 34);
       image.Clear(outside);
       const TPixelView view(image.Row(2) + 3, image.Width(), 40, 30);
+      // What a window shows that sends its screen only what Changed names.
+      TBitmap32 screen(40, 30);
       uint64_t generation = 7;
       for (int k = 1; k <= 10; ++k) {
         scene.Move(k);
@@ -610,6 +613,18 @@ TEST(Compose, LentRowsShowTheFramesOfTheComposite) {
         rig.Engine.RenderFrameTo(view, generation);
         ASSERT_EQ(ViewPixels(view), shown[static_cast<size_t>(k - 1)])
             << "kind " << kind << " lend " << static_cast<int>(lend) << " frame " << k;
+        const TChangedArea& changed = rig.Engine.Changed();
+        if (changed.Whole()) screen = ViewPixels(view);
+        for (const TRect& r : changed.Rects())
+          for (int32_t y = r.Top; y < r.Bottom; ++y)
+            for (int32_t x = r.Left; x < r.Right; ++x) screen.SetPixel(x, y, view.Row(y)[x]);
+        ASSERT_EQ(screen, shown[static_cast<size_t>(k - 1)])
+            << "changed area, kind " << kind << " lend " << static_cast<int>(lend) << " frame " << k;
+        // Kept rows are in sync after the first frame: only a part is sent
+        // (rain's long drops add up to more than this small frame).
+        if (lend == TLend::Kept && k > 1 && kind != 2) {
+          EXPECT_FALSE(changed.Whole()) << "kind " << kind << " frame " << k;
+        }
       }
       EXPECT_TRUE(rig.Engine.Composite().Empty());
       for (int32_t y = 0; y < image.Height(); ++y)
@@ -618,6 +633,46 @@ TEST(Compose, LentRowsShowTheFramesOfTheComposite) {
             ASSERT_EQ(image.Pixel(x, y), outside) << x << "," << y;
           }
     }
+  }
+}
+
+TEST(ChangedArea, RectanglesCoverWhatWasAddedInFewDisjointPieces) {
+  // Each case: rectangles added to a 100 x 70 frame, and how many rectangles
+  // may stand for them (tiles are 16 x 16; runs over the same columns join).
+  struct TCase {
+    std::vector<TRect> Added;
+    size_t MostRects;
+  };
+  const TCase cases[] = {
+      {{}, 0},
+      {{{0, 0, 100, 70}}, 1},                    // the whole frame, cut at no tile
+      {{{0, 20, 100, 70}, {3, 3, 5, 5}}, 2},     // water below, a flake above
+      {{{15, 15, 17, 17}}, 1},                   // four tiles, one piece
+      {{{-5, -5, 2, 2}, {98, 68, 120, 90}}, 2},  // clipped to the frame
+      {{{10, 10, 10, 20}, {50, 5, 40, 9}}, 0},   // empty
+      {{{0, 0, 40, 40}, {60, 0, 100, 40}, {0, 40, 100, 70}}, 3},
+  };
+  for (const TCase& c : cases) {
+    TChangedArea area;
+    area.Reset(100, 70);
+    EXPECT_TRUE(area.Whole());
+    area.Clear();
+    for (const TRect& r : c.Added) area.Add(r);
+    area.Finish();
+    ASSERT_FALSE(area.Whole());
+    std::vector<int> cover(100 * 70, 0);
+    for (const TRect& r : area.Rects()) {
+      ASSERT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Right <= 100 && r.Bottom <= 70 && r.Left < r.Right &&
+                  r.Top < r.Bottom);
+      for (int32_t y = r.Top; y < r.Bottom; ++y)
+        for (int32_t x = r.Left; x < r.Right; ++x) ++cover[static_cast<size_t>(y * 100 + x)];
+    }
+    for (const TRect& r : c.Added)
+      for (int32_t y = std::max(r.Top, 0); y < std::min(r.Bottom, 70); ++y)
+        for (int32_t x = std::max(r.Left, 0); x < std::min(r.Right, 100); ++x)
+          ASSERT_GE(cover[static_cast<size_t>(y * 100 + x)], 1) << x << "," << y;
+    EXPECT_LE(*std::max_element(cover.begin(), cover.end()), 1);
+    EXPECT_LE(area.Rects().size(), c.MostRects);
   }
 }
 

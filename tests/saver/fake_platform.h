@@ -132,6 +132,7 @@ class TFakeWindow : public TSaverWindow {
     for (int32_t row = std::max(0, -y); row < frame.Height() && int64_t{row} + y < ClientH; ++row)
       for (int32_t col = std::max(0, -x); col < frame.Width() && int64_t{col} + x < ClientW; ++col)
         Screen.SetPixel(col + x, row + y, frame.Pixel(col, row));
+    Shown = Screen;
   }
   bool OffersFrameTarget() override { return OfferTarget; }
   bool FrameTarget(TFrameTarget& target) override {
@@ -151,10 +152,16 @@ class TFakeWindow : public TSaverWindow {
     target.Generation = Generation;
     return true;
   }
-  void PresentFrameTarget() override {
+  void PresentFrameTarget(const TFrameChanges& changes) override {
     if (PaintFails) throw std::runtime_error("the window cannot be drawn in");
     ++Paints;
     ++Presents;
+    // Only what the changes name reaches Shown, as a window sends no more.
+    if (changes.Whole) Shown = Screen;
+    if (changes.Whole) ++WholePresents;
+    for (const TScreenRect& r : changes.Rects)
+      for (int32_t y = r.Top; y < r.Top + r.Height; ++y)
+        for (int32_t x = r.Left; x < r.Left + r.Width; ++x) Shown.SetPixel(x, y, Screen.Pixel(x, y));
   }
   TWindowHandle Handle() override { return 4711; }
 
@@ -173,6 +180,8 @@ class TFakeWindow : public TSaverWindow {
   int Paints = 0;  // frames shown either way
   bool OfferTarget = false;
   TBitmap32 Screen;
+  TBitmap32 Shown;  // what the screen shows: Screen as painted or presented
+  int WholePresents = 0;
   uint64_t Generation = 0;
   int Presents = 0;
   TBitmap32 LastFrame;

@@ -114,6 +114,14 @@ class SaverWindowTest : public ::testing::Test {
     Run->Start();
     return *Window;
   }
+  // Start, then the first turn: its frame is shown, and then the music and
+  // the sounds start.
+  TfmStndAlneScr& StartAndShowFirstFrame(const std::string& scene, TSaverOptions options = {}) {
+    Start(scene, std::move(options));
+    bool done = true;
+    Window->IdleTurn(done);
+    return *Window;
+  }
 
   size_t IndexOf(const std::string& entry) const {
     const auto it = std::find(P.Log.begin(), P.Log.end(), entry);
@@ -148,9 +156,22 @@ TEST_F(SaverWindowTest, ScreenSaverStartUpRunsInOrder) {
   auto& w = Start(WriteScene(spec));
   ASSERT_FALSE(w.ExeMode());
   const std::string music = w.PackageFolder() + "music.mid";
-  const std::vector<std::string> order = {"Style Borderless",  "Bounds 0,0 1024x768", "HideTaskbar",
-                                          "Topmost",           "Cursor hide",         "music open " + music + " notify",
-                                          "music play notify", "ch0 play loop",       "Caption Lake"};
+  // The first frame is on the screen before the music and sound devices open.
+  EXPECT_FALSE(Logged("music open " + music + " notify"));
+  EXPECT_FALSE(Logged("ch0 play loop"));
+  EXPECT_EQ(P.FakeWindow.Paints, 0);
+  bool done = true;
+  w.IdleTurn(done);
+  EXPECT_EQ(P.FakeWindow.Paints, 1);
+  const std::vector<std::string> order = {"Style Borderless",
+                                          "Bounds 0,0 1024x768",
+                                          "HideTaskbar",
+                                          "Topmost",
+                                          "Cursor hide",
+                                          "Caption Lake",
+                                          "music open " + music + " notify",
+                                          "music play notify",
+                                          "ch0 play loop"};
   ExpectInOrder(order);
   EXPECT_FALSE(Logged("SaverRunning 1"));  // not the 95/98/Me family
   EXPECT_TRUE(App.HasOnIdle());
@@ -184,20 +205,20 @@ TEST_F(SaverWindowTest, ARunCoversShowsHidesAndLetsGoOfTheWindow) {
     const char* What;
     const char* Extension;
     TFpsOverlay Fps;
-    bool CloseInStartUp;  // the close is taken by the first sound tick, inside FormShow
+    bool CloseInFirstTick;  // the close is taken by the first sound tick, after the first frame
     std::vector<std::string> Stages;
   };
   const TCase cases[] = {
       {"full screen", ".scr", TFpsOverlay::Shown, false, {"Cover", "Show", "Hide"}},
       {"windowed", ".exe", TFpsOverlay::Hidden, false, {"Show", "Hide"}},
-      {"closed in the start-up", ".scr", TFpsOverlay::Hidden, true, {"Cover", "Hide"}},
+      {"closed in the first sound tick", ".scr", TFpsOverlay::Hidden, true, {"Cover", "Show", "Hide"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     SaverProcessState() = TSaverProcessState{};
     P.FakeWindow.Stages.clear();
     TSceneSpec spec;
-    if (c.CloseInStartUp) spec.Sounds = {{"", 0, 0, 0}};
+    if (c.CloseInFirstTick) spec.Sounds = {{"", 0, 0, 0}};
     const std::string scene = WriteScene(spec, c.Extension);
     TApplication app(P.FakeWindow);
     TSaverRun run(P, app, scene, {}, c.Fps);
@@ -316,7 +337,8 @@ TEST_F(SaverWindowTest, ScreenSaverPaintingOffsetsAndCropping) {
 
 TEST_F(SaverWindowTest, FramesComposedInTheWindowImageEqualThePaintedOnes) {
   // The same scene shown by painting and by composing into the window's own
-  // image leaves the same client area frame after frame: centred with black
+  // image, of which only the changed rectangles are sent, leaves the same
+  // client area frame after frame: centred with black
   // borders, fitted with bars, filling the screen, with the engine's frame
   // alone (Kind 0) or its composite (Kind 3: no particles). A frame larger
   // than the screen is painted, cropped, even when the window lends its image.
@@ -339,7 +361,9 @@ TEST_F(SaverWindowTest, FramesComposedInTheWindowImageEqualThePaintedOnes) {
       P.FakeClock.Tick = 100000;
       P.FakeWindow.OfferTarget = offer;
       P.FakeWindow.Presents = 0;
+      P.FakeWindow.WholePresents = 0;
       P.FakeWindow.Screen = TBitmap32();  // the first image lent is a new one
+      P.FakeWindow.Shown = TBitmap32();
       TSceneSpec spec;
       spec.Width = c.PictureW;
       spec.Height = c.PictureH;
@@ -351,9 +375,11 @@ TEST_F(SaverWindowTest, FramesComposedInTheWindowImageEqualThePaintedOnes) {
       bool done = true;
       for (int turn = 0; turn < 4; ++turn) {
         w.IdleTurn(done);
-        shown[offer].push_back(P.FakeWindow.Screen);
+        shown[offer].push_back(P.FakeWindow.Shown);
       }
       EXPECT_EQ(P.FakeWindow.Presents, offer && c.Lent ? 4 : 0) << c.Settings;
+      // Lent, only the first frame is sent whole; the others send what changed.
+      EXPECT_EQ(P.FakeWindow.WholePresents, offer && c.Lent ? 1 : 0) << c.Settings;
       w.Close();
       w.FormDestroy();
     }
@@ -382,7 +408,7 @@ TEST_F(SaverWindowTest, WindowEventsReachTheHandlersUntilTheClose) {
     SaverProcessState() = TSaverProcessState{};
     TSceneSpec spec;
     spec.Music = true;
-    auto& w = Start(WriteScene(spec));
+    auto& w = StartAndShowFirstFrame(WriteScene(spec));
     TWindowEvents& events = w;
     // The music's notice at the end of the piece, played for its length, starts it again.
     P.FakeClock.Tick += 30000;
@@ -415,7 +441,7 @@ TEST_F(SaverWindowTest, FailuresItGoesOnFromAreReported) {
   TSceneSpec spec;
   spec.Sounds = {{"", 2, 0, 0}, {"", 0, 0, 0}};  // entry 0 plays in every tick
   spec.BrokenSound = 1;
-  auto& w = Start(WriteScene(spec));
+  auto& w = StartAndShowFirstFrame(WriteScene(spec));
   const std::vector<std::string> startUp = reports.Lines();
   ASSERT_EQ(startUp.size(), 1u);
   EXPECT_EQ(startUp[0].rfind("sound start-up: " + w.PackageFolder() + "sound1.wav: ", 0), 0u) << startUp[0];
@@ -539,7 +565,7 @@ TEST_F(SaverWindowTest, CloseReleasesInOrderAndLeavesNoFiles) {
 TEST_F(SaverWindowTest, ACloseInsideTheSoundTickStopsTheTurn) {
   TSceneSpec spec;
   spec.Sounds = {{"", 2, 0, 0}};  // fixed wait 0: plays in every tick
-  auto& w = Start(WriteScene(spec));
+  auto& w = StartAndShowFirstFrame(WriteScene(spec));
   const int paints = P.FakeWindow.Paints;
   // The key arrives while the tick hands control to the message pump.
   P.FakeWindow.Pending.push_back([&w] { w.FormKeyDown(); });
@@ -550,14 +576,21 @@ TEST_F(SaverWindowTest, ACloseInsideTheSoundTickStopsTheTurn) {
   w.FormDestroy();
 }
 
-TEST_F(SaverWindowTest, ACloseDuringTheFirstTickEndsTheStartUp) {
+TEST_F(SaverWindowTest, ACloseDuringTheFirstTickEndsTheFirstTurn) {
+  // The first tick comes after the first frame is shown; a click it hands
+  // to the message pump closes the window, and the turn touches nothing more
+  // (no pacing: done stays as the platform passed it).
   TSceneSpec spec;
   spec.Sounds = {{"", 0, 0, 0}};
   const std::string scene = WriteScene(spec);
   P.FakeWindow.Pending.push_back([this] { Window->FormMouseDown(); });
   Start(scene);
+  EXPECT_FALSE(Window->Closed());
+  bool done = true;
+  Window->IdleTurn(done);
   EXPECT_TRUE(Window->Closed());
-  EXPECT_FALSE(Logged("Caption Lake"));
+  EXPECT_EQ(P.FakeWindow.Paints, 1);
+  EXPECT_TRUE(done);
   Window->FormDestroy();
 }
 
@@ -583,7 +616,7 @@ TEST_F(SaverWindowTest, SettingsAndHeaderDecideSoundAndMusic) {
     P.FakeSound.Reset();
     DeleteFileAt(BesideScene(scene));
     if (*c.Settings) WriteSettings(scene, c.Settings);
-    auto& w = Start(scene);
+    auto& w = StartAndShowFirstFrame(scene);
     EXPECT_EQ(w.MusicOn(), c.MusicOn) << c.Settings;
     EXPECT_EQ(w.SoundOn(), c.SoundOn) << c.Settings;
     EXPECT_EQ(Logged("ch0 play loop"), c.SoundOn) << c.Settings;

@@ -1,6 +1,7 @@
 #include "frontend/sdl/uPosixProcess.h"
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -59,6 +61,18 @@ void PreventSessionBusLaunch() {
   // No bus: an address of no known kind makes every connection attempt fail
   // at once, where an unset one would start a bus.
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+void PopulatePages(void* start, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t first = reinterpret_cast<uintptr_t>(start) / page * page;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(start) + bytes;
+  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)start;
+  (void)bytes;
+#endif
 }
 
 }  // namespace veldra

@@ -1,7 +1,10 @@
 // What the Linux player does about its own process so that it behaves as a
 // screen saver must: the signals that end a run as a close does, a priority
-// no thread of it raises, and no session bus started on its behalf.
+// no thread of it raises, no session bus started on its behalf, and its
+// fresh images backed with memory at once.
 #pragma once
+
+#include <cstddef>
 
 namespace veldra {
 
@@ -22,5 +25,10 @@ void KeepGivenPriority();
 // the bus library would launch a bus daemon (and its launcher) that outlive
 // the player. Call before the video or sound library starts.
 void PreventSessionBusLaunch();
+
+// Has the kernel back the memory from start on with pages in one call: a 4K
+// frame is eight thousand pages, each a fault of its own when first written.
+// Only advice: a kernel without it faults the pages in as they are written.
+void PopulatePages(void* start, size_t bytes);
 
 }  // namespace veldra

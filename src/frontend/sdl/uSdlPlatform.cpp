@@ -412,15 +412,28 @@ void TSdlWindow::PaintFrame(const TBitmap32& frame, int32_t x, int32_t y) {
   FTargetStale = true;
   CountFrame(surface);
   Present();
+  StampFirstShown();
+}
+
+void TSdlWindow::StampFirstShown() {
+  // The first frame counts as shown once the X server has it (an update
+  // waits for the server), not when it was composed.
+  if (FFirstShown) return;
+  FFirstShown = true;
+  FStats.FirstFrame = std::chrono::system_clock::now();
+  FStats.CpuSecondsAtFirstFrame = ProcessCpuSeconds();
 }
 
 void TSdlWindow::CountFrame(SDL_Surface* surface) {
   const uint32_t now = SDL_GetTicks();
-  if (FStats.Frames == 0) {
-    FStats.FirstFrame = std::chrono::system_clock::now();
-    FStats.CpuSecondsAtFirstFrame = ProcessCpuSeconds();
-    FFpsWindowStart = now;
+  const auto shown = std::chrono::steady_clock::now();
+  if (FStats.Frames > 0) {
+    const auto quarters = std::chrono::duration_cast<std::chrono::microseconds>(shown - FStats.LastFrame).count() / 250;
+    ++FStats.IntervalQuarterMs[static_cast<size_t>(
+        std::clamp<int64_t>(quarters, 0, static_cast<int64_t>(TFrameStats::kIntervalSlots) - 1))];
   }
+  FStats.LastFrame = shown;
+  if (FStats.Frames == 0) FFpsWindowStart = now;
   ++FStats.Frames;
   ++FFpsWindowFrames;
   if (now - FFpsWindowStart >= 500) {
@@ -456,7 +469,9 @@ bool TSdlWindow::FrameTarget(TFrameTarget& target) {
   if (!surface) return false;
   if (FTargetStale || surface != FTargetSurface || surface->pixels != FTargetPixels || surface->w != FTargetWidth ||
       surface->h != FTargetHeight || surface->pitch != FTargetPitch) {
-    // A new image for the engine: black around what is composed whole next.
+    // A new image for the engine: its pages faulted in at once rather than
+    // one by one as the first frame is composed, and black around that frame.
+    PopulatePages(surface->pixels, static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h));
     const SDL_Rect whole{0, 0, surface->w, surface->h};
     const SDL_Rect asked{target.CoveredLeft, target.CoveredTop, target.CoveredWidth, target.CoveredHeight};
     SDL_Rect in{};
@@ -491,7 +506,7 @@ bool TSdlWindow::FrameTarget(TFrameTarget& target) {
   return true;
 }
 
-void TSdlWindow::PresentFrameTarget() {
+void TSdlWindow::PresentFrameTarget(const TFrameChanges& changes) {
   SDL_Surface* surface = FTargetSurface;
   if (FShowFps && surface && !FTargetStale) {
     // Keeps what the digits will cover, to put back before the next frame.
@@ -508,7 +523,18 @@ void TSdlWindow::PresentFrameTarget() {
     }
   }
   if (surface) CountFrame(surface);
-  Present();
+  // Only the changed rectangles go to the X server (a shared-memory put each),
+  // unless it has not yet been sent this image whole.
+  if (changes.Whole || !surface || FShownGeneration != FTargetGeneration) {
+    FShownGeneration = FTargetGeneration;
+    Present();
+    StampFirstShown();
+    return;
+  }
+  FShownRects.clear();
+  for (const TScreenRect& r : changes.Rects) FShownRects.push_back(SDL_Rect{r.Left, r.Top, r.Width, r.Height});
+  if (FShowFps) FShownRects.push_back(SDL_Rect{4, 4, kFpsWidth, kFpsHeight});
+  SDL_UpdateWindowSurfaceRects(FWindow, FShownRects.data(), static_cast<int>(FShownRects.size()));
 }
 
 void TSdlWindow::Present() { SDL_UpdateWindowSurface(FWindow); }

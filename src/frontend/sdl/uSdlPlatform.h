@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,11 @@ struct TFrameStats {
   uint64_t Frames = 0;
   std::chrono::system_clock::time_point FirstFrame{};
   double CpuSecondsAtFirstFrame = 0;
+  // Frames by the time since the frame before, in quarters of a millisecond;
+  // the last slot holds every longer one.
+  static constexpr size_t kIntervalSlots = 400;
+  std::array<uint32_t, kIntervalSlots> IntervalQuarterMs{};
+  std::chrono::steady_clock::time_point LastFrame{};
 };
 
 double ProcessCpuSeconds();
@@ -76,7 +82,7 @@ class TSdlWindow : public TSaverWindow {
   // frame is composed straight into the image the system shows.
   bool OffersFrameTarget() override;
   bool FrameTarget(TFrameTarget& target) override;
-  void PresentFrameTarget() override;
+  void PresentFrameTarget(const TFrameChanges& changes) override;
   TWindowHandle Handle() override;
 
  private:
@@ -101,6 +107,8 @@ class TSdlWindow : public TSaverWindow {
   void PaintFps(SDL_Surface* surface);
   // The counts of a frame shown either way, and the digits over it.
   void CountFrame(SDL_Surface* surface);
+  // Notes the first frame's time once it is on the screen.
+  void StampFirstShown();
   // The window surface when it can be lent: 32-bit XRGB, whole-word rows, no lock.
   SDL_Surface* LendableSurface();
   // True once the foreign window no longer exists; asked about once a second.
@@ -120,6 +128,9 @@ class TSdlWindow : public TSaverWindow {
   int32_t FTargetWidth = 0, FTargetHeight = 0, FTargetPitch = 0;
   uint64_t FTargetGeneration = 0;
   bool FTargetStale = true;
+  // The generation the X server was last sent whole; a new one is sent whole.
+  uint64_t FShownGeneration = 0;
+  std::vector<SDL_Rect> FShownRects;  // this frame's changed rectangles, reused
   // What the frame-rate digits covered on the lent surface, put back before
   // the next frame so that the image holds the last frame composed into it.
   std::vector<uint32_t> FUnderFps;
@@ -139,6 +150,7 @@ class TSdlWindow : public TSaverWindow {
   uint32_t FFpsWindowFrames = 0;
   int32_t FFpsTenths = -1;
   TFrameStats FStats;
+  bool FFirstShown = false;
 };
 
 class TSdlPlatform : public TSaverPlatform {

@@ -64,11 +64,25 @@ int64_t PeakResidentKib() {
   return 0;
 }
 
+// The time from one frame to the next that 99 frames in 100 keep within, in
+// milliseconds: how late the turns that a mean frame rate hides come.
+double IntervalP99Ms(const TFrameStats& stats) {
+  uint64_t total = 0, seen = 0;
+  for (uint32_t n : stats.IntervalQuarterMs) total += n;
+  for (size_t slot = 0; slot < stats.IntervalQuarterMs.size(); ++slot) {
+    seen += stats.IntervalQuarterMs[slot];
+    if (seen * 100 >= total * 99) return static_cast<double>(slot + 1) / 4;
+  }
+  return 0;
+}
+
 // Written at exit for measuring: the frames painted, when the first one was
 // (Unix time, so a caller can measure from the launch), the process's CPU time
-// in all threads then and at the end, and the peak resident memory.
+// in all threads then and at the end, the peak resident memory and the 99th
+// percentile of the time between frames.
 void WriteStats(const std::string& path, const TFrameStats& stats) {
   std::ofstream out(path);
+  out << "interval_p99_ms " << IntervalP99Ms(stats) << "\n";
   out << "frames " << stats.Frames << "\n"
       << "first_frame_unix_ns " << (stats.Frames ? UnixNanoseconds(stats.FirstFrame) : 0) << "\n"
       << "end_unix_ns " << UnixNanoseconds(std::chrono::system_clock::now()) << "\n"

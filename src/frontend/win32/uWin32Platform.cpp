@@ -210,6 +210,10 @@ LRESULT TWin32Window::HandleMessage(HWND window, UINT message, WPARAM wParam, LP
     case MM_MCINOTIFY:
       if (events) events->MusicNotice();
       return 0;
+    case WM_PAINT:
+      // Uncovered: the next frame is blitted whole, since only changes are otherwise.
+      if (window == FWindow) FShownGeneration = 0;
+      break;
     default:
       break;
   }
@@ -370,9 +374,16 @@ bool TWin32Window::FrameTarget(TFrameTarget& target) {
   return true;
 }
 
-void TWin32Window::PresentFrameTarget() {
+void TWin32Window::PresentFrameTarget(const TFrameChanges& changes) {
   if (!FTargetDC) return;
-  ::BitBlt(FDC, 0, 0, FTargetWidth, FTargetHeight, FTargetDC, 0, 0, SRCCOPY);
+  // Only what changed is blitted, unless the window has not had this image whole.
+  if (changes.Whole || FShownGeneration != FTargetGeneration) {
+    FShownGeneration = FTargetGeneration;
+    ::BitBlt(FDC, 0, 0, FTargetWidth, FTargetHeight, FTargetDC, 0, 0, SRCCOPY);
+    return;
+  }
+  for (const TScreenRect& r : changes.Rects)
+    ::BitBlt(FDC, r.Left, r.Top, r.Width, r.Height, FTargetDC, r.Left, r.Top, SRCCOPY);
 }
 
 // ---- TWin32Platform ----

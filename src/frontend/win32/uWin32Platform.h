@@ -92,7 +92,7 @@ class TWin32Window : public TSaverWindow {
   // composed straight into it and shown with one blit.
   bool OffersFrameTarget() override { return true; }
   bool FrameTarget(TFrameTarget& target) override;
-  void PresentFrameTarget() override;
+  void PresentFrameTarget(const TFrameChanges& changes) override;
   TWindowHandle Handle() override { return reinterpret_cast<TWindowHandle>(FWindow); }
 
  private:
@@ -115,6 +115,7 @@ class TWin32Window : public TSaverWindow {
   uint32_t* FTargetBits = nullptr;
   int32_t FTargetWidth = 0, FTargetHeight = 0;
   uint64_t FTargetGeneration = 0;
+  uint64_t FShownGeneration = 0;  // the generation last blitted whole
   bool FTargetStale = false;
 };
 
