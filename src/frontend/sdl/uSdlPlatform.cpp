@@ -13,13 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
 
 #include "core/uCodePage.h"
 #include "core/uReport.h"
 #include "frontend/sdl/uFpsDigits.h"
 #include "frontend/sdl/uPosixProcess.h"
-#include "frontend/sdl/uX11FrameExtents.h"
 #include "platform/uFileSys.h"
 
 // Last: it brings in Xlib, whose macros (None, Bool) clash with our names.
@@ -280,14 +278,8 @@ TScreenRect TSdlWindow::WorkArea() {
   const SDL_Point origin = PrimaryOrigin();
   int top = 0, left = 0, bottom = 0, right = 0;
   if (SDL_GetWindowBordersSize(FWindow, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-  // Before the window is first shown its manager has not framed it yet: ask
-  // for the frame it will give.
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (top == 0 && left == 0 && (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_BORDERLESS) == 0 &&
-      SDL_GetWindowWMInfo(FWindow, &info) && info.subsystem == SDL_SYSWM_X11)
-    if ((FFrame = RequestFrameExtents(info.info.x11.display, info.info.x11.window, 500)))
-      std::tie(left, right, top, bottom) = std::tie(FFrame->Left, FFrame->Right, FFrame->Top, FFrame->Bottom);
+  if (top == 0 && left == 0 && (FFrame = PendingFrame(FWindow)))
+    left = FFrame->Left, right = FFrame->Right, top = FFrame->Top, bottom = FFrame->Bottom;
   return {r.x - origin.x + left, r.y - origin.y + top, std::max(r.w - left - right, 1),
           std::max(r.h - top - bottom, 1)};
 }
@@ -317,18 +309,13 @@ void TSdlWindow::SetBounds(int32_t left, int32_t top, int32_t width, int32_t hei
   const int32_t oldWidth = ClientWidth(), oldHeight = ClientHeight();
   // The size asked for is the client area's: window managers add their frame outside it.
   const SDL_Point origin = PrimaryOrigin();
-  // Until the window is shown SDL knows no frame, and the manager puts the
-  // frame where the client area was asked to go: the frame it will add is
-  // taken off here.
-  int frameTop = 0, frameLeft = 0;
-  if (FFrame && SDL_GetWindowBordersSize(FWindow, &frameTop, &frameLeft, nullptr, nullptr) == 0 && frameTop == 0 &&
-      frameLeft == 0) {
-    frameTop = FFrame->Top;
-    frameLeft = FFrame->Left;
-  } else {
-    frameTop = frameLeft = 0;
-  }
-  SDL_SetWindowPosition(FWindow, left + origin.x - frameLeft, top + origin.y - frameTop);
+  // Until the window is shown SDL knows no frame, and the manager puts the frame
+  // where the client area was asked to go: the frame it will add comes off.
+  int sdlTop = 0, sdlLeft = 0;
+  SDL_GetWindowBordersSize(FWindow, &sdlTop, &sdlLeft, nullptr, nullptr);
+  const bool unframed = FFrame && sdlTop == 0 && sdlLeft == 0;
+  SDL_SetWindowPosition(FWindow, left + origin.x - (unframed ? FFrame->Left : 0),
+                        top + origin.y - (unframed ? FFrame->Top : 0));
   SDL_SetWindowSize(FWindow, std::max(width, 1), std::max(height, 1));
   if ((ClientWidth() != oldWidth || ClientHeight() != oldHeight) && FEvents) FEvents->WindowResized();
 }

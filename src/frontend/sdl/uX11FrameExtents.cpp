@@ -1,5 +1,7 @@
 #include "frontend/sdl/uX11FrameExtents.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -59,6 +61,15 @@ std::optional<TFrameExtents> RequestFrameExtents(_XDisplay* display, unsigned lo
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   } while (std::chrono::steady_clock::now() < deadline);
   return std::nullopt;
+}
+
+std::optional<TFrameExtents> PendingFrame(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) != 0 || !SDL_GetWindowWMInfo(window, &info) ||
+      info.subsystem != SDL_SYSWM_X11)
+    return std::nullopt;
+  return RequestFrameExtents(info.info.x11.display, info.info.x11.window, 500);
 }
 
 }  // namespace veldra

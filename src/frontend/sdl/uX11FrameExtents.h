@@ -7,6 +7,7 @@
 #include <optional>
 
 struct _XDisplay;
+struct SDL_Window;
 
 namespace veldra {
 
@@ -18,5 +19,9 @@ struct TFrameExtents {
 // for the frame it will give window, and waits up to timeoutMs for the
 // answer. Nothing when no manager runs or it does not answer that question.
 std::optional<TFrameExtents> RequestFrameExtents(_XDisplay* display, unsigned long window, int timeoutMs);
+
+// The same for an SDL window on X11 that wants a frame (not borderless),
+// waiting up to half a second; nothing elsewhere.
+std::optional<TFrameExtents> PendingFrame(SDL_Window* window);
 
 }  // namespace veldra
