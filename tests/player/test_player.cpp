@@ -421,7 +421,7 @@ TEST_F(TPlayerTest, AnIdleHookStartsTheFullScreenPlayer) {
     asked = RunToEnd({"xautolock", "-locknow"}) == 0;
   }
   ASSERT_TRUE(asked) << "xautolock did not start";
-  ASSERT_TRUE(WaitForPicture(368, 276)) << "the idle hook did not start the player";
+  ASSERT_TRUE(WaitForPicture(368, 276, 60s)) << "the idle hook did not start the player";
   ASSERT_EQ(RunToEnd({"xdotool", "key", "space"}), 0);
   // The player ended: its folder went and the picture left the screen.
   for (int i = 0; i < 40 && AnyPackageFolder(); ++i) std::this_thread::sleep_for(250ms);

@@ -14,6 +14,10 @@
 #include "support/temp_folder.h"
 #include "uAudioWriter.h"
 
+// SDL keeps a few small allocations of its own past SDL_Quit; they are
+// its, not the device's, and the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so\n"; }
+
 namespace veldra {
 namespace {
 

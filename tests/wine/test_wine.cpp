@@ -1253,8 +1253,9 @@ TEST_F(TWineTest, RunsFromFoldersWhoseNamesTheCodePageLacks) {
 }
 
 TEST_F(TWineTest, ImportsOnlySystemLibrariesAndCarriesItsVersion) {
-  const std::set<std::string> system = {"advapi32.dll", "comctl32.dll", "gdi32.dll",  "kernel32.dll",
-                                        "msvcrt.dll",   "shell32.dll",  "user32.dll", "winmm.dll"};
+  // ws2_32.dll: Windows' own sockets, for the studio's loopback server.
+  const std::set<std::string> system = {"advapi32.dll", "comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll",
+                                        "shell32.dll",  "user32.dll",   "winmm.dll", "ws2_32.dll"};
   // The saver and the tool each need nothing but Windows itself.
   for (const auto& [program, subsystem] :
        {std::pair{VELDRA_WIN_PLAYER, "(Windows GUI)"}, std::pair{VELDRA_WIN_TOOL, "(Windows CUI)"}}) {
