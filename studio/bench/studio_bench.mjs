@@ -7,50 +7,23 @@ import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
-import { deflateSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
+import { rgbPng } from '../test/rgbPng.mjs';
 
 const [veldra, demo, work, secondsArg] = process.argv.slice(2);
 const seconds = Number(secondsArg ?? 10);
 mkdirSync(work, { recursive: true });
 
-function crc32(bytes) {
-  let c = ~0;
-  for (const b of bytes) {
-    c ^= b;
-    for (let k = 0; k < 8; k += 1) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
-  }
-  return ~c >>> 0;
-}
-
-function chunk(type, data) {
-  const head = Buffer.alloc(8);
-  head.writeUInt32BE(data.length, 0);
-  head.write(type, 4, 'latin1');
-  const tail = Buffer.alloc(4);
-  tail.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
-  return Buffer.concat([head, data, tail]);
-}
-
 // A photo-like picture of our own: sky, shore and a lake with fine grain, so
 // the PNG is about as large as a real photo's.
 function picturePng(width, height) {
-  const raw = Buffer.alloc((width * 3 + 1) * height);
   let seed = 12345;
-  for (let y = 0; y < height; y += 1)
-    for (let x = 0; x < width; x += 1) {
-      seed = (seed * 1103515245 + 12345) >>> 0;
-      const grain = (seed >>> 24) & 15;
-      const rgb = y < height * 0.4 ? [110 + (y >> 3), 140 + grain, 200]
-        : y < height * 0.55 ? [40 + grain, 80 + grain, 35] : [20 + grain, 50 + (grain >> 1), 110 + grain];
-      raw.set(rgb, y * (width * 3 + 1) + 1 + x * 3);
-    }
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
-    chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+  return rgbPng(width, height, (x, y) => {
+    seed = (seed * 1103515245 + 12345) >>> 0;
+    const grain = (seed >>> 24) & 15;
+    return y < height * 0.4 ? [110 + (y >> 3), 140 + grain, 200]
+      : y < height * 0.55 ? [40 + grain, 80 + grain, 35] : [20 + grain, 50 + (grain >> 1), 110 + grain];
+  });
 }
 
 async function startStudio(scene) {

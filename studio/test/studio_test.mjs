@@ -10,8 +10,8 @@ import { copyFileSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSy
 import http from 'node:http';
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { deflateSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
+import { rgbPng } from './rgbPng.mjs';
 
 const [veldra, builtScene, work] = process.argv.slice(2);
 // A copy in the work folder: the studio unpacks a package into a folder beside it.
@@ -190,39 +190,12 @@ test('every control is reached with the keyboard', async () => {
 const kPool = { left: 20, top: 118, right: 100, bottom: 142 };
 const kLakeTop = 150;
 function pondPicture(width, height) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
+  return rgbPng(width, height, (x, y) => {
+    const inPool = x >= kPool.left && x < kPool.right && y >= kPool.top && y < kPool.bottom;
+    return y < 110 ? [120 + (y >> 1), 150, 210]
+      : y < kLakeTop ? (inPool ? [90, 160, 200] : [50 + ((x * 7 + y * 3) % 6), 90, 40])
+        : [20 + ((x + y) % 5), 50 + ((x * 3 + y) % 7), 110 + ((x + 2 * y) % 9)];
   });
-  const crc = (bytes) => {
-    let c = 0xffffffff;
-    for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type), data]);
-    const out = Buffer.alloc(body.length + 8);
-    out.writeUInt32BE(data.length, 0);
-    body.copy(out, 4);
-    out.writeUInt32BE(crc(body), body.length + 4);
-    return out;
-  };
-  const raw = Buffer.alloc((width * 3 + 1) * height);
-  for (let y = 0; y < height; y += 1)
-    for (let x = 0; x < width; x += 1) {
-      const inPool = x >= kPool.left && x < kPool.right && y >= kPool.top && y < kPool.bottom;
-      const rgb = y < 110 ? [120 + (y >> 1), 150, 210]
-        : y < kLakeTop ? (inPool ? [90, 160, 200] : [50 + ((x * 7 + y * 3) % 6), 90, 40])
-          : [20 + ((x + y) % 5), 50 + ((x * 3 + y) % 7), 110 + ((x + 2 * y) % 9)];
-      raw.set(rgb, y * (width * 3 + 1) + 1 + x * 3);
-    }
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
-    chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
 }
 
 // The pixels of a PNG as [r, g, b] counts by colour, and where fuchsia lies.

@@ -340,6 +340,7 @@ class TPlayerTest : public ::testing::Test {
   // single-instance lock file of whichever player took it, nothing else.
   // The folder, its claim and the single-instance lock all went.
   bool NothingIsLeft() const { return PackageRootNames().empty(); }
+  std::string ErrorsOfRun(const std::string& scene, bool verbose);
 
   // Processes other than the test's own that carry this test's temporary
   // folder in their environment: anything a player started and left behind.
@@ -553,27 +554,28 @@ TEST_F(THackTest, SoundPlaysInAWindowButNotInAPreviewSizedHack) {
   EXPECT_FALSE(fs::exists(Dir + "/hack.raw"));
 }
 
+// What a run of the scene, quiet or with --verbose, wrote on standard error
+// by the time it ended on a signal, a while after its picture showed.
+std::string TPlayerTest::ErrorsOfRun(const std::string& scene, bool verbose) {
+  const std::string errors = Dir + (verbose ? "/verbose.txt" : "/quiet.txt");
+  std::vector<std::string> args = {scene};
+  if (verbose) args.push_back("--verbose");
+  const pid_t player = StartPlayer(args, errors);
+  EXPECT_TRUE(WaitForPicture(368, 276));
+  std::this_thread::sleep_for(500ms);
+  ::kill(player, SIGTERM);
+  EXPECT_EQ(WaitExit(player, 10s), std::optional<int>(0));
+  return FileText(errors);
+}
+
 TEST_F(TPlayerTest, VerboseReportsTheFailuresItGoesOnFrom) {
   // A sound entry that is no WAV file: the scene plays without it, and only
-  // --verbose says why.
+  // --verbose says why: where it was caught, then the reader's message naming the file.
   const std::string scene = MakeScene("Verbose", std::nullopt, TSound::Broken);
-  for (const bool verbose : {true, false}) {
-    SCOPED_TRACE(verbose ? "--verbose" : "quiet");
-    const std::string errors = Dir + (verbose ? "/verbose.txt" : "/quiet.txt");
-    std::vector<std::string> args = {scene};
-    if (verbose) args.push_back("--verbose");
-    const pid_t player = StartPlayer(args, errors);
-    ASSERT_TRUE(WaitForPicture(368, 276));
-    ::kill(player, SIGTERM);
-    EXPECT_EQ(WaitExit(player, 10s), std::optional<int>(0));
-    const std::string text = FileText(errors);
-    // Where it was caught, then the reader's message naming the file.
-    const std::string report = "veldra-player: sound start-up: " + PackageRoot() + "Verbose.scn/sound0.wav: ";
-    if (verbose)
-      EXPECT_NE(text.find(report), std::string::npos) << text;
-    else
-      EXPECT_EQ(text, "");
-  }
+  const std::string report = "veldra-player: sound start-up: " + PackageRoot() + "Verbose.scn/sound0.wav: ";
+  const std::string verbose = ErrorsOfRun(scene, true);
+  EXPECT_NE(verbose.find(report), std::string::npos) << verbose;
+  EXPECT_EQ(ErrorsOfRun(scene, false), "");
 }
 
 TEST_F(TPlayerTest, AlsaSpeaksOnlyWhenVerbose) {
@@ -582,22 +584,9 @@ TEST_F(TPlayerTest, AlsaSpeaksOnlyWhenVerbose) {
   ::setenv("SDL_AUDIODRIVER", "alsa", 1);
   ::setenv("ALSA_CARD", "NoSuchCard", 1);
   const std::string scene = MakeScene("Alsa", std::nullopt, TSound::Tone);
-  for (const bool verbose : {true, false}) {
-    SCOPED_TRACE(verbose ? "--verbose" : "quiet");
-    const std::string errors = Dir + (verbose ? "/verbose.txt" : "/quiet.txt");
-    std::vector<std::string> args = {scene};
-    if (verbose) args.push_back("--verbose");
-    const pid_t player = StartPlayer(args, errors);
-    ASSERT_TRUE(WaitForPicture(368, 276));
-    std::this_thread::sleep_for(500ms);
-    ::kill(player, SIGTERM);
-    EXPECT_EQ(WaitExit(player, 10s), std::optional<int>(0));
-    const std::string text = FileText(errors);
-    if (verbose)
-      EXPECT_NE(text.find("ALSA lib "), std::string::npos) << text;
-    else
-      EXPECT_EQ(text, "");
-  }
+  const std::string verbose = ErrorsOfRun(scene, true);
+  EXPECT_NE(verbose.find("ALSA lib "), std::string::npos) << verbose;
+  EXPECT_EQ(ErrorsOfRun(scene, false), "");
   ::unsetenv("ALSA_CARD");
 }
 

@@ -15,23 +15,8 @@ seconds=$3
 suppressions=$4
 size=${5:-1024x768}
 
-work=$(mktemp -d)
-xvfb_pid=
-player_pid=
-cleanup() {
-  [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-display=:$(head -1 "$work/display")
+source "$(dirname "$0")/soak_common.sh"
+start_xvfb "$size"
 
 # Reports go to files, one per process; the run goes on after a report so
 # that every report of the run is seen.

@@ -12,23 +12,8 @@ scene=$2
 seconds=$3
 size=${4:-1920x1080}
 
-work=$(mktemp -d)
-xvfb_pid=
-player_pid=
-cleanup() {
-  [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-display=:$(head -1 "$work/display")
+source "$(dirname "$0")/soak_common.sh"
+start_xvfb "$size"
 
 DISPLAY=$display SDL_AUDIODRIVER=dummy TMPDIR=$work "$player" "$scene" --fullscreen --stats "$work/stats" &
 player_pid=$!
