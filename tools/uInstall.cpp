@@ -210,14 +210,14 @@ TSaverScene ReadSaverScene(const std::string& scenePath) {
   return scene;
 }
 
+}  // namespace
+
 std::string DestPath(const TInstallTarget& target, const std::string& path) {
   if (path.empty() || target.Dest.empty()) return path;
   std::string dest = target.Dest;
   while (!dest.empty() && dest.back() == '/') dest.pop_back();
   return dest + path;
 }
-
-}  // namespace
 
 bool IsSafeSaverName(std::string_view name) {
   if (name.empty() || name.size() > kMaxSaverName || !std::isalnum(static_cast<unsigned char>(name[0]))) return false;

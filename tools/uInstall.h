@@ -47,6 +47,8 @@ std::string SaverNameFromScene(const std::string& scenePath);
 // Throws std::runtime_error when the folders cannot carry a saver (no home, or
 // a path a daemon's command line cannot hold as it stands).
 TSaverPlaces SaverPlaces(const std::string& name, const TInstallTarget& target);
+// Where path (as the daemons see it) is written: under target.Dest when one is given.
+std::string DestPath(const TInstallTarget& target, const std::string& path);
 
 // The scene's words as the daemons show them: UTF-8, the title on one line.
 struct TSaverText {

@@ -17,7 +17,7 @@ TSettingsEnv TargetEnv(const TInstallTarget& target) {
 
 std::string UserSettingsFile(const std::string& programPath, const TInstallTarget& target) {
   const std::string file = SettingsFilesFor(programPath, TSettingsRule::PerUser, TargetEnv(target)).UserFile;
-  return target.Dest.empty() ? file : target.Dest + file;
+  return DestPath(target, file);
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ std::optional<std::string> InstalledSaverProgram(const std::string& name, const 
     TInstallTarget t = target;
     t.System = system;
     if (!system && (t.Home.empty() || t.Home[0] != '/')) continue;
-    const std::string program = t.Dest + SaverPlaces(name, t).Program;
+    const std::string program = DestPath(t, SaverPlaces(name, t).Program);
     if (FileExists(program)) return program;
   }
   return std::nullopt;

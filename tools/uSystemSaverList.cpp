@@ -10,9 +10,6 @@ namespace veldra {
 namespace {
 
 constexpr size_t kMaxListBytes = size_t{1} << 20;
-constexpr char kAppDefaults[] = "/etc/X11/app-defaults/XScreenSaver";
-
-std::string Under(const TInstallTarget& target, const std::string& path) { return target.Dest + path; }
 
 std::optional<std::string> ReadText(const std::string& path) {
   const auto bytes = ReadWholeFile(path, kMaxListBytes);
@@ -61,24 +58,25 @@ std::string AddSystemSaverForUser(const std::string& name, const TInstallTarget&
   TInstallTarget system = target;
   system.System = true;
   const TSaverPlaces installed = SaverPlaces(name, system);
-  if (!FileExists(Under(target, installed.Program)))
+  if (!FileExists(DestPath(target, installed.Program)))
     throw std::runtime_error("no saver named " + name + " is installed for every user (veldra install --system)");
-  const std::string list = Under(target, UserPlaces(name, target).ProgramsFile);
+  const std::string list = DestPath(target, UserPlaces(name, target).ProgramsFile);
   const std::optional<std::string> before = ReadText(list);
   if (before) {
     for (const std::string& command : ProgramsCommands(*before))
       if (command == name) return name + " is in your XScreenSaver list already (" + list + ")";
   }
-  const std::string label = SaverLabel(ReadText(Under(target, installed.XmlConfig)).value_or(""), name);
+  const std::string label = SaverLabel(ReadText(DestPath(target, installed.XmlConfig)).value_or(""), name);
   std::vector<std::string> systemList;
-  if (auto appDefaults = ReadText(Under(target, kAppDefaults))) systemList = SystemProgramsList(*appDefaults);
+  if (auto appDefaults = ReadText(DestPath(target, installed.SystemProgramsFile)))
+    systemList = SystemProgramsList(*appDefaults);
   // The system's folder is on the daemon's path: the entry runs the saver by name.
   WriteText(list, AddProgramsEntry(before, ProgramsEntry(label, name), systemList));
   return "Added \"" + label + "\" to your XScreenSaver list (" + list + "): pick it in xscreensaver-settings.";
 }
 
 std::string RemoveSystemSaverForUser(const std::string& name, const TInstallTarget& target) {
-  const std::string list = Under(target, UserPlaces(name, target).ProgramsFile);
+  const std::string list = DestPath(target, UserPlaces(name, target).ProgramsFile);
   const std::optional<std::string> before = ReadText(list);
   if (!before) return "no XScreenSaver list of yours (" + list + ")";
   const std::string after = RemoveProgramsEntry(*before, name);
