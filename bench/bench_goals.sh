@@ -40,7 +40,7 @@ start_xvfb() {  # WIDTHxHEIGHT
   rm -f "$work/display"
   # Xvfb picks a free display and writes its number to a file descriptor.
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done

@@ -177,8 +177,8 @@ class TSettingsDialogTest : public ::testing::Test {
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 1);
       ::dup2(null, 2);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(), "-screen", "0", "800x600x24", "-nolisten",
-               "tcp", nullptr);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(), "-screen", "0", "800x600x24", "-noreset",
+               "-nolisten", "tcp", nullptr);
       ::_exit(127);
     }
     ::close(fds[1]);

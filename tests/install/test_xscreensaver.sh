@@ -31,20 +31,25 @@ if [ "$(id -u)" -eq 0 ]; then
   chmod 1777 "$TMPDIR"
 fi
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(head -1 "$work/display")
-
-# Runs the daemon, blanks the screen at once and says which saver runs.
+# Runs the daemon on a screen of its own, blanks it at once and says which
+# saver runs. A killed daemon's xscreensaver-gfx lingers while it unblanks, and
+# a new daemon on that screen would find it and quit, so each run has a fresh
+# Xvfb and takes the old one's helpers down with it. Without -noreset the
+# server resets when its last client leaves, and a daemon that connects in
+# that moment is dropped and quits without a word.
 running_saver() {
   chmod -R a+rX "$HOME"
+  rm -f "$work/display"
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  xvfb_pid=$!
+  exec 3>&-
+  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+  export DISPLAY=:$(head -1 "$work/display")
   "${as_user[@]}" xscreensaver -no-splash -verbose >"$work/daemon.log" 2>&1 &
   daemon_pid=$!
   for _ in $(seq 100); do xscreensaver-command -version >/dev/null 2>&1 && break; sleep 0.1; done
-  xscreensaver-command -activate >/dev/null
+  xscreensaver-command -activate >/dev/null || true
   local found=
   for _ in $(seq 100); do
     found=$(pgrep -af "$HOME/.local/share/veldra/savers/" | grep -o 'savers/[a-z-]*' | head -1 || true)
@@ -55,6 +60,9 @@ running_saver() {
   wait "$daemon_pid" 2>/dev/null || true
   daemon_pid=
   pkill -f "$HOME/.local/share/veldra/savers/" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
   echo "${found#savers/}"
 }
 

@@ -41,7 +41,7 @@ grep -qx 'Exec=veldra-lake --root' "$work/root/usr/share/applications/screensave
 
 # The unpacked saver as a daemon runs it: --root on a screen of its own.
 exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 read -r -t 20 display <&3 || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=:$display TMPDIR=$work SDL_AUDIODRIVER=dummy

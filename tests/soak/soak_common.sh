@@ -13,7 +13,7 @@ trap cleanup EXIT
 # Starts Xvfb on a free display of WIDTHxHEIGHT and sets $display to it.
 start_xvfb() {
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done

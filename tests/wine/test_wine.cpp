@@ -426,7 +426,7 @@ class TWineTest : public ::testing::Test {
   pid_t StartServer(std::vector<std::string> argv) {
     int fds[2];
     if (::pipe(fds) != 0) return -1;
-    argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"});
+    argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset"});
     const pid_t pid = Spawn(argv);
     Servers.push_back(pid);
     ::close(fds[1]);
