@@ -102,8 +102,16 @@ void RunSaverWindow(TSdlPlatform& platform, TSdlWindow& window, const TRunSettin
 }
 
 void InitVideoOrThrow(TSdlPlatform& platform) {
+  // The player takes no text, yet the X input method it is given at start
+  // parses the locale's whole compose table, a tenth of the launch. It gets an
+  // empty one, unless the user named one; programs started later get the
+  // environment as it was.
+  const bool composeNamed = std::getenv("XCOMPOSEFILE") != nullptr;
+  if (!composeNamed) ::setenv("XCOMPOSEFILE", "/dev/null", 1);
   std::string error;
-  if (!platform.InitVideo(error)) throw std::runtime_error("No display to show the scene on: " + error);
+  const bool ok = platform.InitVideo(error);
+  if (!composeNamed) ::unsetenv("XCOMPOSEFILE");
+  if (!ok) throw std::runtime_error("No display to show the scene on: " + error);
 }
 
 int RunHack(TSdlPlatform& platform, const TPlayerCommand& command) {
