@@ -7,7 +7,12 @@
 #include <memory>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "core/uMath.h"
+#include "engine/uWaveKernels.h"  // TVectorLevel
 #include "package/uProject.h"
 
 namespace veldra {
@@ -41,6 +46,47 @@ inline uint32_t Mix(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint
          15;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// One channel of eight pixels, the same sum as Mix: a byte times a 15-bit
+// weight, four of them, stays within 32 bits.
+__attribute__((target("avx2"))) inline __m256i ChannelAvx2(__m256i p, __m128i shift) {
+  return _mm256_and_si256(_mm256_srl_epi32(p, shift), _mm256_set1_epi32(0xFF));
+}
+__attribute__((target("avx2"))) inline __m256i MixAvx2(const __m256i (&p)[4], const __m256i (&w)[4], int shift) {
+  const __m128i count = _mm_cvtsi32_si128(shift);
+  __m256i sum = _mm256_mullo_epi32(ChannelAvx2(p[0], count), w[0]);
+  for (int k = 1; k < 4; ++k) sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(ChannelAvx2(p[k], count), w[k]));
+  return _mm256_sll_epi32(_mm256_srli_epi32(sum, 15), count);
+}
+
+// Eight destination pixels at a time of one row, exactly as the scalar loop
+// computes them (the picture fit is a fifth of the launch at full screen);
+// returns the first column left to it.
+__attribute__((target("avx2"))) int32_t BilinearRowAvx2(const uint32_t* low, const uint32_t* high, const int32_t* col0,
+                                                        const int32_t* col1, const uint32_t* fracX, uint32_t fy,
+                                                        int32_t width, uint32_t* out) {
+  const __m256i vFy = _mm256_set1_epi32(static_cast<int32_t>(fy));
+  const __m256i vNotFy = _mm256_set1_epi32(static_cast<int32_t>(kOne - fy));
+  const int* lowRow = reinterpret_cast<const int*>(low);
+  const int* highRow = reinterpret_cast<const int*>(high);
+  int32_t c = 0;
+  for (; c + 8 <= width; c += 8) {
+    const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fracX + c));
+    const __m256i w10 = _mm256_srli_epi32(_mm256_mullo_epi32(fx, vNotFy), 15);
+    const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi32(fx, vFy), 15);
+    // In the order p00, p10, p01, p11, as Mix takes them.
+    const __m256i w[4] = {_mm256_sub_epi32(vNotFy, w10), w10, _mm256_sub_epi32(vFy, w11), w11};
+    const __m256i i0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col0 + c));
+    const __m256i i1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col1 + c));
+    const __m256i p[4] = {_mm256_i32gather_epi32(lowRow, i0, 4), _mm256_i32gather_epi32(lowRow, i1, 4),
+                          _mm256_i32gather_epi32(highRow, i0, 4), _mm256_i32gather_epi32(highRow, i1, 4)};
+    const __m256i pixel = _mm256_or_si256(_mm256_or_si256(MixAvx2(p, w, 0), MixAvx2(p, w, 8)), MixAvx2(p, w, 16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), pixel);
+  }
+  return c;
+}
+#endif
+
 // The fixed-point bilinear pass proper, for a source at least 2 pixels wide.
 // Positions are measured from the bottom-left pixel: destination row r from the
 // bottom samples source rows j and j + 1 from the bottom.
@@ -65,6 +111,7 @@ TBitmap32 Bilinear(const TBitmap32& picture, int32_t width, int32_t height) {
 
   TBitmap32 result;
   result.SetSizeNoClear(width, height);  // every pixel is written below
+  const bool avx2 = VectorLevel() == TVectorLevel::Avx2;
   for (int32_t r = 0; r < height; ++r) {
     const int64_t y = r * stepY;
     const int32_t j = static_cast<int32_t>(y / kOne);
@@ -75,7 +122,11 @@ TBitmap32 Bilinear(const TBitmap32& picture, int32_t width, int32_t height) {
     const uint32_t* high = j + 1 < srcHeight ? picture.Row(srcHeight - 2 - j) : low;
     uint32_t* out = result.Row(height - 1 - r);
     const uint32_t notFy = kOne - fy;
-    for (int32_t c = 0; c < width; ++c) {
+    int32_t c = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx2) c = BilinearRowAvx2(low, high, col0.data(), col1.data(), fracX.data(), fy, width, out);
+#endif
+    for (; c < width; ++c) {
       const size_t k = static_cast<size_t>(c);
       const uint32_t fx = fracX[k];
       const uint32_t w10 = (fx * notFy) >> 15;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/uResizer.h"
+#include "engine/uWaveKernels.h"
 #include "package/uProject.h"
 
 namespace veldra {
@@ -123,14 +124,15 @@ TEST(ResampleBilinear, MatchesReferenceOnSmallPictures) {
     int32_t srcW, srcH, w, h;
   };
   std::vector<TSizes> cases = {
-      {3, 2, 17, 13},                                 // up
-      {37, 23, 5, 4},                                 // down
-      {64, 48, 100, 75},                              // up by a ratio that leaves fractions everywhere
-      {16, 16, 15, 17},                               // narrower and taller at once
-      {5, 1, 9, 3},                                   // one row: no row above to read
-      {7, 1, 3, 1},                                   // one row, down
-      {2, 2, 1, 5},                                   // to one column
-      {2, 2, 1, 1},      {9, 9, 2, 2}, {2, 7, 6, 1},  // to one row
+      {3, 2, 17, 13},                                  // up
+      {37, 23, 5, 4},                                  // down
+      {64, 48, 100, 75},                               // up by a ratio that leaves fractions everywhere
+      {16, 16, 15, 17},                                // narrower and taller at once
+      {5, 1, 9, 3},                                    // one row: no row above to read
+      {7, 1, 3, 1},                                    // one row, down
+      {2, 2, 1, 5},                                    // to one column
+      {2, 2, 1, 1},       {9, 9, 2, 2}, {2, 7, 6, 1},  // to one row
+      {640, 8, 1443, 19},                              // a screen's width: full vector runs and a tail
   };
   std::mt19937 rng(1234);
   for (int n = 0; n < 40; ++n) {
@@ -138,12 +140,19 @@ TEST(ResampleBilinear, MatchesReferenceOnSmallPictures) {
              1 + static_cast<int32_t>(rng() % 20), 1 + static_cast<int32_t>(rng() % 20)};
     if (s.srcW != s.w || s.srcH != s.h) cases.push_back(s);
   }
-  for (const TSizes& s : cases) {
-    const TBitmap32 picture = RandomPicture(s.srcW, s.srcH, rng);
-    const std::string what = std::to_string(s.srcW) + "x" + std::to_string(s.srcH) + " -> " + std::to_string(s.w) +
-                             "x" + std::to_string(s.h);
-    ExpectSameBitmap(ResampleBilinear(picture, s.w, s.h), ReferenceBilinear(picture, s.w, s.h), what);
+  // Every vector path the processor has, down to plain scalar code.
+  const TVectorLevel best = VectorLevel();
+  for (TVectorLevel level : {TVectorLevel::Scalar, TVectorLevel::Sse2, TVectorLevel::Avx2}) {
+    if (level > best) continue;
+    SetVectorLevel(level);
+    for (const TSizes& s : cases) {
+      const TBitmap32 picture = RandomPicture(s.srcW, s.srcH, rng);
+      const std::string what = std::to_string(s.srcW) + "x" + std::to_string(s.srcH) + " -> " + std::to_string(s.w) +
+                               "x" + std::to_string(s.h) + " at level " + std::to_string(static_cast<int>(level));
+      ExpectSameBitmap(ResampleBilinear(picture, s.w, s.h), ReferenceBilinear(picture, s.w, s.h), what);
+    }
   }
+  SetVectorLevel(best);
 }
 
 TEST(ResampleBilinear, OneColumnRepeatsPixels) {
