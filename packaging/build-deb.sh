@@ -58,6 +58,10 @@ mkdir -p "$work/debian"
 printf 'Source: veldra\n\nPackage: veldra\nArchitecture: amd64\n' >"$work/debian/control"
 depends=$(cd "$work" && dpkg-shlibdeps -O "$root/usr/bin/veldra" "$root/usr/bin/veldra-player" \
   "$root/usr/libexec/veldra/veldra-settings" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+# The player loads the mixer by name when a sound first plays, which no link
+# shows: its package is named here, at the version whose functions it takes
+# (Mix_MusicDuration and Mix_PlayChannel came with 2.6.0).
+depends="$depends, libsdl2-mixer-2.0-0 (>= 2.6.0)"
 size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
 sed -e "s/@VERSION@/$version/" -e "s/@SIZE@/$size/" -e "s/@DEPENDS@/$depends/" "$here/control" >"$root/DEBIAN/control"
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)

@@ -29,6 +29,9 @@ if grep -q '^E:' "$work/lintian.txt"; then
   exit 1
 fi
 
+# The player loads the mixer by name, so no link puts it in Depends by itself.
+dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-mixer-2.0-0 (>= ' || { echo "FAIL: Depends lacks the mixer's package"; exit 1; }
+
 dpkg-deb -x "$deb" "$work/root"
 for path in usr/bin/veldra usr/bin/veldra-player usr/libexec/veldra/veldra-settings \
   usr/libexec/xscreensaver/veldra-lake usr/share/xscreensaver/config/veldra-lake.xml \

@@ -1,11 +1,11 @@
-// SDL2_mixer behind the sound and music interfaces. Effect channel i is mixer
-// channel i; mixer channel 8 belongs to the simple player. The music's end is
-// seen on the audio thread, which only flags it and posts an event; a MIDI
-// piece's end is seen by a timer set to its length.
+// SDL2_mixer behind the sound and music interfaces, its functions taken
+// through the table of the library loaded at the first open. Effect channel i
+// is mixer channel i; mixer channel 8 belongs to the simple player. The
+// music's end is seen on the audio thread, which only flags it and posts an
+// event; a MIDI piece's end is seen by a timer set to its length.
 #include "frontend/sdl/uSdlSound.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +15,7 @@
 
 #include "core/uMidiLength.h"
 #include "core/uReport.h"
+#include "frontend/sdl/uMixerLibrary.h"
 #include "platform/uFileSys.h"
 
 namespace veldra {
@@ -47,8 +48,8 @@ class TSdlSoundChannel : public TSoundChannel {
       : FOutput(output), FMixer(mixer), FIndex(index) {}
   ~TSdlSoundChannel() override {
     if (FChunk) {
-      Mix_HaltChannel(FIndex);
-      Mix_FreeChunk(FChunk);
+      FMixer.Library().HaltChannel(FIndex);
+      FMixer.Library().FreeChunk(FChunk);
     }
     FOutput.ReleaseChannel(FIndex);
   }
@@ -58,26 +59,26 @@ class TSdlSoundChannel : public TSoundChannel {
     const std::string image = BuildWaveImage(format, samples);
     SDL_RWops* rw = SDL_RWFromConstMem(image.data(), static_cast<int>(image.size()));
     if (!rw) throw std::runtime_error(std::string("Cannot read the sound: ") + SDL_GetError());
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+    Mix_Chunk* chunk = FMixer.Library().LoadWAV_RW(rw, 1);
     if (!chunk) throw std::runtime_error(std::string("Cannot make the sound buffer: ") + Mix_GetError());
-    Mix_HaltChannel(FIndex);
-    if (FChunk) Mix_FreeChunk(FChunk);
+    FMixer.Library().HaltChannel(FIndex);
+    if (FChunk) FMixer.Library().FreeChunk(FChunk);
     FChunk = chunk;
-    Mix_Volume(FIndex, FVolume);
+    FMixer.Library().Volume(FIndex, FVolume);
   }
 
   void SetVolume(int32_t hundredthsOfDb) override {
     FVolume = MixVolumeFromHundredthsOfDb(hundredthsOfDb);
-    if (FChunk) Mix_Volume(FIndex, FVolume);
+    if (FChunk) FMixer.Library().Volume(FIndex, FVolume);
   }
 
   void Play(bool loop) override {
-    if (!FChunk || Mix_Playing(FIndex)) return;
-    Mix_PlayChannel(FIndex, FChunk, loop ? -1 : 0);
+    if (!FChunk || FMixer.Library().Playing(FIndex)) return;
+    FMixer.Library().PlayChannel(FIndex, FChunk, loop ? -1 : 0);
   }
 
   void Stop() override {
-    if (FChunk) Mix_HaltChannel(FIndex);
+    if (FChunk) FMixer.Library().HaltChannel(FIndex);
   }
 
  private:
@@ -90,12 +91,16 @@ class TSdlSoundChannel : public TSoundChannel {
 
 }  // namespace
 
+TSdlMixer::TSdlMixer() : TSdlMixer(kMixerSoname) {}
+
+TSdlMixer::TSdlMixer(std::string soname) : FSoname(std::move(soname)) {}
+
 TSdlMixer::~TSdlMixer() {
   if (FOpen) {
-    Mix_HaltMusic();
-    Mix_HaltChannel(-1);
-    Mix_CloseAudio();
-    Mix_Quit();
+    FLibrary->HaltMusic();
+    FLibrary->HaltChannel(-1);
+    FLibrary->CloseAudio();
+    FLibrary->Quit();
   }
   if (FTried) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -104,19 +109,27 @@ bool TSdlMixer::EnsureOpen() {
   if (FTried) return FOpen;
   FTried = true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  // A system without the mixer library, or with one too old, is a system
+  // without an audio device; --verbose tells which.
+  auto library = std::make_unique<TMixerLibrary>();
+  if (const std::optional<std::string> problem = library->Load(FSoname.c_str())) {
+    ReportFailure("sound device", *problem);
+    return false;
+  }
+  FLibrary = std::move(library);
   // MIDI pieces need a General MIDI sound font; the user's own choice stands.
   if (const char* own = std::getenv("SDL_SOUNDFONTS"); own && *own) {
-    Mix_SetSoundFonts(own);
+    FLibrary->SetSoundFonts(own);
   } else {
     for (const char* font : kGeneralMidiFonts)
       if (FileExists(font)) {
-        Mix_SetSoundFonts(font);
+        FLibrary->SetSoundFonts(font);
         break;
       }
   }
-  Mix_Init(MIX_INIT_MID | MIX_INIT_OGG | MIX_INIT_MP3);
-  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) return false;
-  Mix_AllocateChannels(kEffectChannels + 1);
+  FLibrary->Init(MIX_INIT_MID | MIX_INIT_OGG | MIX_INIT_MP3);
+  if (FLibrary->OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) return false;
+  FLibrary->AllocateChannels(kEffectChannels + 1);
   FOpen = true;
   return true;
 }
@@ -159,8 +172,8 @@ std::string BuildWaveImage(const TWaveFormat& format, std::span<const uint8_t> s
 
 TSdlSoundOutput::~TSdlSoundOutput() {
   if (FSimpleChunk) {
-    Mix_HaltChannel(kSimpleChannel);
-    Mix_FreeChunk(FSimpleChunk);
+    FMixer.Library().HaltChannel(kSimpleChannel);
+    FMixer.Library().FreeChunk(FSimpleChunk);
   }
 }
 
@@ -175,27 +188,27 @@ std::unique_ptr<TSoundChannel> TSdlSoundOutput::OpenChannel() {
 
 void TSdlSoundOutput::SimplePlay(const std::optional<std::string>& path, uint32_t flags) {
   if (FSimpleChunk) {
-    Mix_HaltChannel(kSimpleChannel);
-    Mix_FreeChunk(FSimpleChunk);
+    FMixer.Library().HaltChannel(kSimpleChannel);
+    FMixer.Library().FreeChunk(FSimpleChunk);
     FSimpleChunk = nullptr;
   }
   // A stop needs no device; a play opens it.
   if (!path || !FMixer.EnsureOpen()) return;
-  FSimpleChunk = Mix_LoadWAV(path->c_str());
+  FSimpleChunk = FMixer.Library().LoadWAV(path->c_str());
   // A file that cannot be played is skipped silently, as the system's simple player does.
   if (!FSimpleChunk) return;
   const bool loop = (flags & kSndLoop) != 0;
-  if (Mix_PlayChannel(kSimpleChannel, FSimpleChunk, loop ? -1 : 0) < 0) return;
+  if (FMixer.Library().PlayChannel(kSimpleChannel, FSimpleChunk, loop ? -1 : 0) < 0) return;
   // Without the asynchronous flag the call returns when the sound has ended.
   if (!loop && !(flags & kSndAsync))
-    while (Mix_Playing(kSimpleChannel)) SDL_Delay(10);
+    while (FMixer.Library().Playing(kSimpleChannel)) SDL_Delay(10);
 }
 
 TSdlMusicDevice::TSdlMusicDevice(TSdlMixer& mixer, uint32_t notifyEvent) : FMixer(mixer), FNotifyEvent(notifyEvent) {}
 
 TSdlMusicDevice::~TSdlMusicDevice() {
   Close();
-  if (FKept) Mix_FreeMusic(FKept);
+  if (FKept) FMixer.Library().FreeMusic(FKept);
 }
 
 void TSdlMusicDevice::PostNotice() {
@@ -225,8 +238,8 @@ uint32_t TSdlMusicDevice::PieceEnded(uint32_t, void* param) {
 namespace {
 
 // A MIDI piece's own length, 0 for any other kind or a file that does not tell.
-uint32_t MidiLengthOf(Mix_Music* music, const std::string& path) {
-  if (Mix_GetMusicType(music) != MUS_MID) return 0;
+uint32_t MidiLengthOf(const TMixerLibrary& mix, Mix_Music* music, const std::string& path) {
+  if (mix.GetMusicType(music) != MUS_MID) return 0;
   const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path, kMaxMidiLengthBytes);
   if (!bytes) return 0;
   return MidiPieceMs(*bytes).value_or(0);
@@ -251,7 +264,7 @@ void TSdlMusicDevice::Open(const std::string& path, bool notify) {
     if (notify) PostNotice();
     return;
   }
-  if (FKept) Mix_FreeMusic(FKept);
+  if (FKept) FMixer.Library().FreeMusic(FKept);
   FKept = nullptr;
   FLoading = true;
   FCancelled = false;
@@ -261,16 +274,16 @@ void TSdlMusicDevice::Open(const std::string& path, bool notify) {
 }
 
 void TSdlMusicDevice::LoadInBackground(std::string path) {
-  Mix_Music* music = Mix_LoadMUS(path.c_str());
+  Mix_Music* music = FMixer.Library().LoadMUS(path.c_str());
   // SDL keeps its error text per thread: this is the load's own.
   const std::string loadError = music ? std::string() : Mix_GetError();
-  const uint32_t pieceMs = music ? MidiLengthOf(music, path) : 0;
+  const uint32_t pieceMs = music ? MidiLengthOf(FMixer.Library(), music, path) : 0;
   std::lock_guard<std::mutex> lock(FLock);
   FLoading = false;
   if (FCancelled || !music) {
     // Closed meanwhile, or no decoder for the file: the music stays silent,
     // as a failed open does.
-    if (music) Mix_FreeMusic(music);
+    if (music) FMixer.Library().FreeMusic(music);
     if (!music && !FCancelled) ReportFailure("music open", "Cannot open " + path + ": " + loadError);
     return;
   }
@@ -303,8 +316,9 @@ void TSdlMusicDevice::StartPlay(bool notify) {
   FFinished = false;
   FPlayStartTick = SDL_GetTicks();
   gPlayingMusic = this;
-  Mix_HookMusicFinished(&TSdlMusicDevice::MusicFinished);
-  if (Mix_PlayMusic(FMusic, 0) != 0) throw std::runtime_error(std::string("Cannot play the music: ") + Mix_GetError());
+  FMixer.Library().HookMusicFinished(&TSdlMusicDevice::MusicFinished);
+  if (FMixer.Library().PlayMusic(FMusic, 0) != 0)
+    throw std::runtime_error(std::string("Cannot play the music: ") + Mix_GetError());
   if (FEndTimer != 0) SDL_RemoveTimer(FEndTimer);
   FEndTimer = 0;
   if (FPieceMs > 0)
@@ -322,7 +336,7 @@ int64_t TSdlMusicDevice::Position() {
   if (!FMusic) throw std::runtime_error("The music device is not open");
   // Once the piece has ended it stands at its end, whatever the decoder says.
   if (FFinished) return PlayedLength();
-  const double seconds = Mix_GetMusicPosition(FMusic);
+  const double seconds = FMixer.Library().GetMusicPosition(FMusic);
   if (!(seconds > 0)) return 0;
   return static_cast<int64_t>(seconds * 1000.0);
 }
@@ -336,7 +350,7 @@ int64_t TSdlMusicDevice::Length() {
 
 int64_t TSdlMusicDevice::PlayedLength() {
   if (FPieceMs > 0) return FPieceMs;
-  const double seconds = Mix_MusicDuration(FMusic);
+  const double seconds = FMixer.Library().MusicDuration(FMusic);
   if (seconds > 0 && seconds < 1e9) return static_cast<int64_t>(seconds * 1000.0);
   // Some decoders (MIDI among them) cannot tell the length: the piece is then
   // endless while it plays, and as long as it played once it has ended, so
@@ -357,12 +371,12 @@ void TSdlMusicDevice::Close() {
   if (!FMusic) return;
   // Taking the hook away waits for the audio thread, so no end is reported
   // for the halt below or for a piece that is gone.
-  Mix_HookMusicFinished(nullptr);
+  FMixer.Library().HookMusicFinished(nullptr);
   gPlayingMusic = nullptr;
   ++FPlayNumber;  // a timer already running finds its play gone
   if (FEndTimer != 0) SDL_RemoveTimer(FEndTimer);
   FEndTimer = 0;
-  Mix_HaltMusic();
+  FMixer.Library().HaltMusic();
   FKept = FMusic;
   FKeptPieceMs = FPieceMs.load();
   FPieceMs = 0;

@@ -1,6 +1,6 @@
-// Sound effects and music on SDL2_mixer: eight mixer channels for the effects,
-// a ninth for the simple player, and the music stream whose end is reported to
-// the main thread as an SDL user event.
+// Sound effects and music on SDL2_mixer, loaded when the device first opens:
+// eight mixer channels for the effects, a ninth for the simple player, and the
+// music stream whose end is reported to the main thread as an SDL user event.
 #pragma once
 
 #include <atomic>
@@ -18,15 +18,26 @@ typedef struct _Mix_Music Mix_Music;
 
 namespace veldra {
 
+struct TMixerLibrary;
+
 // The mixer device, opened on first use (the first sound loaded, the first
-// piece opened) and shared by sounds and music.
+// piece opened) and shared by sounds and music. The mixer library is loaded
+// by its name then too, so a run that plays nothing never loads it.
 class TSdlMixer {
  public:
+  TSdlMixer();
+  // soname: the mixer library to load in place of the system's.
+  explicit TSdlMixer(std::string soname);
   ~TSdlMixer();
-  // False when there is no audio device; the caller then stays silent.
+  // False when there is no audio device or no mixer library; the caller
+  // then stays silent.
   bool EnsureOpen();
+  // The mixer's functions; only once EnsureOpen has returned true.
+  const TMixerLibrary& Library() const { return *FLibrary; }
 
  private:
+  std::string FSoname;
+  std::unique_ptr<TMixerLibrary> FLibrary;
   bool FTried = false;
   bool FOpen = false;
 };
