@@ -111,7 +111,9 @@ TBitmap32 Bilinear(const TBitmap32& picture, int32_t width, int32_t height) {
 
   TBitmap32 result;
   result.SetSizeNoClear(width, height);  // every pixel is written below
+#if defined(__x86_64__) || defined(__i386__)
   const bool avx2 = VectorLevel() == TVectorLevel::Avx2;
+#endif
   for (int32_t r = 0; r < height; ++r) {
     const int64_t y = r * stepY;
     const int32_t j = static_cast<int32_t>(y / kOne);
