@@ -415,14 +415,23 @@ TEST_F(TPlayerTest, AnIdleHookStartsTheFullScreenPlayer) {
       Spawn({"xautolock", "-time", "5", "-locker", std::string(VELDRA_PLAYER_PATH) + " '" + scene + "' --fullscreen"},
             -1, -1, TOutput::Quiet));
   // Idle time is counted in minutes; -locknow starts the locker as if it were
-  // up, once the hook runs (until then it finds none and fails).
+  // up, once the hook runs (until then it finds none and fails). A hook that
+  // is still starting can lose the request while it clears its messages, so
+  // it is asked again until the picture shows.
   bool asked = false;
-  for (int i = 0; i < 40 && !asked; ++i) {
+  bool shown = false;
+  for (int i = 0; i < 40 && !shown; ++i) {
     std::this_thread::sleep_for(250ms);
-    asked = RunToEnd({"xautolock", "-locknow"}) == 0;
+    if (RunToEnd({"xautolock", "-locknow"}) != 0) continue;
+    asked = true;
+    for (int k = 0; k < 15 && !shown; ++k) {
+      Screen = Screenshot();
+      shown = !Screen.Empty() && Mismatches(Screen, Expected, 368, 276) == 0;
+      if (!shown) std::this_thread::sleep_for(200ms);
+    }
   }
   ASSERT_TRUE(asked) << "xautolock did not start";
-  ASSERT_TRUE(WaitForPicture(368, 276, 60s)) << "the idle hook did not start the player";
+  ASSERT_TRUE(shown || WaitForPicture(368, 276, 20s)) << "the idle hook did not start the player";
   ASSERT_EQ(RunToEnd({"xdotool", "key", "space"}), 0);
   // The player ended: its folder went and the picture left the screen.
   for (int i = 0; i < 40 && AnyPackageFolder(); ++i) std::this_thread::sleep_for(250ms);
