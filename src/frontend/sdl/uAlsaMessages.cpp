@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+
 namespace veldra {
 
 namespace {
@@ -12,9 +14,14 @@ using TSetHandler = int (*)(TAlsaErrorHandler);
 
 void Discard(const char*, int, const char*, int, const char*, ...) {}
 
+std::atomic<bool> gSilenceAsked{false};
+
 }  // namespace
 
-void SilenceAlsaMessages() {
+void SilenceAlsaMessages() { gSilenceAsked = true; }
+
+void ApplyAlsaSilence() {
+  if (!gSilenceAsked.exchange(false)) return;
   // Loaded by name, as SDL loads it, so that the player needs no link to it;
   // the handle stays open for the process's life.
   void* library = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);

@@ -6,8 +6,12 @@
 
 namespace veldra {
 
-// Gives ALSA's library a handler that prints nothing, when the library is
-// present; SDL loads the same library later and keeps the handler.
+// Asks for ALSA's messages to be silenced. Nothing is loaded yet: a run that
+// never opens an audio device never loads the library.
 void SilenceAlsaMessages();
+// Before SDL opens its audio: when silence was asked for, gives ALSA's library
+// a handler that prints nothing, when the library is present. SDL loads the
+// same library next and keeps the handler.
+void ApplyAlsaSilence();
 
 }  // namespace veldra

@@ -15,6 +15,7 @@
 
 #include "core/uMidiLength.h"
 #include "core/uReport.h"
+#include "frontend/sdl/uAlsaMessages.h"
 #include "frontend/sdl/uMixerLibrary.h"
 #include "platform/uFileSys.h"
 
@@ -108,6 +109,7 @@ TSdlMixer::~TSdlMixer() {
 bool TSdlMixer::EnsureOpen() {
   if (FTried) return FOpen;
   FTried = true;
+  ApplyAlsaSilence();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   // A system without the mixer library, or with one too old, is a system
   // without an audio device; --verbose tells which.
