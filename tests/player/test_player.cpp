@@ -927,6 +927,13 @@ TEST_F(TPlayerTest, KillsDuringUnpackingAreCleanedUpByTheNextStart) {
       ASSERT_TRUE(ok) << name << " after kill " << kill;
     }
   }
+  // The last kill comes once its folder is there, so that the next start has
+  // a killed player's folder to clean up whatever the random timings gave
+  // (the last of them may fall after one start's clean-up but before its claim).
+  const pid_t late = Spawn({VELDRA_PLAYER_PATH, named("late")}, -1, -1, TOutput::Quiet);
+  for (int i = 0; i < 30000 && !fs::exists(PackageRoot() + "late.scn"); ++i) std::this_thread::sleep_for(1ms);
+  ::kill(late, SIGKILL);
+  ASSERT_TRUE(WaitExit(late, 10s).has_value());
   size_t left = 0;
   for (const auto& name : PackageRootNames()) left += name.rfind(".claim.", 0) == 0;
   EXPECT_GT(left, 0u) << "no kill left anything to clean up";
