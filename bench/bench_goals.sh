@@ -36,25 +36,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_xvfb() {  # WIDTHxHEIGHT
-  rm -f "$work/display"
-  # Xvfb picks a free display and writes its number to a file descriptor.
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb_pid=$!
-  exec 3>&-
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  display=:$(head -1 "$work/display")
-  # A desktop's frame buffer is in use long before a saver starts: painted
-  # once here, so the first frame does not pay for the server's first touch.
-  DISPLAY=$display xsetroot -solid black
-}
-
-stop_xvfb() {
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=
-}
+source "$(dirname "$0")/../tests/support/xvfb.sh"
 
 # CPU nanoseconds every thread of process $1 has run so far (printed with
 # %.0f: mawk's %d stops at 2^31, two seconds).
@@ -129,6 +111,9 @@ run_peer() {  # SIZE
 : >"$work/results"
 for size in 1920x1080 3840x2160; do
   start_xvfb "$size"
+  # A desktop's frame buffer is in use long before a saver starts: painted
+  # once here, so the first frame does not pay for the server's first touch.
+  DISPLAY=$display xsetroot -solid black
   run_player on "$size" --fullscreen
   run_player off "$size" --fullscreen --no-sound --no-music
   if [ -x "$peer" ] && [ -x "$tool" ]; then

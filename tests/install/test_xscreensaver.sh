@@ -20,6 +20,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/../support/xvfb.sh"
 export HOME=$work/home XDG_DATA_HOME= XDG_CONFIG_HOME= VELDRA_INSTALL_ROOT= SDL_AUDIODRIVER=dummy TMPDIR=$work/tmp
 mkdir -p "$HOME" "$TMPDIR"
 # The daemon launches no saver as root: as root, it runs as nobody, who may
@@ -34,18 +35,11 @@ fi
 # Runs the daemon on a screen of its own, blanks it at once and says which
 # saver runs. A killed daemon's xscreensaver-gfx lingers while it unblanks, and
 # a new daemon on that screen would find it and quit, so each run has a fresh
-# Xvfb and takes the old one's helpers down with it. Without -noreset the
-# server resets when its last client leaves, and a daemon that connects in
-# that moment is dropped and quits without a word.
+# Xvfb and takes the old one's helpers down with it.
 running_saver() {
   chmod -R a+rX "$HOME"
-  rm -f "$work/display"
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb_pid=$!
-  exec 3>&-
-  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-  export DISPLAY=:$(head -1 "$work/display")
+  start_xvfb 640x480
+  export DISPLAY=$display
   "${as_user[@]}" xscreensaver -no-splash -verbose >"$work/daemon.log" 2>&1 &
   daemon_pid=$!
   for _ in $(seq 100); do xscreensaver-command -version >/dev/null 2>&1 && break; sleep 0.1; done
@@ -60,9 +54,7 @@ running_saver() {
   wait "$daemon_pid" 2>/dev/null || true
   daemon_pid=
   pkill -f "$HOME/.local/share/veldra/savers/" 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=
+  stop_xvfb
   echo "${found#savers/}"
 }
 
